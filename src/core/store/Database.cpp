@@ -1,0 +1,287 @@
+#include "Database.h"
+
+#include <sqlite3.h>
+
+namespace norvex {
+
+QString toStoreText(const QDateTime& t) { return t.toString(kStoreDateTimeFormat); }
+
+QString toStoreText(const QDate& d) { return QDateTime(d, QTime(0, 0)).toString(kStoreDateTimeFormat); }
+
+QDateTime fromStoreText(const QString& text) {
+    QDateTime t = QDateTime::fromString(text, kStoreDateTimeFormat);
+    if (!t.isValid()) {
+        t = QDateTime(QDate::fromString(text.left(10), "yyyy-MM-dd"), QTime(0, 0));
+    }
+    return t;
+}
+
+// ---- Statement ----
+
+Statement::Statement(Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)) {
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = other.stmt_;
+        columns_ = std::move(other.columns_);
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int position, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (value.isNull() || !value.isValid()) {
+        rc = sqlite3_bind_null(stmt_, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt_, position, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(stmt_, position, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt_, position, value.toDouble());
+            break;
+        case QMetaType::QDateTime:
+            rc = sqlite3_bind_text(stmt_, position, toStoreText(value.toDateTime()).toUtf8().constData(),
+                                   -1, SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QDate:
+            rc = sqlite3_bind_text(stmt_, position, toStoreText(value.toDate()).toUtf8().constData(), -1,
+                                   SQLITE_TRANSIENT);
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt_, position, bytes.constData(), int(bytes.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray utf8 = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt_, position, utf8.constData(), int(utf8.size()),
+                                   SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK) {
+        db_->fail(QStringLiteral("绑定参数失败"), rc);
+    }
+    return *this;
+}
+
+Statement& Statement::bindAll(std::initializer_list<QVariant> values) {
+    int position = 1;
+    for (const QVariant& v : values) {
+        bind(position++, v);
+    }
+    return *this;
+}
+
+bool Statement::next() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    sqlite3_reset(stmt_);
+    db_->fail(QStringLiteral("执行语句失败"), rc);
+}
+
+int Statement::run() {
+    while (next()) {
+    }
+    return sqlite3_changes(db_->handle());
+}
+
+int Statement::indexOf(const QString& column) const {
+    if (columns_.isEmpty()) {
+        const int n = sqlite3_column_count(stmt_);
+        for (int i = 0; i < n; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i)).toLower();
+            if (!columns_.contains(name)) {
+                columns_.insert(name, i);
+            }
+        }
+    }
+    return columns_.value(column.toLower(), -1);
+}
+
+bool Statement::hasColumn(const QString& name) const { return indexOf(name) >= 0; }
+
+static int requireColumn(const Statement& s, int index, const QString& column) {
+    if (index < 0) {
+        throw StoreError(QStringLiteral("没有名为 %1 的列").arg(column));
+    }
+    return index;
+}
+
+bool Statement::isNull(const QString& column) const {
+    return sqlite3_column_type(stmt_, requireColumn(*this, indexOf(column), column)) == SQLITE_NULL;
+}
+
+QVariant Statement::value(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt_, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                                          sqlite3_column_bytes(stmt_, i)));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)),
+                                   sqlite3_column_bytes(stmt_, i)));
+    default:
+        return QVariant();
+    }
+}
+
+QVariant Statement::value(const QString& column) const {
+    return value(requireColumn(*this, indexOf(column), column));
+}
+
+QString Statement::text(const QString& column) const {
+    const int i = requireColumn(*this, indexOf(column), column);
+    if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) {
+        return QString();
+    }
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                             sqlite3_column_bytes(stmt_, i));
+}
+
+double Statement::real(const QString& column) const {
+    return sqlite3_column_double(stmt_, requireColumn(*this, indexOf(column), column));
+}
+
+qint64 Statement::integer(const QString& column) const {
+    return sqlite3_column_int64(stmt_, requireColumn(*this, indexOf(column), column));
+}
+
+bool Statement::boolean(const QString& column) const { return integer(column) != 0; }
+
+QDateTime Statement::dateTime(const QString& column) const { return fromStoreText(text(column)); }
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+QString Statement::columnName(int index) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, index));
+}
+
+// ---- Transaction ----
+
+// Inside another transaction a savepoint is used, so operations compose.
+Transaction::Transaction(Database& db) : db_(db), nested_(db.inTransaction()) {
+    db_.executeScript(nested_ ? "SAVEPOINT nv_tx" : "BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (!done_) {
+        const char* undo = nested_ ? "ROLLBACK TO nv_tx; RELEASE nv_tx" : "ROLLBACK";
+        sqlite3_exec(db_.handle(), undo, nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::commit() {
+    db_.executeScript(nested_ ? "RELEASE nv_tx" : "COMMIT");
+    done_ = true;
+}
+
+// ---- Database ----
+
+Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+
+Database::~Database() { sqlite3_close_v2(db_); }
+
+void Database::fail(const QString& what, int code) const {
+    const QString engine = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
+    throw StoreError(engine.isEmpty() ? what : what + QStringLiteral("：") + engine, code);
+}
+
+std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& key) {
+    sqlite3* raw = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
+    std::unique_ptr<Database> db(new Database(raw, path));
+    if (rc != SQLITE_OK) {
+        db->fail(QStringLiteral("无法打开存储文件 %1").arg(path), rc);
+    }
+    if (sqlite3_key(raw, key.constData(), int(key.size())) != SQLITE_OK) {
+        db->fail(QStringLiteral("无法设置存储密钥"), SQLITE_ERROR);
+    }
+    sqlite3_busy_timeout(raw, 5000);
+    try {
+        // The page size must match the one the file was made with, on every open.
+        db->executeScript("PRAGMA cipher_page_size = 4096");
+        // A wrong key or a damaged file shows only at the first read.
+        db->scalar("SELECT count(*) FROM sqlite_master");
+    } catch (const StoreError& e) {
+        throw StoreError(QStringLiteral("存储文件无法打开：密钥错误或文件已损坏（%1）").arg(e.message()),
+                         e.code());
+    }
+    db->executeScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
+                      "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536; "
+                      "PRAGMA case_sensitive_like = OFF");
+    return db;
+}
+
+Statement Database::prepare(const QString& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(QStringLiteral("语句无法执行"), rc);
+    }
+    return Statement(this, stmt);
+}
+
+Statement Database::query(const QString& sql, std::initializer_list<QVariant> values) {
+    Statement s = prepare(sql);
+    s.bindAll(values);
+    return s;
+}
+
+int Database::execute(const QString& sql, std::initializer_list<QVariant> values) {
+    return query(sql, values).run();
+}
+
+void Database::executeScript(const QString& sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString();
+        sqlite3_free(error);
+        throw StoreError(QStringLiteral("语句无法执行：") + message, rc);
+    }
+}
+
+QVariant Database::scalar(const QString& sql, std::initializer_list<QVariant> values) {
+    Statement s = query(sql, values);
+    return s.next() ? s.value(0) : QVariant();
+}
+
+qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+
+bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+} // namespace norvex

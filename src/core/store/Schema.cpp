@@ -1,0 +1,143 @@
+#include "Schema.h"
+
+#include "Database.h"
+#include "Operators.h"
+#include "Settings.h"
+
+#include <QFileInfo>
+
+namespace norvex {
+
+QByteArray storeKey() {
+    const QByteArray fromEnv = qgetenv("NORVEX_STORE_KEY");
+    return fromEnv.isEmpty() ? QByteArray(kDefaultStoreKey) : fromEnv;
+}
+
+static const char* const kTables = R"sql(
+CREATE TABLE mber (
+    id TEXT NOT NULL, name TEXT, sex INTEGER DEFAULT 0, lv TEXT, tel TEXT, zjlx TEXT, zjhm TEXT,
+    pwd TEXT, csny TEXT, booljzrq INTEGER DEFAULT 0, jzrq TEXT, jsr TEXT, addr TEXT, qq TEXT,
+    fx TEXT, photo TEXT DEFAULT '', ps TEXT, ye REAL DEFAULT 0, csje REAL DEFAULT 0,
+    csjf INTEGER DEFAULT 0, jf INTEGER DEFAULT 0, st INTEGER DEFAULT 0, ljxfje REAL DEFAULT 0,
+    ljxfcs INTEGER DEFAULT 0, ljczje REAL DEFAULT 0, createtime TEXT);
+CREATE TABLE con (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, MberID TEXT, boolsp INTEGER DEFAULT 0,
+    czkfk REAL DEFAULT 0, xjfk REAL DEFAULT 0, jf INTEGER DEFAULT 0, createtime TEXT, czy TEXT,
+    ps TEXT);
+CREATE TABLE xiangxi (
+    conid INTEGER, spid TEXT, spmc TEXT, dj REAL, zk REAL, zhdj REAL, sl REAL, jf REAL, je REAL);
+CREATE TABLE czjl (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, MberID TEXT, ssje REAL DEFAULT 0, czje REAL DEFAULT 0,
+    mbername TEXT, mberlb TEXT, yhsm TEXT, czy TEXT, createtime TEXT, ps TEXT);
+CREATE TABLE sjtx (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, MberID TEXT, txsj TEXT, lx TEXT, ps TEXT, czy TEXT);
+CREATE TABLE dhjl (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, MberID TEXT, mbername TEXT, mberlb TEXT,
+    jf INTEGER DEFAULT 0, czy TEXT, createtime TEXT, ps TEXT);
+CREATE TABLE thjl (
+    conid INTEGER, MberID TEXT, mbername TEXT, mberlb TEXT, je REAL DEFAULT 0,
+    thfs INTEGER DEFAULT 0, czy TEXT, createtime TEXT, ps TEXT);
+CREATE TABLE zzjl (
+    zcid TEXT, zcname TEXT, zclv TEXT, zrid TEXT, zrname TEXT, zrlv TEXT, je REAL DEFAULT 0,
+    czy TEXT, createtime TEXT, ps TEXT);
+CREATE TABLE lv (
+    name TEXT NOT NULL, csje REAL DEFAULT 0, csjf INTEGER DEFAULT 0, zk REAL DEFAULT 100,
+    czbl INTEGER DEFAULT 0, jf INTEGER DEFAULT 0);
+CREATE TABLE czy (name TEXT NOT NULL, pwd TEXT, per TEXT);
+CREATE TABLE sp (
+    spid TEXT NOT NULL, name TEXT, lb TEXT, dw TEXT, jj REAL DEFAULT 0, sj REAL DEFAULT 0,
+    jf INTEGER DEFAULT 0, zt INTEGER DEFAULT 1, kc REAL DEFAULT 0);
+CREATE TABLE splb (name TEXT NOT NULL);
+CREATE TABLE spdz (spid TEXT, lv TEXT, zkl REAL);
+CREATE TABLE czgz (shangxian REAL, xiaxian REAL, je REAL);
+CREATE TABLE jbjl (
+    czy TEXT, logintime TEXT, jbtime TEXT, yyje REAL DEFAULT 0, ssxj REAL DEFAULT 0,
+    czje REAL DEFAULT 0, thfhxj REAL DEFAULT 0, thfhcz REAL DEFAULT 0);
+CREATE TABLE syslog (czy TEXT, czlx TEXT, cznr TEXT, createtime TEXT);
+CREATE TABLE sysinfo (infokey TEXT NOT NULL, keyvalue TEXT);
+
+-- Every change of a member's card number, name or phone, for the in-memory search index.
+CREATE TABLE mber_change (seq INTEGER PRIMARY KEY AUTOINCREMENT, oldid TEXT, newid TEXT);
+CREATE TRIGGER mber_change_ins AFTER INSERT ON mber
+    BEGIN INSERT INTO mber_change(oldid, newid) VALUES (NULL, new.id); END;
+CREATE TRIGGER mber_change_upd AFTER UPDATE OF id, name, tel ON mber
+    BEGIN INSERT INTO mber_change(oldid, newid) VALUES (old.id, new.id); END;
+CREATE TRIGGER mber_change_del AFTER DELETE ON mber
+    BEGIN INSERT INTO mber_change(oldid, newid) VALUES (old.id, NULL); END;
+)sql";
+
+// Indexes for the lookups, per-member record lists and date-range reports of the screens.
+// Report ranges use covering indexes: a table page decrypted per row is far slower than a scan.
+static const char* const kIndexes = R"sql(
+CREATE UNIQUE INDEX mber_id ON mber(id);
+CREATE INDEX mber_tel ON mber(tel);
+CREATE INDEX mber_name ON mber(name);
+CREATE INDEX mber_lv ON mber(lv);
+CREATE INDEX mber_createtime ON mber(createtime);
+CREATE INDEX con_member ON con(MberID, createtime);
+CREATE INDEX con_time ON con(createtime, czkfk, xjfk, czy, MberID, boolsp, jf);
+CREATE INDEX xiangxi_conid ON xiangxi(conid);
+CREATE INDEX xiangxi_spid ON xiangxi(spid);
+CREATE INDEX czjl_member ON czjl(MberID, createtime);
+CREATE INDEX czjl_time ON czjl(createtime, ssje, czje, czy, MberID);
+CREATE INDEX sjtx_member ON sjtx(MberID);
+CREATE INDEX sjtx_txsj ON sjtx(txsj);
+CREATE INDEX dhjl_member ON dhjl(MberID, createtime);
+CREATE INDEX dhjl_time ON dhjl(createtime);
+CREATE INDEX thjl_conid ON thjl(conid);
+CREATE INDEX thjl_member ON thjl(MberID);
+CREATE INDEX thjl_time ON thjl(createtime, je, thfs, czy);
+CREATE INDEX zzjl_out ON zzjl(zcid);
+CREATE INDEX zzjl_in ON zzjl(zrid);
+CREATE INDEX zzjl_time ON zzjl(createtime);
+CREATE UNIQUE INDEX lv_name ON lv(name);
+CREATE UNIQUE INDEX czy_name ON czy(name);
+CREATE UNIQUE INDEX sp_spid ON sp(spid);
+CREATE INDEX sp_lb ON sp(lb);
+CREATE UNIQUE INDEX splb_name ON splb(name);
+CREATE INDEX spdz_spid_lv ON spdz(spid, lv);
+CREATE INDEX jbjl_time ON jbjl(jbtime);
+CREATE INDEX syslog_time ON syslog(createtime);
+CREATE UNIQUE INDEX sysinfo_key ON sysinfo(infokey);
+)sql";
+
+void createSchema(Database& db, const QDateTime& now) {
+    Transaction tx(db);
+    db.executeScript(kTables);
+    db.executeScript(kIndexes);
+
+    for (const auto& [key, value] : defaultSettings()) {
+        db.execute("INSERT INTO sysinfo(infokey, keyvalue) VALUES (?, ?)", {key, value});
+    }
+    db.execute("INSERT INTO lv(name, csje, csjf, zk, czbl, jf) VALUES (?, 0, 0, 100, 0, 0)",
+               {QString(kDefaultLevelName)});
+    db.execute("INSERT INTO czy(name, pwd, per) VALUES (?, ?, ?)",
+               {QString(kAdminName), hashPassword(kAdminDefaultPassword), QString(kAdminPermissions)});
+    db.execute("INSERT INTO mber(id, name, sex, lv, photo, ye, csje, csjf, jf, st, ljxfje, ljxfcs, "
+               "ljczje, createtime) VALUES (?, ?, 0, ?, '', 0, 0, 0, 0, 0, 0, 0, 0, ?)",
+               {QString(kWalkInCardNumber), QString(kWalkInName), QString(kDefaultLevelName), now});
+    db.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    tx.commit();
+}
+
+std::unique_ptr<Database> openStore(const QString& path, const QByteArray& key,
+                                    const QDateTime& now) {
+    const bool existed = QFileInfo(path).exists() && QFileInfo(path).size() > 0;
+    std::unique_ptr<Database> db = Database::open(path, key);
+    const int version = db->scalar("PRAGMA user_version").toInt();
+    if (version > kSchemaVersion) {
+        throw StoreError(QStringLiteral("存储文件的版本（%1）比本程序支持的版本（%2）新，请使用新版程序打开。")
+                             .arg(version)
+                             .arg(kSchemaVersion));
+    }
+    if (version == 0) {
+        const qint64 tables = db->scalar("SELECT count(*) FROM sqlite_master").toLongLong();
+        if (existed && tables > 0) {
+            throw StoreError(QStringLiteral("存储文件不是本系统的数据库：%1").arg(path));
+        }
+        createSchema(*db, now);
+    }
+    return db;
+}
+
+} // namespace norvex

@@ -1,0 +1,70 @@
+#include "Settings.h"
+
+#include "Database.h"
+
+#include <cmath>
+
+namespace norvex {
+
+QString Settings::ReadSetting(const QString& key) const {
+    Statement s = db_.query("SELECT keyvalue FROM sysinfo WHERE infokey = ?", {key});
+    return s.next() ? s.text("keyvalue") : QString();
+}
+
+void Settings::WriteSetting(const QString& key, const QString& value) {
+    db_.execute("UPDATE sysinfo SET keyvalue = ? WHERE infokey = ?", {value, key});
+}
+
+const std::vector<std::pair<QString, QString>>& defaultSettings() {
+    static const std::vector<std::pair<QString, QString>> values = {
+        {"xiaoshu", "2"},
+        {"klx", "1"},
+        {"ckh", "1"},
+        {"bt", "9600"},
+        {"icpwd", "FFFFFFFFFFFF"},
+        {"printer", ""},
+        {"bt1", "欢迎光临"},
+        {"bt2", "会员消费小票"},
+        {"jz1", "谢谢惠顾，欢迎再次光临！"},
+        {"jz2", ""},
+        {"dyfs", "1"},
+        {"boolprint", "no"},
+        {"qxdk", ""},
+        {"fdmc", "我的店铺"},
+        {"yuan", "1"},
+        {"kc", "no"},
+        {"txtian", "3"},
+        {"showtx", "yes"},
+        {"czsendm", "no"},
+        {"xfsendm", "no"},
+        {"czmoban", "尊敬的#姓名#，您的会员卡#卡号#充值#充值金额#元，当前余额#余额#元。"},
+        {"xfmoban", "尊敬的#姓名#，您的会员卡#卡号#消费#消费金额#元，当前余额#余额#元，积分#积分#。"},
+        {"lvup", "yes"},
+        {"czyhfs", "0"},
+        {"fs", "0"},
+        {"skin", "0"},
+        {"bkpath", ""},
+        {"exitbk", "no"},
+        {"ppath", "defpath"},
+    };
+    return values;
+}
+
+std::optional<double> settingNumber(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> settingInteger(const QString& text) {
+    const std::optional<double> value = settingNumber(text);
+    if (!value || std::fabs(*value) > 2147483647.0) {
+        return std::nullopt;
+    }
+    return int(std::trunc(*value));
+}
+
+} // namespace norvex

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace norvex {
+
+class Database;
+
+// One row per key in sysinfo. Writing a key that has no row changes nothing.
+class Settings {
+public:
+    explicit Settings(Database& db) : db_(db) {}
+
+    // The value, or empty text for a missing row or a null value.
+    QString ReadSetting(const QString& key) const;
+    void WriteSetting(const QString& key, const QString& value);
+
+    // Only the exact text "yes" is true.
+    bool isYes(const QString& key) const { return ReadSetting(key) == QLatin1String("yes"); }
+    void writeYes(const QString& key, bool yes) { WriteSetting(key, yes ? "yes" : "no"); }
+
+private:
+    Database& db_;
+};
+
+// The delivered value of every key.
+const std::vector<std::pair<QString, QString>>& defaultSettings();
+
+// A setting's decimal text as a number; nothing when it is empty or not a number.
+std::optional<double> settingNumber(const QString& text);
+// The integer part of a setting's number; nothing when it cannot be converted.
+std::optional<int> settingInteger(const QString& text);
+
+} // namespace norvex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/store/Database.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace norvex::test {
+
+inline const QByteArray kTestStoreKey = "test-store-key";
+
+// A fresh encrypted store with the delivered rows, in a temporary folder of its own.
+// Copied from one made per test process: hashing the admin password is slow on purpose.
+class TempStore {
+public:
+    explicit TempStore(const QDateTime& now = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 0)));
+
+    Database& db() { return *db_; }
+    FixedClock& clock() { return clock_; }
+    QString folder() const { return dir_.path(); }
+    QString path() const;
+    // Closes the connection, e.g. to look at the file from outside.
+    void close() { db_.reset(); }
+    void reopen();
+
+private:
+    QTemporaryDir dir_;
+    FixedClock clock_;
+    std::unique_ptr<Database> db_;
+};
+
+} // namespace norvex::test

@@ -6,8 +6,9 @@
 
 namespace norvex {
 
-// Largest magnitude an amount may have; beyond it rounding reports an overflow.
-inline constexpr double kMaxAmount = 1e12;
+// Largest magnitude an amount may have (a billion yuan); beyond it rounding reports an
+// overflow, and six decimals still fit exactly in a double.
+inline constexpr double kMaxAmount = 1e9;
 
 // Clears the binary noise of sums and products (0.1 + 0.2 becomes 0.3, 5.55e-17 becomes 0).
 // Every amount is normalised before it is stored, compared or shown.

@@ -4,9 +4,13 @@
 
 namespace norvex {
 
-QString toStoreText(const QDateTime& t) { return t.toString(kStoreDateTimeFormat); }
+QString toStoreText(const QDateTime& t) {
+    return t.toString(kStoreDateTimeFormat);
+}
 
-QString toStoreText(const QDate& d) { return QDateTime(d, QTime(0, 0)).toString(kStoreDateTimeFormat); }
+QString toStoreText(const QDate& d) {
+    return QDateTime(d, QTime(0, 0)).toString(kStoreDateTimeFormat);
+}
 
 QDateTime fromStoreText(const QString& text) {
     QDateTime t = QDateTime::fromString(text, kStoreDateTimeFormat);
@@ -36,7 +40,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(int position, const QVariant& value) {
     int rc = SQLITE_OK;
@@ -60,12 +66,14 @@ Statement& Statement::bind(int position, const QVariant& value) {
             rc = sqlite3_bind_double(stmt_, position, value.toDouble());
             break;
         case QMetaType::QDateTime:
-            rc = sqlite3_bind_text(stmt_, position, toStoreText(value.toDateTime()).toUtf8().constData(),
-                                   -1, SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(stmt_, position,
+                                   toStoreText(value.toDateTime()).toUtf8().constData(), -1,
+                                   SQLITE_TRANSIENT);
             break;
         case QMetaType::QDate:
-            rc = sqlite3_bind_text(stmt_, position, toStoreText(value.toDate()).toUtf8().constData(), -1,
-                                   SQLITE_TRANSIENT);
+            rc =
+                sqlite3_bind_text(stmt_, position, toStoreText(value.toDate()).toUtf8().constData(),
+                                  -1, SQLITE_TRANSIENT);
             break;
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
@@ -126,7 +134,9 @@ int Statement::indexOf(const QString& column) const {
     return columns_.value(column.toLower(), -1);
 }
 
-bool Statement::hasColumn(const QString& name) const { return indexOf(name) >= 0; }
+bool Statement::hasColumn(const QString& name) const {
+    return indexOf(name) >= 0;
+}
 
 static int requireColumn(const Statement& s, int index, const QString& column) {
     if (index < 0) {
@@ -146,8 +156,9 @@ QVariant Statement::value(int i) const {
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(stmt_, i));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
-                                          sqlite3_column_bytes(stmt_, i)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                              sqlite3_column_bytes(stmt_, i)));
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)),
                                    sqlite3_column_bytes(stmt_, i)));
@@ -177,11 +188,17 @@ qint64 Statement::integer(const QString& column) const {
     return sqlite3_column_int64(stmt_, requireColumn(*this, indexOf(column), column));
 }
 
-bool Statement::boolean(const QString& column) const { return integer(column) != 0; }
+bool Statement::boolean(const QString& column) const {
+    return integer(column) != 0;
+}
 
-QDateTime Statement::dateTime(const QString& column) const { return fromStoreText(text(column)); }
+QDateTime Statement::dateTime(const QString& column) const {
+    return fromStoreText(text(column));
+}
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
 QString Statement::columnName(int index) const {
     return QString::fromUtf8(sqlite3_column_name(stmt_, index));
@@ -210,7 +227,9 @@ void Transaction::commit() {
 
 Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+    sqlite3_close_v2(db_);
+}
 
 void Database::fail(const QString& what, int code) const {
     const QString engine = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
@@ -235,8 +254,9 @@ std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& 
         // A wrong key or a damaged file shows only at the first read.
         db->scalar("SELECT count(*) FROM sqlite_master");
     } catch (const StoreError& e) {
-        throw StoreError(QStringLiteral("存储文件无法打开：密钥错误或文件已损坏（%1）").arg(e.message()),
-                         e.code());
+        throw StoreError(
+            QStringLiteral("存储文件无法打开：密钥错误或文件已损坏（%1）").arg(e.message()),
+            e.code());
     }
     db->executeScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
                       "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536; "
@@ -280,8 +300,25 @@ QVariant Database::scalar(const QString& sql, std::initializer_list<QVariant> va
     return s.next() ? s.value(0) : QVariant();
 }
 
-qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+void Database::rekey(const QByteArray& newKey) {
+    if (newKey.isEmpty()) {
+        throw StoreError(QStringLiteral("新密钥不能为空"));
+    }
+    // Re-encryption rewrites every page through the rollback journal, not the WAL.
+    executeScript("PRAGMA journal_mode = DELETE");
+    const int rc = sqlite3_rekey(db_, newKey.constData(), int(newKey.size()));
+    executeScript("PRAGMA journal_mode = WAL");
+    if (rc != SQLITE_OK) {
+        fail(QStringLiteral("更换密钥失败"), rc);
+    }
+}
 
-bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+qint64 Database::lastInsertId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+
+bool Database::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
 
 } // namespace norvex

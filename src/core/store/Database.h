@@ -111,6 +111,9 @@ public:
     // First column of the first row, or a null value when there is no row.
     QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {});
 
+    // Re-encrypts the whole file with a new key.
+    void rekey(const QByteArray& newKey);
+
     qint64 lastInsertId() const;
     bool inTransaction() const;
     QString path() const { return path_; }

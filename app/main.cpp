@@ -1,0 +1,34 @@
+#include "core/store/DataFolder.h"
+#include "core/store/Schema.h"
+#include "ui/AppContext.h"
+#include "ui/Prompter.h"
+#include "ui/console/FrmLogin.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("norvex");
+    QApplication::setApplicationDisplayName(QStringLiteral("Norvex会员管理系统"));
+
+    // Qt's own buttons and dialogs speak Chinese too.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Chinese, QLocale::China), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTranslator);
+    }
+
+    norvex::SystemClock clock;
+    norvex::QtPrompter prompter;
+    norvex::AppContext ctx(norvex::dataFolder(), norvex::storeKey(), clock, prompter);
+    norvex::FrmLogin login(ctx);
+    if (!login.startUp()) {
+        return 0;
+    }
+    login.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/Session.h"
+#include "core/store/DataFolder.h"
+#include "core/store/Database.h"
+#include "core/store/Operators.h"
+#include "core/store/Settings.h"
+#include "devices/Devices.h"
+#include "ui/Prompter.h"
+
+#include <memory>
+
+namespace norvex {
+
+class frmS;
+
+// Everything a screen needs, handed to it through its constructor.
+class AppContext {
+public:
+    AppContext(QString dataFolder, QByteArray storeKey, Clock& clock, Prompter& prompter)
+        : dataFolder_(std::move(dataFolder)), storeKey_(std::move(storeKey)), clock_(clock),
+          prompter_(prompter) {}
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
+
+    // Opens (or creates) the store in the data folder. Throws StoreError.
+    void openStore();
+    bool hasStore() const { return store_ != nullptr; }
+    Database& store() { return *store_; }
+    void closeStore() { store_.reset(); }
+
+    // False when another running copy holds the data folder.
+    bool acquireInstanceLock() { return instanceLock_.acquire(); }
+
+    Session& session() { return session_; }
+    const Clock& clock() const { return clock_; }
+    Prompter& prompter() { return prompter_; }
+    Devices& devices() { return devices_; }
+    QString dataFolder() const { return dataFolder_; }
+    QString storePath() const;
+
+    Settings settings() { return Settings(*store_); }
+    Operators operators() { return Operators(*store_); }
+
+    // The busy notice "正在执行..." shown before slow work; closed by whoever finishes it.
+    void showBusy(const QString& text = QStringLiteral("正在载入..."));
+    void closeBusy();
+    frmS* busyNotice() const { return busy_; }
+
+    // The house refusal for an operation the operator has no right to.
+    void DenyMessage(QWidget* parent) {
+        prompter_.warn(parent, QStringLiteral("您没有权限执行此操作！"));
+    }
+
+private:
+    QString dataFolder_;
+    QByteArray storeKey_;
+    Clock& clock_;
+    Prompter& prompter_;
+    Devices devices_;
+    Session session_;
+    std::unique_ptr<Database> store_;
+    InstanceLock instanceLock_{dataFolder_};
+    frmS* busy_ = nullptr;
+};
+
+} // namespace norvex

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "ui/console/FrmMain.h"
+
+namespace norvex {
+
+class AppContext;
+
+// The operator login window; it also runs the program's start-up.
+class FrmLogin : public QWidget {
+    Q_OBJECT
+public:
+    explicit FrmLogin(AppContext& ctx, QWidget* parent = nullptr);
+
+    // Refuses a second copy, opens the store, lists the operators, loads the settings and the
+    // skin. False when the program should end.
+    bool startUp();
+
+    QComboBox* comCzy;
+    QLineEdit* txtPwd;
+    QPushButton* cmdLogin;
+    QPushButton* cmdExit;
+
+    // The console opened by the last successful login.
+    FrmMain* console() const { return console_; }
+
+signals:
+    void loggedIn();
+
+private slots:
+    void login();
+
+private:
+    void fillOperators();
+
+    AppContext& ctx_;
+    QPointer<FrmMain> console_;
+};
+
+} // namespace norvex

@@ -1,0 +1,84 @@
+#include "core/store/Amount.h"
+
+#include <gtest/gtest.h>
+
+using namespace norvex;
+
+TEST(Amount, RoundingAndTruncation) {
+    struct Case {
+        double x;
+        int decimals;
+        double rounded;
+    } rounding[] = {
+        {8.4915, 2, 8.49}, {2.345, 2, 2.35},          {7.5, 0, 8},
+        {-5, 2, -5},       {-1.456, 2, -1.46},        {-2.345, 2, -2.35},
+        {-7.5, 0, -8},     {1.005, 2, 1.01},          {0.1 + 0.2, 2, 0.3},
+        {0, 3, 0},         {123456.789, 1, 123456.8}, {2.5, 0, 3},
+    };
+    for (const Case& c : rounding) {
+        EXPECT_EQ(RoundAmount(c.x, c.decimals), c.rounded) << c.x << " @" << c.decimals;
+    }
+    EXPECT_EQ(RoundAmount(1e300, 2), 0);
+    EXPECT_FALSE(TryRoundAmount(2e9, 2));
+    EXPECT_FALSE(TryRoundAmount(std::numeric_limits<double>::infinity(), 2));
+
+    const std::pair<double, double> truncation[] = {
+        {3.006, 3}, {2.999, 2.99}, {0.29, 0.29}, {-2.999, -2.99}, {1.1 + 2.2, 3.3}, {4.35, 4.35},
+    };
+    for (const auto& [x, cut] : truncation) {
+        EXPECT_EQ(TruncateCents(x), cut) << x;
+    }
+    EXPECT_EQ(GeneralFormat(TruncateCents(3.006)), "3");
+}
+
+TEST(Amount, NoFloatingNoiseShowsOrDecides) {
+    EXPECT_EQ(NormalizeAmount(0.1 + 0.2), 0.3);
+    EXPECT_EQ(CompareAmounts(0.3, 0.1 + 0.2), 0); // a balance of 0.3 pays 0.1 + 0.2
+    EXPECT_EQ(NormalizeAmount(0.3 - (0.1 + 0.2)), 0.0);
+    EXPECT_EQ(GeneralFormat(0.3 - 0.1 - 0.2), "0");
+    EXPECT_EQ(GeneralFormat(-0.0), "0");
+    EXPECT_EQ(CompareAmounts(10, 10.01), -1);
+    EXPECT_EQ(CompareAmounts(10.01, 10), 1);
+    double balance = 0;
+    for (int i = 0; i < 10; ++i) {
+        balance = NormalizeAmount(balance + 0.1);
+    }
+    EXPECT_EQ(balance, 1.0);
+}
+
+TEST(Amount, TextToNumberAndBack) {
+    const std::pair<QString, double> leading[] = {
+        {"  7.5kg", 7.5}, {"-3", -3}, {"元12", 0},   {"12.5元", 12.5}, {"", 0},
+        {"abc", 0},       {"+4", 4},  {".5", 0.5},   {"3.", 3},        {"1.2.3", 1.2},
+        {"-", 0},         {"　8", 8}, {"100%", 100},
+    };
+    for (const auto& [text, value] : leading) {
+        EXPECT_EQ(LeadingNumber(text), value) << text.toStdString();
+    }
+
+    const std::pair<double, QString> shown[] = {
+        {12.5, "12.5"},
+        {3, "3"},
+        {0.1 + 0.2, "0.3"},
+        {-4.25, "-4.25"},
+        {999999999.99, "999999999.99"},
+        {0.000001, "0.000001"},
+        {100, "100"},
+        {1234567.89, "1234567.89"},
+    };
+    for (const auto& [x, text] : shown) {
+        EXPECT_EQ(GeneralFormat(x), text) << x;
+        EXPECT_EQ(LeadingNumber(GeneralFormat(x)), NormalizeAmount(x)) << x;
+    }
+    EXPECT_EQ(GeneralFormatSingle(88.8f), "88.8");
+    EXPECT_EQ(GeneralFormatSingle(0.1f), "0.1");
+    EXPECT_EQ(GeneralFormatSingle(95.0f), "95");
+}
+
+TEST(Amount, PointsRoundHalvesToEven) {
+    const std::pair<double, int> cases[] = {{2.5, 2},   {3.5, 4}, {2.4, 2}, {2.6, 3},
+                                            {-2.5, -2}, {0.5, 0}, {1.5, 2}, {1e20, 2147483647}};
+    for (const auto& [x, points] : cases) {
+        EXPECT_EQ(RoundPoints(x), points) << x;
+    }
+}

@@ -1,0 +1,218 @@
+#include "TestPrompter.h"
+
+#include "core/Clock.h"
+#include "core/store/Schema.h"
+#include "ui/AppContext.h"
+#include "ui/console/FrmChangeChar.h"
+#include "ui/console/FrmLogin.h"
+
+#include <QApplication>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvex;
+
+namespace {
+
+const QByteArray kKey = "ui-test-key";
+
+struct Fixture {
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
+    test::TestPrompter prompter;
+    std::unique_ptr<AppContext> ctx;
+    std::unique_ptr<FrmLogin> login;
+
+    explicit Fixture(const QByteArray& key = kKey) {
+        ctx = std::make_unique<AppContext>(dir.path(), key, clock, prompter);
+        login = std::make_unique<FrmLogin>(*ctx);
+    }
+    bool start() { return login->startUp(); }
+    void logIn(const QString& name, const QString& password) {
+        login->comCzy->setEditText(name);
+        login->txtPwd->setText(password);
+        QTest::mouseClick(login->cmdLogin, Qt::LeftButton);
+    }
+    ~Fixture() {
+        if (login && login->console()) {
+            delete login->console();
+        }
+    }
+};
+
+} // namespace
+
+class LoginTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpListsOperatorsWithoutComplaint() {
+        Fixture f;
+        QVERIFY(f.start());
+        QVERIFY2(f.prompter.empty(), qPrintable(f.prompter.empty() ? "" : f.prompter.last().text));
+        auto* combo = f.login->findChild<QComboBox*>("comCzy");
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 1);
+        QCOMPARE(combo->currentText(), QString("admin"));
+        QCOMPARE(f.login->windowTitle(), QString("Norvex会员管理系统 - 操作员登陆"));
+        QCOMPARE(f.ctx->session().Decimals, 2);
+        QCOMPARE(f.ctx->session().CardMode, 1);
+        QVERIFY(QFile::exists(f.dir.path() + "/nvdb.qdb"));
+    }
+
+    void adminLogsInAndTheConsoleOpens() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.login->show();
+        f.ctx->settings().WriteSetting("fdmc", "阿芳美发");
+        f.logIn("admin", "480257");
+        QVERIFY(f.prompter.empty());
+        QVERIFY(f.login->console());
+        QVERIFY(f.login->isHidden());
+        QCOMPARE(f.login->console()->windowTitle(), QString("Norvex会员管理系统 - [阿芳美发]"));
+        QCOMPARE(f.ctx->session().CurrentOperator, QString("admin"));
+        QCOMPARE(f.ctx->session().CurrentPermissions, QString("111111111111"));
+        QCOMPARE(f.ctx->session().LoginTime, f.clock.now());
+        QCOMPARE(f.ctx->session().YuanPerPoint, 1.0);
+        auto* panel = f.login->console()->findChild<QLabel*>("StatusBar1Panel2");
+        QVERIFY(panel);
+        QCOMPARE(panel->text(), QString("操作员：admin"));
+        QCOMPARE(f.login->console()->findChild<QLabel*>("StatusBar1Panel3")->text(),
+                 QString("磁条卡模式"));
+        QVERIFY(!f.ctx->busyNotice());
+    }
+
+    void wrongPasswordsAndNamesAreRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << "admin"
+                                        << "480258";
+        QTest::newRow("case counts") << "ADMIN"
+                                     << "480257";
+        QTest::newRow("unknown operator") << "O'Brien"
+                                          << "480257";
+        QTest::newRow("empty password") << "admin"
+                                        << "";
+    }
+    void wrongPasswordsAndNamesAreRefused() {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        Fixture f;
+        QVERIFY(f.start());
+        f.login->show();
+        f.logIn(name, password);
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
+        QCOMPARE(f.prompter.last().title, QString("提示"));
+        QCOMPARE(f.prompter.last().text, QString("您输入的用户名或密码错误！"));
+        QVERIFY(!f.login->console());
+        QVERIFY(f.login->isVisible());
+        QCOMPARE(f.login->txtPwd->text(), password);
+        QVERIFY(!f.ctx->busyNotice());
+    }
+
+    void anEmptyNameIsAskedFor() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.logIn("", "480257");
+        QCOMPARE(f.prompter.last().text, QString("请输入操作员名称！"));
+        QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
+        QVERIFY(!f.login->console());
+    }
+
+    void anOperatorWithAnApostropheLogsIn() {
+        Fixture f;
+        QVERIFY(f.start());
+        QVERIFY(f.ctx->operators().add("O'Brien", "pw'1"));
+        f.logIn("O'Brien", "pw'1");
+        QVERIFY(f.prompter.empty());
+        QVERIFY(f.login->console());
+        QCOMPARE(f.ctx->session().CurrentOperator, QString("O'Brien"));
+        QCOMPARE(f.ctx->session().CurrentPermissions, QString("111011101000"));
+    }
+
+    void aSecondCopyIsRefused() {
+        Fixture first;
+        QVERIFY(first.start());
+        test::TestPrompter prompter;
+        AppContext second(first.dir.path(), kKey, first.clock, prompter);
+        FrmLogin login(second);
+        QVERIFY(!login.startUp());
+        QCOMPARE(prompter.shown.size(), 1);
+        QCOMPARE(prompter.last().text, QString("Norvex会员管理系统已经启动！"));
+        QCOMPARE(prompter.last().title, QString("提示"));
+        QCOMPARE(prompter.last().icon, PromptIcon::Warning);
+        QVERIFY(!second.hasStore());
+    }
+
+    void aStartUpFailureAsksWhetherToEnd() {
+        {
+            Fixture made;
+            QVERIFY(made.start()); // a store with the test key
+            made.dir.setAutoRemove(false);
+            made.ctx.reset();
+            made.login.reset();
+            const QString folder = made.dir.path();
+
+            for (bool end : {true, false}) {
+                FixedClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+                test::TestPrompter prompter;
+                prompter.yesNo.enqueue(end);
+                AppContext ctx(folder, "another-key", clock, prompter);
+                FrmLogin login(ctx);
+                QCOMPARE(login.startUp(), !end);
+                QCOMPARE(prompter.shown.size(), 1);
+                QCOMPARE(prompter.last().icon, PromptIcon::Critical);
+                QCOMPARE(prompter.last().title, QString("错误提示"));
+                QVERIFY(prompter.last().text.startsWith("出现错误，错误描述为：["));
+                QVERIFY(prompter.last().text.endsWith("]，是否终止程序运行？"));
+                QVERIFY(prompter.last().text.contains("密钥错误"));
+                QCOMPARE(login.comCzy->count(), 0);
+                if (!end) {
+                    login.comCzy->setEditText("admin");
+                    login.txtPwd->setText("480257");
+                    QTest::mouseClick(login.cmdLogin, Qt::LeftButton);
+                    QCOMPARE(prompter.last().icon, PromptIcon::Critical);
+                    QVERIFY(!login.console());
+                }
+            }
+            QDir(folder).removeRecursively();
+        }
+    }
+
+    void passwordChange() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.logIn("admin", "480257");
+        QVERIFY(f.login->console());
+
+        {
+            FrmChangeChar dialog(*f.ctx);
+            QCOMPARE(dialog.findChild<QLineEdit*>("txtCzy")->text(), QString("admin"));
+        }
+        auto changeWith = [&](const QString& old, const QString& n1, const QString& n2) {
+            FrmChangeChar dialog(*f.ctx);
+            dialog.show();
+            dialog.findChild<QLineEdit*>("txtOldPwd")->setText(old);
+            dialog.findChild<QLineEdit*>("txtNewPwd1")->setText(n1);
+            dialog.findChild<QLineEdit*>("txtNewPwd2")->setText(n2);
+            QTest::mouseClick(dialog.findChild<QPushButton*>("cmdCh"), Qt::LeftButton);
+            return dialog.isVisible();
+        };
+
+        QVERIFY(changeWith("480257", "abc", "abd")); // stays open
+        QCOMPARE(f.prompter.last().text, QString("新密码两次输入的不一致！"));
+        QVERIFY(!changeWith("wrong", "abc", "abc")); // closes without a change
+        QCOMPARE(f.prompter.last().text, QString("您输入的旧密码错误！"));
+        QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
+        QVERIFY(f.ctx->operators().authenticate("admin", "480257"));
+        QVERIFY(!changeWith("480257", "Neu 1", "Neu 1"));
+        QCOMPARE(f.prompter.last().text, QString("密码修改成功！"));
+        QCOMPARE(f.prompter.last().icon, PromptIcon::Information);
+        QVERIFY(!f.ctx->operators().authenticate("admin", "480257"));
+        QVERIFY(f.ctx->operators().authenticate("admin", "Neu 1"));
+    }
+};
+
+QTEST_MAIN(LoginTest)
+#include "LoginTest.moc"

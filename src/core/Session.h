@@ -33,6 +33,11 @@ struct Session {
     QDateTime LoginTime;
     double YuanPerPoint = 0;
 
+    // Which screen a card read by the IC reader goes to (0: dropped), and the code to put back
+    // when that screen closes. See ui/CardRouting.h for the codes.
+    int CardTarget = 0;
+    int SavedCardTarget = 0;
+
     // Reads the start-up values; a value that cannot be converted stays 0 and its failure is
     // described in the returned list.
     QStringList loadStartupValues(const Settings& settings);

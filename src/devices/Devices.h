@@ -1,9 +1,22 @@
 #pragma once
 
+#include <memory>
+
 namespace norvex {
+
+class CardReader;
+class Camera;
 
 // The shop's hardware and outside services, each behind a small interface of its own.
 // Screens reach them through the context; tests put simulated ones here.
-struct Devices {};
+struct Devices {
+    Devices();
+    ~Devices();
+    Devices(const Devices&) = delete;
+    Devices& operator=(const Devices&) = delete;
+
+    std::unique_ptr<CardReader> reader; // the IC card reader; a simulated one until connected
+    std::unique_ptr<Camera> camera;     // for member photos; may be absent
+};
 
 } // namespace norvex

@@ -1,6 +1,7 @@
 #include "AppContext.h"
 
 #include "core/store/Schema.h"
+#include "devices/reader/CardReader.h"
 #include "ui/console/frmS.h"
 
 #include <QCoreApplication>
@@ -16,12 +17,21 @@ void AppContext::openStore() {
     store_ = norvex::openStore(session_.StorePath, storeKey_, clock_.now());
 }
 
-} // namespace norvex
-
-namespace norvex {
+AppContext::AppContext(QString dataFolder, QByteArray storeKey, Clock& clock, Prompter& prompter)
+    : dataFolder_(std::move(dataFolder)), storeKey_(std::move(storeKey)), clock_(clock),
+      prompter_(prompter) {
+    setReader(std::move(devices_.reader));
+}
 
 AppContext::~AppContext() {
     closeBusy();
+}
+
+void AppContext::setReader(std::unique_ptr<CardReader> reader) {
+    devices_.reader = std::move(reader);
+    QObject::connect(
+        devices_.reader.get(), &CardReader::CardRead, devices_.reader.get(),
+        [this](qint16 status, const QString& data) { cardRouter_.handleCardRead(status, data); });
 }
 
 void AppContext::showBusy(const QString& text) {

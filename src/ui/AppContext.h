@@ -7,20 +7,20 @@
 #include "core/store/Operators.h"
 #include "core/store/Settings.h"
 #include "devices/Devices.h"
+#include "ui/CardRouting.h"
 #include "ui/Prompter.h"
 
 #include <memory>
 
 namespace norvex {
 
+class CardReader;
 class frmS;
 
 // Everything a screen needs, handed to it through its constructor.
 class AppContext {
 public:
-    AppContext(QString dataFolder, QByteArray storeKey, Clock& clock, Prompter& prompter)
-        : dataFolder_(std::move(dataFolder)), storeKey_(std::move(storeKey)), clock_(clock),
-          prompter_(prompter) {}
+    AppContext(QString dataFolder, QByteArray storeKey, Clock& clock, Prompter& prompter);
     ~AppContext();
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
@@ -38,6 +38,9 @@ public:
     const Clock& clock() const { return clock_; }
     Prompter& prompter() { return prompter_; }
     Devices& devices() { return devices_; }
+    CardRouter& cardRouter() { return cardRouter_; }
+    // Puts a reader in place (the simulated one until a real one connects) and routes its cards.
+    void setReader(std::unique_ptr<CardReader> reader);
     QString dataFolder() const { return dataFolder_; }
     QString storePath() const;
 
@@ -61,6 +64,7 @@ private:
     Prompter& prompter_;
     Devices devices_;
     Session session_;
+    CardRouter cardRouter_{*this};
     std::unique_ptr<Database> store_;
     InstanceLock instanceLock_{dataFolder_};
     frmS* busy_ = nullptr;

@@ -118,7 +118,9 @@ bool Statement::next() {
 int Statement::run() {
     while (next()) {
     }
-    return sqlite3_changes(db_->handle());
+    const int changed = sqlite3_changes(db_->handle());
+    sqlite3_reset(stmt_); // ready to run again, e.g. with new values bound
+    return changed;
 }
 
 int Statement::indexOf(const QString& column) const {

@@ -1,0 +1,186 @@
+#include "FrmMemLv.h"
+
+#include "core/catalogue/Levels.h"
+#include "core/store/Amount.h"
+#include "ui/AppContext.h"
+#include "ui/Guard.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace norvex {
+
+namespace {
+
+enum Column { kName, kCsje, kCsjf, kZk };
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+FrmMemLv::FrmMemLv(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("FrmMemLv");
+    setWindowTitle(QStringLiteral("会员类别设置"));
+    Lv = new QTreeWidget(this);
+    Lv->setObjectName("Lv");
+    Lv->setRootIsDecorated(false);
+    Lv->setUniformRowHeights(true);
+    Lv->setHeaderLabels({QStringLiteral("等级名称"), QStringLiteral("初始金额（元）"),
+                         QStringLiteral("初始积分"), QStringLiteral("享有折扣")});
+    Lv->header()->setStretchLastSection(false);
+    Lv->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
+    cmdAdd = button(this, "cmdAdd", QStringLiteral("增加"));
+    cmdEdit = button(this, "cmdEdit", QStringLiteral("修改"));
+    cmdDel = button(this, "cmdDel", QStringLiteral("删除"));
+    cmdLvUp = button(this, "cmdLvUp", QStringLiteral("升级设置..."));
+    cmdLvUp->setEnabled(false);
+    cmdClose = button(this, "cmdClose", QStringLiteral("关闭(&C)"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdAdd);
+    buttons->addWidget(cmdEdit);
+    buttons->addWidget(cmdDel);
+    buttons->addWidget(cmdLvUp);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Lv);
+    layout->addLayout(buttons);
+    resize(520, 360);
+
+    connect(cmdAdd, &QPushButton::clicked, this, &FrmMemLv::add);
+    connect(cmdEdit, &QPushButton::clicked, this, &FrmMemLv::edit);
+    connect(Lv, &QTreeWidget::itemDoubleClicked, this, &FrmMemLv::edit);
+    connect(cmdDel, &QPushButton::clicked, this, &FrmMemLv::remove);
+    connect(cmdLvUp, &QPushButton::clicked, this, &FrmMemLv::upgradeSettings);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    load();
+    ctx_.closeBusy();
+}
+
+void FrmMemLv::showEvent(QShowEvent* event) {
+    // The upgrade screen is handed in after construction, so its button is settled on showing.
+    cmdLvUp->setEnabled(bool(openUpgradeSettings));
+    QDialog::showEvent(event);
+}
+
+void FrmMemLv::load() {
+    runGuarded(ctx_, this, [&] {
+        for (const Level& level : listLevels(ctx_.store())) {
+            setRow(new QTreeWidgetItem(Lv), level);
+        }
+    });
+    if (Lv->topLevelItemCount() > 0) {
+        Lv->setCurrentItem(Lv->topLevelItem(0));
+    }
+}
+
+void FrmMemLv::setRow(QTreeWidgetItem* item, const Level& level) {
+    item->setText(kName, level.name);
+    item->setText(kCsje, GeneralFormat(level.csje));
+    item->setText(kCsjf, QString::number(level.csjf));
+    item->setText(kZk, GeneralFormat(level.zk) + QStringLiteral("%"));
+}
+
+bool FrmMemLv::nameInList(const QString& name, const QTreeWidgetItem* except) const {
+    for (int i = 0; i < Lv->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = Lv->topLevelItem(i);
+        if (item != except && item->text(kName) == name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void FrmMemLv::add() {
+    auto dialog = std::make_unique<FrmAddMemLv>(ctx_, this);
+    dialog->txtZk->setText(QStringLiteral("100"));
+    showEntryDialog(*dialog);
+    if (!dialog->IsOK) {
+        return;
+    }
+    const Level level = levelFromEntry(dialog->txtName->text(), dialog->txtZk->text(),
+                                       dialog->txtCsje->text(), dialog->txtCsjf->text());
+    dialog.reset();
+    if (nameInList(level.name, nullptr)) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kLevelNameTaken));
+        return;
+    }
+    LevelOutcome outcome;
+    if (!runGuarded(ctx_, this, [&] { outcome = addLevel(ctx_.store(), level); })) {
+        return;
+    }
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message);
+        return;
+    }
+    auto* item = new QTreeWidgetItem(Lv);
+    setRow(item, level);
+    Lv->setCurrentItem(item);
+}
+
+void FrmMemLv::edit() {
+    QTreeWidgetItem* item = Lv->currentItem();
+    if (Lv->topLevelItemCount() == 0 || !item) {
+        return;
+    }
+    const QString oldName = item->text(kName);
+    auto dialog = std::make_unique<FrmAddMemLv>(ctx_, this);
+    dialog->setWindowTitle(QStringLiteral("修改会员类别"));
+    dialog->txtName->setText(oldName);
+    dialog->txtCsje->setText(item->text(kCsje));
+    dialog->txtCsjf->setText(item->text(kCsjf));
+    dialog->txtZk->setText(item->text(kZk).chopped(item->text(kZk).isEmpty() ? 0 : 1));
+    showEntryDialog(*dialog);
+    if (!dialog->IsOK) {
+        return;
+    }
+    const Level level = levelFromEntry(dialog->txtName->text(), dialog->txtZk->text(),
+                                       dialog->txtCsje->text(), dialog->txtCsjf->text());
+    dialog.reset();
+    if (nameInList(level.name, item)) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kLevelNameTaken));
+        return;
+    }
+    LevelOutcome outcome;
+    if (!runGuarded(ctx_, this, [&] { outcome = updateLevel(ctx_.store(), oldName, level); })) {
+        return;
+    }
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message);
+        return;
+    }
+    setRow(item, level);
+}
+
+void FrmMemLv::remove() {
+    QTreeWidgetItem* item = Lv->currentItem();
+    if (Lv->topLevelItemCount() == 0 || !item) {
+        return;
+    }
+    LevelOutcome outcome;
+    if (!runGuarded(ctx_, this, [&] { outcome = deleteLevel(ctx_.store(), item->text(kName)); })) {
+        return;
+    }
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message);
+        return;
+    }
+    delete item;
+}
+
+void FrmMemLv::upgradeSettings() {
+    if (openUpgradeSettings) {
+        openUpgradeSettings();
+    }
+}
+
+} // namespace norvex

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "FrmAddMemLv.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace norvex {
+
+class AppContext;
+struct Level;
+
+// The list of member levels ("会员类别设置"), with add, edit and delete.
+class FrmMemLv : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmMemLv(AppContext& ctx, QWidget* parent = nullptr);
+
+    QTreeWidget* Lv;
+    QPushButton* cmdAdd;
+    QPushButton* cmdEdit;
+    QPushButton* cmdDel;
+    QPushButton* cmdLvUp;
+    QPushButton* cmdClose;
+
+    // Opens the upgrade threshold screen; "升级设置..." stays disabled while it is not set.
+    std::function<void()> openUpgradeSettings;
+    // Shows the add/edit dialog and returns when the operator has answered it.
+    std::function<void(FrmAddMemLv&)> showEntryDialog = [](FrmAddMemLv& dialog) { dialog.exec(); };
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void add();
+    void edit();
+    void remove();
+    void upgradeSettings();
+
+private:
+    void load();
+    void setRow(QTreeWidgetItem* item, const Level& level);
+    bool nameInList(const QString& name, const QTreeWidgetItem* except) const;
+
+    AppContext& ctx_;
+};
+
+} // namespace norvex

@@ -1,0 +1,368 @@
+#include "TestPrompter.h"
+
+#include "core/Clock.h"
+#include "core/catalogue/Levels.h"
+#include "ui/AppContext.h"
+#include "ui/catalogue/FrmAddMemLv.h"
+#include "ui/catalogue/FrmMemLv.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace norvex;
+
+namespace {
+
+struct Entry {
+    QString name;
+    QString zk;
+    QString csje;
+    QString csjf;
+};
+
+// What the add/edit dialog showed when it opened.
+struct Opened {
+    QString title;
+    Entry fields;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
+    test::TestPrompter prompter;
+    std::unique_ptr<AppContext> ctx;
+    QList<Opened> opened;
+
+    Fixture() {
+        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
+        ctx->openStore();
+    }
+    Database& db() { return ctx->store(); }
+
+    void seed(const QString& name, double csje, qint32 csjf, double zk) {
+        Level level;
+        level.name = name;
+        level.csje = csje;
+        level.csjf = csjf;
+        level.zk = zk;
+        QVERIFY(addLevel(db(), level));
+    }
+
+    std::unique_ptr<FrmMemLv> open() {
+        ctx->showBusy();
+        auto screen = std::make_unique<FrmMemLv>(*ctx);
+        return screen;
+    }
+
+    // Answers the next add/edit dialogs in order with these entries; an entry without a name
+    // cancels.
+    void answer(FrmMemLv& screen, QList<Entry> entries) {
+        screen.showEntryDialog = [this, entries](FrmAddMemLv& dialog) mutable {
+            opened.append({dialog.windowTitle(),
+                           {dialog.txtName->text(), dialog.txtZk->text(), dialog.txtCsje->text(),
+                            dialog.txtCsjf->text()}});
+            const Entry e = entries.isEmpty() ? Entry{} : entries.takeFirst();
+            if (e.name.isEmpty()) {
+                QTest::mouseClick(dialog.cmdCC, Qt::LeftButton);
+                return;
+            }
+            dialog.txtName->setText(e.name);
+            dialog.txtZk->setText(e.zk);
+            dialog.txtCsje->setText(e.csje);
+            dialog.txtCsjf->setText(e.csjf);
+            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+        };
+    }
+};
+
+QList<QStringList> rows(const QTreeWidget* list) {
+    QList<QStringList> result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            cells << list->topLevelItem(i)->text(c);
+        }
+        result << cells;
+    }
+    return result;
+}
+
+void select(QTreeWidget* list, const QString& name) {
+    const auto found = list->findItems(name, Qt::MatchExactly, 0);
+    QCOMPARE(found.size(), 1);
+    list->setCurrentItem(found.first());
+}
+
+QString storedLevelOf(Database& db, const QString& member) {
+    return db.scalar("SELECT lv FROM mber WHERE id = ?", {member}).toString();
+}
+
+void checkWarning(const test::TestPrompter& prompter, const char* text) {
+    QCOMPARE(prompter.shown.size(), 1);
+    QCOMPARE(prompter.last().icon, PromptIcon::Warning);
+    QCOMPARE(prompter.last().title, QString("提示"));
+    QCOMPARE(prompter.last().text, QString::fromUtf8(text));
+}
+
+} // namespace
+
+class LevelScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsTheLevelsAsStored() {
+        Fixture f;
+        f.seed("金卡", 100.5, 20, 95);
+        f.db().execute("INSERT INTO lv(name, csje, csjf, zk) VALUES (?, ?, ?, ?)",
+                       {QString("银卡"), 0.1 + 0.2, 3, 88.8});
+        auto screen = f.open();
+        QVERIFY(!f.ctx->busyNotice());
+        QVERIFY(f.prompter.empty());
+        QCOMPARE(screen->windowTitle(), QString("会员类别设置"));
+        auto* list = screen->findChild<QTreeWidget*>("Lv");
+        QVERIFY(list);
+        QCOMPARE(list->headerItem()->text(0), QString("等级名称"));
+        QCOMPARE(list->headerItem()->text(1), QString("初始金额（元）"));
+        QCOMPARE(list->headerItem()->text(2), QString("初始积分"));
+        QCOMPARE(list->headerItem()->text(3), QString("享有折扣"));
+        QCOMPARE(rows(list), (QList<QStringList>{{"普通会员", "0", "0", "100%"},
+                                                 {"金卡", "100.5", "20", "95%"},
+                                                 {"银卡", "0.3", "3", "88.8%"}}));
+        const QList<QPair<const char*, const char*>> captions = {
+            {"cmdAdd", "增加"},         {"cmdEdit", "修改"},      {"cmdDel", "删除"},
+            {"cmdLvUp", "升级设置..."}, {"cmdClose", "关闭(&C)"},
+        };
+        for (const auto& [name, caption] : captions) {
+            auto* button = screen->findChild<QPushButton*>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), QString::fromUtf8(caption));
+        }
+    }
+
+    void upgradeSettingsOpenOnlyWhenProvided() {
+        Fixture f;
+        {
+            auto screen = f.open();
+            screen->show();
+            QVERIFY(!screen->findChild<QPushButton*>("cmdLvUp")->isEnabled());
+        }
+        auto screen = f.open();
+        int opened = 0;
+        screen->openUpgradeSettings = [&] { ++opened; };
+        screen->show();
+        auto* cmdLvUp = screen->findChild<QPushButton*>("cmdLvUp");
+        QVERIFY(cmdLvUp->isEnabled());
+        QTest::mouseClick(cmdLvUp, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+    }
+
+    void addStoresTheEntryAsRead_data() {
+        QTest::addColumn<QString>("zk");
+        QTest::addColumn<QString>("csje");
+        QTest::addColumn<QString>("csjf");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("empty discount") << ""
+                                        << "50.5"
+                                        << "2.5" << QStringList{"50.5", "2", "100%"};
+        QTest::newRow("zero discount") << "0"
+                                       << "0"
+                                       << "3.5" << QStringList{"0", "4", "100%"};
+        QTest::newRow("letters") << "abc"
+                                 << "x"
+                                 << "y" << QStringList{"0", "0", "0%"};
+        QTest::newRow("leading numbers") << "95折"
+                                         << " 20元"
+                                         << "12分" << QStringList{"20", "12", "95%"};
+    }
+    void addStoresTheEntryAsRead() {
+        QFETCH(QString, zk);
+        QFETCH(QString, csje);
+        QFETCH(QString, csjf);
+        QFETCH(QStringList, cells);
+        Fixture f;
+        auto screen = f.open();
+        f.answer(*screen, {{"银卡", zk, csje, csjf}});
+        QTest::mouseClick(screen->findChild<QPushButton*>("cmdAdd"), Qt::LeftButton);
+
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(f.opened[0].title, QString("增加会员类别"));
+        QCOMPARE(f.opened[0].fields.name, QString());
+        QCOMPARE(f.opened[0].fields.zk, QString("100"));
+        QCOMPARE(f.opened[0].fields.csje, QString("0"));
+        QCOMPARE(f.opened[0].fields.csjf, QString("0"));
+        QVERIFY(f.prompter.empty());
+        const auto list = rows(screen->findChild<QTreeWidget*>("Lv"));
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list[1], QStringList{"银卡"} + cells);
+        const auto stored = findLevel(f.db(), "银卡");
+        QVERIFY(stored);
+        QCOMPARE(GeneralFormat(stored->csje), cells[0]);
+        QCOMPARE(QString::number(stored->csjf), cells[1]);
+        QCOMPARE(GeneralFormat(stored->zk) + "%", cells[2]);
+        QCOMPARE(stored->czbl, 0);
+    }
+
+    void theModalDialogStaysOpenWithoutAName() {
+        Fixture f;
+        auto screen = f.open();
+        screen->show();
+        bool found = false;
+        bool openAfterEmptyName = false;
+        int boxesAfterEmptyName = 0;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<FrmAddMemLv*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (QWidget* other = QApplication::activeModalWidget()) {
+                    other->close();
+                }
+                return;
+            }
+            found = true;
+            dialog->txtZk->setText("0");
+            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+            openAfterEmptyName = dialog->isVisible() && !dialog->IsOK;
+            boxesAfterEmptyName = f.prompter.shown.size();
+            dialog->txtName->setText("金卡");
+            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(screen->findChild<QPushButton*>("cmdAdd"), Qt::LeftButton);
+        QVERIFY(found);
+        QVERIFY(openAfterEmptyName);
+        QCOMPARE(boxesAfterEmptyName, 1);
+        checkWarning(f.prompter, "等级名称不能为空！");
+        QCOMPARE(rows(screen->Lv).last(), (QStringList{"金卡", "0", "0", "100%"}));
+        QVERIFY(findLevel(f.db(), "金卡"));
+    }
+
+    void cancellingStoresNothing() {
+        Fixture f;
+        f.seed("金卡", 10, 1, 95);
+        auto screen = f.open();
+        f.answer(*screen, {{}, {}});
+        QTest::mouseClick(screen->cmdAdd, Qt::LeftButton);
+        select(screen->Lv, "金卡");
+        QTest::mouseClick(screen->cmdEdit, Qt::LeftButton);
+        QCOMPARE(f.opened.size(), 2);
+        QVERIFY(f.prompter.empty());
+        QCOMPARE(rows(screen->Lv),
+                 (QList<QStringList>{{"普通会员", "0", "0", "100%"}, {"金卡", "10", "1", "95%"}}));
+        QCOMPARE(listLevels(f.db()).size(), 2);
+    }
+
+    void duplicateNamesAreRefusedOnAddAndEdit() {
+        Fixture f;
+        f.seed("金卡", 10, 1, 95);
+        f.seed("VIP", 0, 0, 90);
+        auto screen = f.open();
+        // Another counter adds a level after this list was read.
+        f.seed("钻石卡", 0, 0, 80);
+        const auto before = rows(screen->Lv);
+
+        struct Attempt {
+            const char* button;
+            const char* selected;
+            const char* name;
+        };
+        const Attempt attempts[] = {
+            {"cmdAdd", "", "普通会员"},
+            {"cmdAdd", "", "钻石卡"},
+            {"cmdEdit", "金卡", "VIP"},
+            {"cmdEdit", "金卡", "钻石卡"},
+        };
+        for (const Attempt& a : attempts) {
+            f.prompter.clear();
+            if (*a.selected) {
+                select(screen->Lv, a.selected);
+            }
+            f.answer(*screen, {{a.name, "50", "9", "9"}});
+            QTest::mouseClick(screen->findChild<QPushButton*>(a.button), Qt::LeftButton);
+            checkWarning(f.prompter, "等级名称不能重复！");
+            QCOMPARE(rows(screen->Lv), before);
+        }
+        QCOMPARE(findLevel(f.db(), "金卡")->zk, 95.0);
+        QCOMPARE(findLevel(f.db(), "VIP")->zk, 90.0);
+        QCOMPARE(listLevels(f.db()).size(), 4);
+
+        // Names are compared exactly: "vip" is a level of its own.
+        f.prompter.clear();
+        f.answer(*screen, {{"vip", "85", "0", "0"}});
+        QTest::mouseClick(screen->cmdAdd, Qt::LeftButton);
+        QVERIFY(f.prompter.empty());
+        QCOMPARE(rows(screen->Lv).last(), (QStringList{"vip", "0", "0", "85%"}));
+    }
+
+    void editKeepsOrRenamesTheLevelAndItsMembers() {
+        Fixture f;
+        f.seed("金卡", 10, 1, 95);
+        f.db().execute("INSERT INTO mber(id, name, lv) VALUES (?, ?, ?)",
+                       {QString("100000000001"), QString("张三"), QString("金卡")});
+        auto screen = f.open();
+        screen->show();
+        f.answer(*screen, {{"金卡", "", "12.5", "2.5"}, {"钻石卡", "88", "12.5", "2"}});
+
+        // The same name passes its own row; a double click edits like cmdEdit.
+        QTreeWidgetItem* item = screen->Lv->topLevelItem(1);
+        const QPoint at = screen->Lv->visualItemRect(item).center();
+        QTest::mouseClick(screen->Lv->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(screen->Lv->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(f.opened[0].title, QString("修改会员类别"));
+        QCOMPARE(f.opened[0].fields.name, QString("金卡"));
+        QCOMPARE(f.opened[0].fields.zk, QString("95"));
+        QCOMPARE(f.opened[0].fields.csje, QString("10"));
+        QCOMPARE(f.opened[0].fields.csjf, QString("1"));
+        QVERIFY(f.prompter.empty());
+        QCOMPARE(rows(screen->Lv)[1], (QStringList{"金卡", "12.5", "2", "100%"}));
+
+        QTest::mouseClick(screen->cmdEdit, Qt::LeftButton);
+        QVERIFY(f.prompter.empty());
+        QCOMPARE(f.opened[1].fields.zk, QString("100"));
+        QCOMPARE(rows(screen->Lv)[1], (QStringList{"钻石卡", "12.5", "2", "88%"}));
+        QVERIFY(!findLevel(f.db(), "金卡"));
+        QCOMPARE(findLevel(f.db(), "钻石卡")->zk, 88.0);
+        QCOMPARE(storedLevelOf(f.db(), "100000000001"), QString("钻石卡"));
+    }
+
+    void deleteIsRefusedWhileMembersHoldTheLevel() {
+        Fixture f;
+        f.seed("金卡", 0, 0, 95);
+        f.seed("银卡", 0, 0, 98);
+        f.db().execute("INSERT INTO mber(id, name, lv) VALUES (?, ?, ?)",
+                       {QString("100000000001"), QString("张三"), QString("金卡")});
+        f.db().execute("INSERT INTO spdz(spid, lv, zkl) VALUES (?, ?, ?)",
+                       {QString("SP01"), QString("银卡"), 80});
+        auto screen = f.open();
+
+        select(screen->Lv, "金卡");
+        QTest::mouseClick(screen->cmdDel, Qt::LeftButton);
+        checkWarning(f.prompter, "已经有会员应用此等级，此等级不能被删除！");
+        QCOMPARE(screen->Lv->topLevelItemCount(), 3);
+        QVERIFY(findLevel(f.db(), "金卡"));
+
+        f.prompter.clear();
+        select(screen->Lv, "银卡");
+        QTest::mouseClick(screen->cmdDel, Qt::LeftButton);
+        QVERIFY(f.prompter.empty()); // no question asked
+        QCOMPARE(rows(screen->Lv),
+                 (QList<QStringList>{{"普通会员", "0", "0", "100%"}, {"金卡", "0", "0", "95%"}}));
+        QVERIFY(!findLevel(f.db(), "银卡"));
+        QCOMPARE(f.db().scalar("SELECT count(*) FROM spdz WHERE lv = ?", {QString("银卡")}).toInt(),
+                 1);
+    }
+
+    void editAndDeleteDoNothingOnAnEmptyList() {
+        Fixture f;
+        f.db().execute("DELETE FROM lv");
+        auto screen = f.open();
+        f.answer(*screen, {{"金卡", "", "0", "0"}});
+        QTest::mouseClick(screen->cmdEdit, Qt::LeftButton);
+        QTest::mouseClick(screen->cmdDel, Qt::LeftButton);
+        QVERIFY(f.opened.isEmpty());
+        QVERIFY(f.prompter.empty());
+        QCOMPARE(screen->Lv->topLevelItemCount(), 0);
+    }
+};
+
+QTEST_MAIN(LevelScreensTest)
+#include "LevelScreensTest.moc"

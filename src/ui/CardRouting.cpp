@@ -33,10 +33,12 @@ void CardRouter::handleCardRead(qint16 status, const QString& data) {
 }
 
 CardTargetScope::CardTargetScope(AppContext& ctx, int code, QLineEdit* field,
-                                 std::function<void()> action)
+                                 std::function<void()> action, SavedTarget saved)
     : ctx_(ctx), code_(code), previous_(ctx.session().CardTarget),
       previousDestination_(ctx.cardRouter().destination(code)) {
-    ctx_.session().SavedCardTarget = previous_;
+    if (saved == SavedTarget::Record) {
+        ctx_.session().SavedCardTarget = previous_;
+    }
     ctx_.session().CardTarget = code;
     if (field) {
         ctx_.cardRouter().setDestination(code, {field, std::move(action)});

@@ -53,12 +53,16 @@ private:
     QHash<int, Destination> destinations_;
 };
 
+// Whether a screen records the target it replaces in SavedCardTarget (most do) or only keeps
+// its own copy (a picker opened from a screen that waits for a card itself).
+enum class SavedTarget { Record, Keep };
+
 // Held by a screen while it is open: sets CardTarget to its code (with its field and action)
 // and puts the previous target back when the screen closes.
 class CardTargetScope {
 public:
     CardTargetScope(AppContext& ctx, int code, QLineEdit* field = nullptr,
-                    std::function<void()> action = {});
+                    std::function<void()> action = {}, SavedTarget saved = SavedTarget::Record);
     ~CardTargetScope();
     CardTargetScope(const CardTargetScope&) = delete;
     CardTargetScope& operator=(const CardTargetScope&) = delete;

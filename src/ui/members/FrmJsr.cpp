@@ -1,0 +1,103 @@
+#include "FrmJsr.h"
+
+#include "core/members/Registration.h"
+#include "ui/AppContext.h"
+#include "ui/CardRouting.h"
+#include "ui/Guard.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace norvex {
+
+FrmJsr::FrmJsr(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("FrmJsr");
+    setWindowTitle(QStringLiteral("选择介绍人"));
+    txtIDName = new QLineEdit(this);
+    txtIDName->setObjectName("txtIDName");
+    cmdFind = new QPushButton(QStringLiteral("查找(&F)"), this);
+    cmdFind->setObjectName("cmdFind");
+    lvJsr = new QTreeWidget(this);
+    lvJsr->setObjectName("lvJsr");
+    lvJsr->setRootIsDecorated(false);
+    lvJsr->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvJsr->setHeaderLabels({QStringLiteral("卡号"), QStringLiteral("姓名"),
+                            QStringLiteral("会员级别"), QStringLiteral("加入时间")});
+    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
+    cmdOK->setObjectName("cmdOK");
+    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cmdCC->setObjectName("cmdCC");
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("输入会员编号或名称："), this));
+    searchRow->addWidget(txtIDName, 1);
+    searchRow->addWidget(cmdFind);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCC);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(searchRow);
+    layout->addWidget(lvJsr, 1);
+    layout->addLayout(buttons);
+    resize(520, 360);
+
+    connect(cmdFind, &QPushButton::clicked, this, &FrmJsr::find);
+    connect(txtIDName, &QLineEdit::returnPressed, this, &FrmJsr::find);
+    connect(cmdOK, &QPushButton::clicked, this, &FrmJsr::confirm);
+    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lvJsr, &QTreeWidget::itemDoubleClicked, this, &FrmJsr::confirm);
+
+    // The registration screen owns SavedCardTarget; the picker keeps its own copy (in the scope).
+    cardTarget_ = std::make_unique<CardTargetScope>(
+        ctx_, kCardIntroducer, txtIDName, [this] { find(); }, SavedTarget::Keep);
+}
+
+FrmJsr::~FrmJsr() = default;
+
+QString FrmJsr::selectedId() const {
+    const QTreeWidgetItem* item = lvJsr->currentItem();
+    return item ? item->text(0) : QString();
+}
+
+void FrmJsr::find() {
+    lvJsr->clear();
+    std::vector<IntroducerCandidate> found;
+    if (!runGuarded(ctx_, this,
+                    [&] { found = findIntroducers(ctx_.store(), txtIDName->text()); })) {
+        return;
+    }
+    for (const IntroducerCandidate& c : found) {
+        auto* item = new QTreeWidgetItem(lvJsr);
+        item->setText(0, c.id);
+        item->setText(1, c.name);
+        item->setText(2, c.lv);
+        item->setText(3, c.createtime.isValid() ? c.createtime.toString("yyyy-MM-dd HH:mm:ss")
+                                                : QString());
+    }
+    if (lvJsr->topLevelItemCount() > 0) {
+        lvJsr->setCurrentItem(lvJsr->topLevelItem(0));
+    }
+}
+
+void FrmJsr::confirm() {
+    if (lvJsr->topLevelItemCount() == 0) {
+        ctx_.prompter().warn(this, QStringLiteral("您还没有选择介绍人！"));
+        return;
+    }
+    IsOK = true;
+    accept();
+}
+
+void FrmJsr::done(int result) {
+    if (result != QDialog::Accepted) {
+        IsOK = false;
+    }
+    // Card reads go back where they went before the picker opened.
+    cardTarget_.reset();
+    QDialog::done(result);
+}
+
+} // namespace norvex

@@ -1,0 +1,205 @@
+#include "Reminders.h"
+
+#include "core/store/Database.h"
+#include "core/store/Settings.h"
+
+#include <algorithm>
+
+namespace norvex {
+
+namespace {
+
+// Month and day of a stored 'yyyy-MM-dd HH:mm:ss' text; null and empty birthdays give no match.
+// Compared in the store so a large register is filtered in one narrow scan, not row by row here.
+// Up to three ranges: two for a window past the year end, one for 29 February.
+constexpr int kWindowSlots = 3;
+const char* const kBirthdayCondition =
+    "substr(csny, 6, 5) BETWEEN ? AND ? OR substr(csny, 6, 5) BETWEEN ? AND ? "
+    "OR substr(csny, 6, 5) BETWEEN ? AND ?";
+
+// Whole days: the day's own texts bound the range, whatever the time of day or its form.
+const char* const kDueTodayCondition = "txsj >= ? AND txsj < ?";
+
+QString monthDay(const QDate& d) {
+    return d.toString(QStringLiteral("MM-dd"));
+}
+
+void bindWindow(Statement& s, const std::vector<MonthDayRange>& ranges) {
+    for (int slot = 0; slot < kWindowSlots; ++slot) {
+        const bool used = slot < int(ranges.size());
+        s.bind(2 * slot + 1, used ? QVariant(ranges[size_t(slot)].from) : QVariant());
+        s.bind(2 * slot + 2, used ? QVariant(ranges[size_t(slot)].to) : QVariant());
+    }
+}
+
+void bindToday(Statement& s, const QDate& today) {
+    s.bind(1, today.toString(QStringLiteral("yyyy-MM-dd")));
+    s.bind(2, today.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QString sexText(qint64 sex) {
+    if (sex == 1) {
+        return QStringLiteral("男");
+    }
+    if (sex == 2) {
+        return QStringLiteral("女");
+    }
+    return QStringLiteral("未知");
+}
+
+MemberEvent eventFromRow(const Statement& row) {
+    MemberEvent e;
+    e.id = row.integer("id");
+    e.mberid = row.text("mberid");
+    e.txsj = row.isNull("txsj") ? QDateTime() : row.dateTime("txsj");
+    e.lx = row.text("lx");
+    e.ps = row.text("ps");
+    e.czy = row.text("czy");
+    return e;
+}
+
+} // namespace
+
+const QStringList& eventKinds() {
+    static const QStringList kinds{QStringLiteral("领取丢失物品"), QStringLiteral("欠款未付"),
+                                   QStringLiteral("积分兑换提醒")};
+    return kinds;
+}
+
+int birthdayWindowDays(const Settings& settings) {
+    return std::max(0, settingInteger(settings.ReadSetting(QStringLiteral("txtian"))).value_or(0));
+}
+
+std::vector<MonthDayRange> birthdayWindow(const QDate& today, int days) {
+    std::vector<MonthDayRange> ranges;
+    if (days < 1 || !today.isValid()) {
+        return ranges;
+    }
+    if (days >= 366) {
+        ranges.push_back({QStringLiteral("01-01"), QStringLiteral("12-31")});
+        return ranges;
+    }
+    const QDate last = today.addDays(days - 1);
+    if (last.year() == today.year()) {
+        ranges.push_back({monthDay(today), monthDay(last)});
+    } else {
+        ranges.push_back({monthDay(today), QStringLiteral("12-31")});
+        ranges.push_back({QStringLiteral("01-01"), monthDay(last)});
+    }
+    // In a year without 29 February those birthdays are remembered on the 28th.
+    for (int year : {today.year(), last.year()}) {
+        const QDate feb28(year, 2, 28);
+        if (!QDate::isLeapYear(year) && feb28 >= today && feb28 <= last) {
+            ranges.push_back({QStringLiteral("02-29"), QStringLiteral("02-29")});
+            break;
+        }
+    }
+    return ranges;
+}
+
+std::vector<BirthdayReminder> birthdaysDue(Database& db, const QDate& today, int days) {
+    std::vector<BirthdayReminder> found;
+    const std::vector<MonthDayRange> window = birthdayWindow(today, days);
+    if (window.empty()) {
+        return found;
+    }
+    // Only the month-day is read back, so an index on it with these columns would cover the query.
+    Statement s = db.prepare(
+        QStringLiteral("SELECT id, name, sex, lv, substr(csny, 6, 5) AS md FROM mber WHERE ") +
+        kBirthdayCondition + QStringLiteral(" ORDER BY rowid"));
+    bindWindow(s, window);
+    while (s.next()) {
+        const QString md = s.text("md"); // "MM-dd"
+        found.push_back({s.text("id"), s.text("name"), sexText(s.integer("sex")), s.text("lv"),
+                         md.left(2) + QStringLiteral("月") + md.mid(3, 2) + QStringLiteral("日")});
+    }
+    return found;
+}
+
+std::vector<DueEvent> eventsDue(Database& db, const QDate& today) {
+    std::vector<DueEvent> found;
+    Statement s = db.prepare(QStringLiteral("SELECT sjtx.id AS id, sjtx.mberid AS mberid, "
+                                            "mber.name AS name, sjtx.lx AS lx, sjtx.ps AS ps "
+                                            "FROM sjtx LEFT JOIN mber ON mber.id = sjtx.mberid "
+                                            "WHERE sjtx.") +
+                             kDueTodayCondition + QStringLiteral(" ORDER BY sjtx.id"));
+    bindToday(s, today);
+    while (s.next()) {
+        found.push_back(
+            {s.integer("id"), s.text("mberid"), s.text("name"), s.text("lx"), s.text("ps")});
+    }
+    return found;
+}
+
+bool shouldShowReminders(Database& db, const QDate& today) {
+    Settings settings(db);
+    if (!settings.isYes(QStringLiteral("showtx"))) {
+        return false;
+    }
+    Statement events = db.prepare(QStringLiteral("SELECT 1 FROM sjtx WHERE ") + kDueTodayCondition +
+                                  QStringLiteral(" LIMIT 1"));
+    bindToday(events, today);
+    if (events.next()) {
+        return true;
+    }
+    const std::vector<MonthDayRange> window = birthdayWindow(today, birthdayWindowDays(settings));
+    if (window.empty()) {
+        return false;
+    }
+    Statement birthdays = db.prepare(QStringLiteral("SELECT 1 FROM mber WHERE ") +
+                                     kBirthdayCondition + QStringLiteral(" LIMIT 1"));
+    bindWindow(birthdays, window);
+    return birthdays.next();
+}
+
+std::optional<MemberEvent> findEvent(Database& db, qint64 id) {
+    Statement s = db.query("SELECT * FROM sjtx WHERE id = ?", {id});
+    if (!s.next()) {
+        return std::nullopt;
+    }
+    return eventFromRow(s);
+}
+
+namespace {
+
+QString refusalOf(const EventInput& input) {
+    if (input.ps.isEmpty()) {
+        return QStringLiteral("说明不能为空！");
+    }
+    return {};
+}
+
+} // namespace
+
+EventOutcome addEvent(Database& db, const QString& cardNumber, const EventInput& input,
+                      const QString& currentOperator) {
+    if (QString refusal = refusalOf(input); !refusal.isEmpty()) {
+        return {refusal};
+    }
+    if (cardNumber.isEmpty()) {
+        return {QStringLiteral("没有指定会员！")};
+    }
+    db.execute("INSERT INTO sjtx(mberid, txsj, lx, ps, czy) VALUES (?, ?, ?, ?, ?)",
+               {cardNumber, input.txsj, input.lx, input.ps, currentOperator});
+    return {QString(), db.lastInsertId()};
+}
+
+EventOutcome updateEvent(Database& db, qint64 id, const EventInput& input,
+                         const QString& currentOperator) {
+    if (QString refusal = refusalOf(input); !refusal.isEmpty()) {
+        return {refusal};
+    }
+    const int changed = db.execute("UPDATE sjtx SET txsj = ?, lx = ?, ps = ?, czy = ? WHERE id = ?",
+                                   {input.txsj, input.lx, input.ps, currentOperator, id});
+    // Deleted meanwhile (e.g. from another counter): saying it was saved would be false.
+    if (changed == 0) {
+        return {QStringLiteral("没有指定事件记录！")};
+    }
+    return {QString(), id};
+}
+
+bool deleteMemberEvent(Database& db, qint64 id) {
+    return db.execute("DELETE FROM sjtx WHERE id = ?", {id}) > 0;
+}
+
+} // namespace norvex

@@ -1,5 +1,6 @@
 #include "core/store/DataFolder.h"
 #include "core/store/Schema.h"
+#include "devices/camera/QtCamera.h"
 #include "ui/AppContext.h"
 #include "ui/Prompter.h"
 #include "ui/console/FrmLogin.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
     norvex::SystemClock clock;
     norvex::QtPrompter prompter;
     norvex::AppContext ctx(norvex::dataFolder(), norvex::storeKey(), clock, prompter);
+    ctx.devices().camera = std::make_unique<norvex::QtCamera>();
     norvex::FrmLogin login(ctx);
     if (!login.startUp()) {
         return 0;

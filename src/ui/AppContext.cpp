@@ -1,5 +1,6 @@
 #include "AppContext.h"
 
+#include "core/members/MemberSearch.h"
 #include "core/store/Schema.h"
 #include "devices/reader/CardReader.h"
 #include "ui/console/frmS.h"
@@ -12,7 +13,20 @@ QString AppContext::storePath() const {
     return dataFolder_ + QStringLiteral("/") + QString::fromLatin1(kStoreFileName);
 }
 
+MemberSearchIndex& AppContext::memberSearch() {
+    if (!memberSearch_) {
+        memberSearch_ = std::make_unique<MemberSearchIndex>(*store_);
+    }
+    return *memberSearch_;
+}
+
+void AppContext::closeStore() {
+    memberSearch_.reset();
+    store_.reset();
+}
+
 void AppContext::openStore() {
+    memberSearch_.reset();
     session_.StorePath = storePath();
     store_ = norvex::openStore(session_.StorePath, storeKey_, clock_.now());
 }

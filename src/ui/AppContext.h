@@ -15,6 +15,7 @@
 namespace norvex {
 
 class CardReader;
+class MemberSearchIndex;
 class frmS;
 
 // Everything a screen needs, handed to it through its constructor.
@@ -29,7 +30,7 @@ public:
     void openStore();
     bool hasStore() const { return store_ != nullptr; }
     Database& store() { return *store_; }
-    void closeStore() { store_.reset(); }
+    void closeStore();
 
     // False when another running copy holds the data folder.
     bool acquireInstanceLock() { return instanceLock_.acquire(); }
@@ -45,6 +46,8 @@ public:
     QString storePath() const;
 
     Settings settings() { return Settings(*store_); }
+    // The counter's member search, kept in memory for the life of the store connection.
+    MemberSearchIndex& memberSearch();
     Operators operators() { return Operators(*store_); }
 
     // The busy notice "正在执行..." shown before slow work; closed by whoever finishes it.
@@ -66,6 +69,7 @@ private:
     Session session_;
     CardRouter cardRouter_{*this};
     std::unique_ptr<Database> store_;
+    std::unique_ptr<MemberSearchIndex> memberSearch_;
     InstanceLock instanceLock_{dataFolder_};
     frmS* busy_ = nullptr;
 };

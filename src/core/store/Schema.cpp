@@ -67,22 +67,24 @@ CREATE TRIGGER mber_change_del AFTER DELETE ON mber
 )sql";
 
 // Indexes for the lookups, per-member record lists and date-range reports of the screens.
-// Report ranges use covering indexes: a table page decrypted per row is far slower than a scan.
+// Report ranges and a member's record lists use covering indexes: a table page decrypted per
+// row is far slower than reading the index alone.
 static const char* const kIndexes = R"sql(
 CREATE UNIQUE INDEX mber_id ON mber(id);
 CREATE INDEX mber_tel ON mber(tel);
 CREATE INDEX mber_name ON mber(name);
 CREATE INDEX mber_lv ON mber(lv);
 CREATE INDEX mber_createtime ON mber(createtime);
-CREATE INDEX con_member ON con(MberID, createtime);
+CREATE INDEX mber_birthday ON mber(substr(csny, 6, 5), id, name, sex, lv);
+CREATE INDEX con_member ON con(MberID, createtime, czkfk, xjfk, jf, czy, ps);
 CREATE INDEX con_time ON con(createtime, czkfk, xjfk, czy, MberID, boolsp, jf);
 CREATE INDEX xiangxi_conid ON xiangxi(conid);
 CREATE INDEX xiangxi_spid ON xiangxi(spid);
-CREATE INDEX czjl_member ON czjl(MberID, createtime);
+CREATE INDEX czjl_member ON czjl(MberID, createtime, ssje, czje, yhsm, czy, ps);
 CREATE INDEX czjl_time ON czjl(createtime, ssje, czje, czy, MberID);
 CREATE INDEX sjtx_member ON sjtx(MberID);
 CREATE INDEX sjtx_txsj ON sjtx(txsj);
-CREATE INDEX dhjl_member ON dhjl(MberID, createtime);
+CREATE INDEX dhjl_member ON dhjl(MberID, createtime, jf, ps, czy);
 CREATE INDEX dhjl_time ON dhjl(createtime);
 CREATE INDEX thjl_conid ON thjl(conid);
 CREATE INDEX thjl_member ON thjl(MberID);
@@ -111,8 +113,9 @@ void createSchema(Database& db, const QDateTime& now) {
     }
     db.execute("INSERT INTO lv(name, csje, csjf, zk, czbl, jf) VALUES (?, 0, 0, 100, 0, 0)",
                {QString(kDefaultLevelName)});
-    db.execute("INSERT INTO czy(name, pwd, per) VALUES (?, ?, ?)",
-               {QString(kAdminName), hashPassword(kAdminDefaultPassword), QString(kAdminPermissions)});
+    db.execute(
+        "INSERT INTO czy(name, pwd, per) VALUES (?, ?, ?)",
+        {QString(kAdminName), hashPassword(kAdminDefaultPassword), QString(kAdminPermissions)});
     db.execute("INSERT INTO mber(id, name, sex, lv, photo, ye, csje, csjf, jf, st, ljxfje, ljxfcs, "
                "ljczje, createtime) VALUES (?, ?, 0, ?, '', 0, 0, 0, 0, 0, 0, 0, 0, ?)",
                {QString(kWalkInCardNumber), QString(kWalkInName), QString(kDefaultLevelName), now});
@@ -126,9 +129,10 @@ std::unique_ptr<Database> openStore(const QString& path, const QByteArray& key,
     std::unique_ptr<Database> db = Database::open(path, key);
     const int version = db->scalar("PRAGMA user_version").toInt();
     if (version > kSchemaVersion) {
-        throw StoreError(QStringLiteral("存储文件的版本（%1）比本程序支持的版本（%2）新，请使用新版程序打开。")
-                             .arg(version)
-                             .arg(kSchemaVersion));
+        throw StoreError(
+            QStringLiteral("存储文件的版本（%1）比本程序支持的版本（%2）新，请使用新版程序打开。")
+                .arg(version)
+                .arg(kSchemaVersion));
     }
     if (version == 0) {
         const qint64 tables = db->scalar("SELECT count(*) FROM sqlite_master").toLongLong();

@@ -116,6 +116,7 @@ void FrmLogin::fillOperators() {
     comCzy->addItems(ctx_.operators().names());
     if (comCzy->count() > 0) {
         comCzy->setCurrentIndex(0);
+        txtPwd->setFocus(); // the usual operator is preselected: type the password
     }
 }
 

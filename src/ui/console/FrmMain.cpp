@@ -1,7 +1,10 @@
 #include "FrmMain.h"
 
+#include "ConsumptionArea.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/members/FrmAddremind.h"
+#include "ui/members/frmVP.h"
 
 #include <QStatusBar>
 
@@ -13,9 +16,21 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     runGuarded(ctx_, this, [&] { shopName = ctx_.settings().ReadSetting("fdmc"); });
     setWindowTitle(QStringLiteral("Norvex会员管理系统 - [%1]").arg(shopName));
 
-    auto* work = new QLabel(QStringLiteral("欢迎使用Norvex会员管理系统"), this);
-    work->setAlignment(Qt::AlignCenter);
-    setCentralWidget(work);
+    PicXf = new ConsumptionArea(ctx_, this);
+    setCentralWidget(PicXf);
+    PicXf->openEvent = [this](bool add) {
+        FrmAddremind dialog(ctx_, this);
+        dialog.SetMember(PicXf->NowMberID);
+        if (!add) {
+            dialog.SetEventID(PicXf->lvTx->selectedCell(0).toLongLong());
+        }
+        dialog.SetMode(add);
+        dialog.exec();
+        return dialog.IsOK;
+    };
+    PicXf->showPhoto = [this](const QString& path) { frmVP::showPhoto(ctx_, this, path); };
+    PicXf->activateCardTarget();
+    PicXf->txtMber->setFocus(); // ready for the first swipe
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName("StatusBar1");
@@ -41,6 +56,14 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     Timer1->start(1000);
     showTime();
     resize(1024, 700);
+}
+
+const QString& FrmMain::NowMberID() const {
+    return PicXf->NowMberID;
+}
+
+void FrmMain::ShowMber(const QString& cardNumber) {
+    PicXf->ShowMber(cardNumber);
 }
 
 void FrmMain::showTime() {

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/reports/ReportTable.h"
+
+#include <QAbstractTableModel>
+#include <QTreeView>
+
+namespace norvex {
+
+class ReportModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setTable(ReportTable table);
+    const ReportTable& table() const { return table_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    ReportTable table_;
+};
+
+// The on-screen report list: rows of already formatted texts under ordered headers.
+class ReportList : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ReportList(QWidget* parent = nullptr);
+
+    void setTable(ReportTable table);
+    void clear();
+    const ReportTable& table() const { return model_->table(); }
+    bool isEmpty() const { return model_->table().isEmpty(); }
+    // The selected row, or -1.
+    int selectedRow() const;
+    void selectRow(int row);
+    QString selectedCell(int column) const;
+
+signals:
+    void rowClicked(int row);
+    void rowActivated(int row);
+
+private:
+    ReportModel* model_;
+};
+
+} // namespace norvex

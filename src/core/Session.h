@@ -38,6 +38,14 @@ struct Session {
     int CardTarget = 0;
     int SavedCardTarget = 0;
 
+    // True while the matching counter dialog is open, so a hot key cannot open it twice.
+    bool RechargeOpen = false;
+    bool GoodsSaleOpen = false;
+    bool DirectSaleOpen = false;
+    bool RedeemOpen = false;
+    // Set by the exit dialog once the operator confirmed leaving the program.
+    bool ExitConfirmed = false;
+
     // Reads the start-up values; a value that cannot be converted stays 0 and its failure is
     // described in the returned list.
     QStringList loadStartupValues(const Settings& settings);

@@ -1,11 +1,16 @@
 #include "Devices.h"
 
 #include "camera/Camera.h"
+#include "drawer/CashDrawer.h"
+#include "opener/DocumentOpener.h"
 #include "reader/CardReader.h"
 
 namespace norvex {
 
-Devices::Devices() : reader(std::make_unique<SimulatedCardReader>()) {}
+Devices::Devices()
+    : reader(std::make_unique<SimulatedCardReader>()),
+      opener(std::make_unique<RecordingDocumentOpener>()),
+      drawer(std::make_unique<SimulatedCashDrawer>()) {}
 
 Devices::~Devices() = default;
 

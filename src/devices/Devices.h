@@ -6,6 +6,8 @@ namespace norvex {
 
 class CardReader;
 class Camera;
+class CashDrawer;
+class DocumentOpener;
 
 // The shop's hardware and outside services, each behind a small interface of its own.
 // Screens reach them through the context; tests put simulated ones here.
@@ -15,8 +17,10 @@ struct Devices {
     Devices(const Devices&) = delete;
     Devices& operator=(const Devices&) = delete;
 
-    std::unique_ptr<CardReader> reader; // the IC card reader; a simulated one until connected
-    std::unique_ptr<Camera> camera;     // for member photos; may be absent
+    std::unique_ptr<CardReader> reader;     // the IC card reader; a simulated one until connected
+    std::unique_ptr<Camera> camera;         // for member photos; may be absent
+    std::unique_ptr<DocumentOpener> opener; // help page and web addresses
+    std::unique_ptr<CashDrawer> drawer;     // the cash drawer on the port of "qxdk"
 };
 
 } // namespace norvex

@@ -43,6 +43,7 @@ public:
     // Puts a reader in place (the simulated one until a real one connects) and routes its cards.
     void setReader(std::unique_ptr<CardReader> reader);
     QString dataFolder() const { return dataFolder_; }
+    QByteArray storeKey() const { return storeKey_; }
     QString storePath() const;
 
     Settings settings() { return Settings(*store_); }

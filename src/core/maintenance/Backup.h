@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace norvex {
+
+class Database;
+
+// The backup file's name in its folder; one per folder, replaced by every backup.
+inline constexpr const char* kBackupFileName = "nvdbbak.qdb";
+
+// The folder text with a trailing separator, so a file name can be appended.
+QString folderWithSeparator(const QString& folder);
+// The backup file of a folder.
+QString backupFileIn(const QString& folder);
+
+// The outcome of a backup or restore: empty error text when it succeeded.
+struct MaintenanceResult {
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Empty text when the file is a store of this program that opens with the key and reads
+// whole; otherwise why not. The file is opened for writing, so check a copy of a file that
+// must stay as it is.
+QString checkStoreFile(const QString& path, const QByteArray& key);
+
+// Copies the open store, as one consistent snapshot and encrypted with the key, to
+// folder/nvdbbak.qdb; the folder is created when missing. The copy is made under a temporary
+// name and replaces an earlier backup only once it is complete and opens with the key.
+MaintenanceResult backupStore(Database& db, const QByteArray& key, const QString& folder);
+
+// Replaces the store file with a copy of a backup file. The backup is copied beside the store
+// and checked to open with the key before anything else happens; only then closeStore is
+// called (it must close every connection to the store), the copy is renamed over the store
+// file, and reopenStore is called, also when the swap failed. A refused or failed restore
+// leaves the store as it was.
+MaintenanceResult restoreStore(const QString& storePath, const QString& backupFile,
+                               const QByteArray& key, const std::function<void()>& closeStore,
+                               const std::function<void()>& reopenStore);
+
+} // namespace norvex

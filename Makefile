@@ -24,9 +24,11 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Benchmarks on generated stores (kept in $(BENCH_BUILD)/bench-data between runs).
+# The member panel runs first: it makes again any cached store of an older schema.
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVEX_BUILD_TESTS=OFF > /dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_lookup
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_lookup bench_member_panel
+	$(BENCH_BUILD)/bench/bench_member_panel
 	$(BENCH_BUILD)/bench/bench_lookup
 
 format:

@@ -1,0 +1,572 @@
+// The console's member panel and search on generated stores of 100,000 and 1,000,000 members.
+//
+// Uses the stores of bench_lookup (${NORVEX_BENCH_DATA:-<build dir>/bench-data}, the same seed;
+// NORVEX_BENCH_MAX_MEMBERS=100000 leaves out the larger one). A cached store whose schema differs
+// from the one this build creates is made again, and a heavy member (10,000 goods sales, 2,000
+// recharges over the year) is added to it once.
+//
+// "Cold" loads run on a connection opened just before, so every page is read and decrypted
+// again (the operating system's file cache stays warm); "warm" loads repeat on one connection.
+
+#include "StoreGenerator.h"
+
+#include "core/members/MemberAccount.h"
+#include "core/members/MemberSearch.h"
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+#include "core/store/Schema.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace norvex;
+
+namespace {
+
+constexpr quint64 kSeed = 20250101; // as bench_lookup, so both use the same stores
+
+// Outside the generated card numbers (12 digits from 100000000000 up), and containing none of
+// the texts the searches look for.
+const QString kHeavyCard = QStringLiteral("080808080808");
+const QString kHeavyTel = QStringLiteral("14500000001"); // a prefix the generator never uses
+constexpr int kHeavyConsumptions = 10000;
+constexpr int kHeavyRecharges = 2000;
+
+QString dataFolder() {
+    const QString fromEnv = qEnvironmentVariable("NORVEX_BENCH_DATA");
+    return fromEnv.isEmpty() ? QStringLiteral(NORVEX_BENCH_DEFAULT_DATA) : fromEnv;
+}
+
+qint64 maxMembers() {
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("NORVEX_BENCH_MAX_MEMBERS").toLongLong(&ok);
+    return ok ? n : std::numeric_limits<qint64>::max();
+}
+
+QDateTime fixedNow() {
+    return QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+}
+
+QString storePath(qint64 members) {
+    return QStringLiteral("%1/members-%2.qdb").arg(dataFolder()).arg(members);
+}
+
+void removeStoreFiles(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        QFile::remove(path + suffix);
+    }
+}
+
+// Every table, index and trigger with its statement, and the schema version.
+QByteArray schemaText(Database& db) {
+    QByteArray text = "user_version " + db.scalar("PRAGMA user_version").toByteArray() + '\n';
+    Statement s = db.query("SELECT type, name, sql FROM sqlite_master "
+                           "WHERE substr(name, 1, 7) <> 'sqlite_' ORDER BY type, name");
+    while (s.next()) {
+        text += (s.text("type") + ' ' + s.text("name") + ' ' + s.text("sql") + '\n').toUtf8();
+    }
+    return text;
+}
+
+// The schema of a store made now: a cached store must match it or be made again.
+const QByteArray& currentSchema() {
+    static const QByteArray schema = [] {
+        QTemporaryDir dir;
+        std::unique_ptr<Database> db =
+            openStore(dir.filePath("schema.qdb"), storeKey(), fixedNow());
+        return schemaText(*db);
+    }();
+    return schema;
+}
+
+QString fingerprint(const QByteArray& schema) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(schema, QCryptographicHash::Sha1).toHex().left(12));
+}
+
+// True when the cached store exists and was made with the current schema; removes it otherwise.
+bool cachedStoreUsable(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return false;
+    }
+    QByteArray schema;
+    try {
+        std::unique_ptr<Database> db = openStore(path, storeKey(), fixedNow());
+        schema = schemaText(*db);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), e.what());
+    }
+    if (schema == currentSchema()) {
+        return true;
+    }
+    std::fprintf(stderr, "%s has schema %s, this build makes %s: generating it again\n",
+                 qPrintable(path), qPrintable(fingerprint(schema)),
+                 qPrintable(fingerprint(currentSchema())));
+    removeStoreFiles(path);
+    return false;
+}
+
+void generate(const QString& path, qint64 members) {
+    // Made under another name first, so an interrupted run leaves no half store behind.
+    const QString partial = path + ".part";
+    removeStoreFiles(partial);
+    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        std::unique_ptr<Database> db = openStore(partial, storeKey(), fixedNow());
+        GeneratorOptions options;
+        options.seed = kSeed;
+        options.members = members;
+        generateStore(*db, options);
+    } // closing folds the write-ahead log into the file
+    QFile::rename(partial, path);
+    std::fprintf(stderr, "generated in %.1f s, %.0f MiB\n", timer.elapsed() / 1000.0,
+                 QFileInfo(path).size() / 1048576.0);
+}
+
+// splitmix64, as the generator: the heavy member is the same in every store.
+class Rng {
+public:
+    explicit Rng(quint64 seed) : state_(seed) {}
+    qint64 below(qint64 n) {
+        quint64 z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return qint64((unsigned __int128)(z ^ (z >> 31)) * quint64(n) >> 64);
+    }
+
+private:
+    quint64 state_;
+};
+
+// The k-th of `count` moments spread over the opening hours (08:00 to 22:00) of 2025, in order.
+QDateTime spreadOverYear(qint64 k, qint64 count, Rng& rng) {
+    constexpr qint64 kOpenSeconds = 14 * 3600;
+    constexpr qint64 kYear = 365 * kOpenSeconds;
+    const qint64 t = std::min(kYear - 1, k * kYear / count + rng.below(kYear / count));
+    return QDateTime(QDate(2025, 1, 1).addDays(t / kOpenSeconds),
+                     QTime(8, 0).addSecs(int(t % kOpenSeconds)));
+}
+
+double yuan(qint64 cents) {
+    return NormalizeAmount(double(cents) / 100.0);
+}
+
+// A regular who shops every day: goods sales with their detail lines and recharges over the
+// year. Written in one transaction, with the member row, so a store has all of it or none.
+void addHeavyMember(Database& db) {
+    if (db.scalar("SELECT count(*) FROM mber WHERE id = ?", {kHeavyCard}).toLongLong() > 0) {
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Rng rng(0x4ea7f);
+    struct Goods {
+        QString spid, name;
+        qint64 priceCents;
+        double jf;
+    };
+    std::vector<Goods> goods;
+    for (Statement s = db.query("SELECT spid, name, sj, jf FROM sp ORDER BY rowid"); s.next();) {
+        goods.push_back({s.text("spid"), s.text("name"), qint64(std::llround(s.real("sj") * 100)),
+                         s.real("jf")});
+    }
+    // The top level, for its discount.
+    const QString levelName = db.scalar("SELECT name FROM lv ORDER BY jf DESC LIMIT 1").toString();
+    const double zk = db.scalar("SELECT zk FROM lv WHERE name = ?", {levelName}).toDouble();
+    if (goods.empty() || levelName.isEmpty()) {
+        throw StoreError(QStringLiteral("the store has no goods or levels for the heavy member"));
+    }
+    const QString name = QStringLiteral("常客测试");
+
+    Transaction tx(db);
+    Statement con = db.prepare("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, "
+                               "ps) VALUES (?, 1, ?, ?, ?, ?, ?, NULL)");
+    Statement line = db.prepare("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
+                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    qint64 spentCents = 0;
+    for (int k = 0; k < kHeavyConsumptions; ++k) {
+        struct Line {
+            const Goods* item;
+            qint64 quantity, unitCents;
+        };
+        std::vector<Line> lines;
+        qint64 totalCents = 0;
+        for (qint64 n = 1 + rng.below(5); n > 0; --n) {
+            const Goods& item = goods[std::size_t(rng.below(qint64(goods.size())))];
+            const double unit = RoundAmount(yuan(item.priceCents) * zk / 100, 2);
+            lines.push_back({&item, 1 + rng.below(3), qint64(std::llround(unit * 100))});
+            totalCents += lines.back().quantity * lines.back().unitCents;
+        }
+        const qint64 way = rng.below(3); // card, cash, or both
+        const qint64 cardCents = way == 0   ? totalCents
+                                 : way == 1 ? 0
+                                            : totalCents * (10 + rng.below(81)) / 100;
+        con.bindAll({kHeavyCard, yuan(cardCents), yuan(totalCents - cardCents), totalCents / 100,
+                     spreadOverYear(k, kHeavyConsumptions, rng), QString(kAdminName)})
+            .run();
+        const qint64 conId = db.lastInsertId();
+        for (const Line& l : lines) {
+            line.bindAll({conId, l.item->spid, l.item->name, yuan(l.item->priceCents), zk,
+                          yuan(l.unitCents), double(l.quantity), l.item->jf * double(l.quantity),
+                          yuan(l.unitCents * l.quantity)})
+                .run();
+        }
+        spentCents += totalCents;
+    }
+
+    Statement cz = db.prepare("INSERT INTO czjl(MberID, ssje, czje, mbername, mberlb, yhsm, czy, "
+                              "createtime, ps) VALUES (?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+    const qint64 kRechargeYuan[] = {50, 100, 200, 300, 500, 1000};
+    qint64 rechargedCents = 0;
+    for (int k = 0; k < kHeavyRecharges; ++k) {
+        const qint64 paid = kRechargeYuan[rng.below(qint64(std::size(kRechargeYuan)))] * 100;
+        const qint64 credited = paid + paid / 5;
+        cz.bindAll({kHeavyCard, yuan(paid), yuan(credited), name, levelName,
+                    QStringLiteral("按20%赠送"), QString(kAdminName),
+                    spreadOverYear(k, kHeavyRecharges, rng)})
+            .run();
+        rechargedCents += credited;
+    }
+
+    db.execute("INSERT INTO mber(id, name, sex, lv, tel, csny, booljzrq, photo, ye, csje, csjf, "
+               "jf, st, ljxfje, ljxfcs, ljczje, createtime) "
+               "VALUES (?, ?, 2, ?, ?, ?, 0, '', ?, 0, 0, ?, 0, ?, ?, ?, ?)",
+               {kHeavyCard, name, levelName, kHeavyTel, QDate(1985, 6, 15), yuan(123456),
+                spentCents / 100, yuan(spentCents), kHeavyConsumptions, yuan(rechargedCents),
+                QDateTime(QDate(2025, 1, 1), QTime(8, 0))});
+    tx.commit();
+    std::fprintf(stderr, "added member %s with %d consumptions and %d recharges in %.1f s\n",
+                 qPrintable(kHeavyCard), kHeavyConsumptions, kHeavyRecharges,
+                 timer.elapsed() / 1000.0);
+}
+
+// The member panel's statements as MemberAccount.cpp runs them: "store work" is stepping them.
+const char* const kPanelStatements[] = {
+    "SELECT * FROM mber WHERE id = ?",
+    "SELECT id, createtime, czkfk, xjfk, jf, czy, ps FROM con WHERE MberID = ? "
+    "ORDER BY createtime DESC",
+    "SELECT id, createtime, ssje, czje, yhsm, czy, ps FROM czjl WHERE MberID = ? "
+    "ORDER BY createtime DESC",
+    "SELECT id, txsj, lx, ps, czy FROM sjtx WHERE MberID = ? ORDER BY id",
+    "SELECT id, createtime, jf, ps, czy FROM dhjl WHERE MberID = ? ORDER BY createtime DESC",
+};
+const char* const kDetailStatement = "SELECT * FROM xiangxi WHERE conid = ? ORDER BY rowid";
+
+void printPlan(Database& db, const QString& sql, const QVariant& value) {
+    std::fprintf(stderr, "  %s\n", qPrintable(sql));
+    Statement plan = db.query("EXPLAIN QUERY PLAN " + sql, {value});
+    while (plan.next()) {
+        std::fprintf(stderr, "    -> %s\n", qPrintable(plan.text("detail")));
+    }
+}
+
+// One cached store with the heavy member, opened once, and the members and texts the
+// benchmarks use.
+class BenchStore {
+public:
+    static BenchStore& get(qint64 members) {
+        static std::map<qint64, std::unique_ptr<BenchStore>> stores;
+        auto& store = stores[members];
+        if (!store) {
+            store.reset(new BenchStore(members));
+        }
+        return *store;
+    }
+
+    Database& db() { return *db_; }
+    // A connection of its own, with nothing read yet.
+    std::unique_ptr<Database> openCold() const { return openStore(path_, storeKey(), fixedNow()); }
+    MemberSearchIndex& index() { return index_; }
+    QString ordinaryCard() const { return ordinaryCard_; }
+    qint64 detailConsumption() const { return detailConsumption_; }
+    QString text(const std::string& name) const { return texts_.at(name); }
+
+private:
+    explicit BenchStore(qint64 members)
+        : path_(storePath(members)), db_(open(path_, members)), index_(*db_) {
+        // An ordinary member: the one who made the consumption in the middle of the year.
+        const qint64 middleCon = db_->scalar("SELECT max(id) / 2 FROM con").toLongLong();
+        ordinaryCard_ = db_->scalar("SELECT MberID FROM con WHERE id >= ? AND MberID <> ? "
+                                    "ORDER BY id LIMIT 1",
+                                    {middleCon, QString(kWalkInCardNumber)})
+                            .toString();
+        // The heavy member's newest sale, as the panel shows its detail first.
+        detailConsumption_ = db_->scalar("SELECT id FROM con WHERE MberID = ? "
+                                         "ORDER BY createtime DESC LIMIT 1",
+                                         {kHeavyCard})
+                                 .toLongLong();
+
+        // The search texts of bench_lookup; the phone is the last generated member's, not the
+        // heavy member's added after it.
+        Statement middle =
+            db_->query("SELECT id, name FROM mber WHERE rowid >= ? AND length(name) = 3 LIMIT 1",
+                       {members / 2});
+        middle.next();
+        const QString lastTel = db_->scalar("SELECT tel FROM mber WHERE rowid = (SELECT "
+                                            "max(rowid) FROM mber WHERE id <> ?)",
+                                            {kHeavyCard})
+                                    .toString();
+        texts_ = {
+            {"rare_card_fragment", middle.text("id").mid(2, 7)},
+            {"common_digits", "123"},
+            {"name_fragment", middle.text("name").right(2)},
+            {"exact_phone", lastTel},
+            {"no_match", "99999999999"},
+        };
+
+        std::fprintf(stderr, "query plans on %s (heavy member %s, ordinary member %s):\n",
+                     qPrintable(path_), qPrintable(kHeavyCard), qPrintable(ordinaryCard_));
+        for (const char* sql : kPanelStatements) {
+            printPlan(*db_, sql, kHeavyCard);
+        }
+        printPlan(*db_, kDetailStatement, detailConsumption_);
+    }
+
+    static std::unique_ptr<Database> open(const QString& path, qint64 members) {
+        QDir().mkpath(dataFolder());
+        if (!cachedStoreUsable(path)) {
+            generate(path, members);
+        }
+        std::unique_ptr<Database> db = openStore(path, storeKey(), fixedNow());
+        addHeavyMember(*db);
+        return db;
+    }
+
+    QString path_;
+    std::unique_ptr<Database> db_;
+    MemberSearchIndex index_;
+    QString ordinaryCard_;
+    qint64 detailConsumption_ = 0;
+    std::map<std::string, QString> texts_;
+};
+
+const char* const kSearchCases[] = {"rare_card_fragment", "common_digits", "name_fragment",
+                                    "exact_phone", "no_match"};
+
+// Runs `load` once per iteration on the store's connection, warmed by a first load, or (cold)
+// on a connection opened just before, untimed: opening derives the key, about 0.1 s.
+template <typename Fn>
+void timedLoads(benchmark::State& state, BenchStore& store, bool cold, Fn load) {
+    if (!cold) {
+        load(store.db());
+    }
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            std::unique_ptr<Database> db = store.openCold();
+            state.ResumeTiming();
+            load(*db);
+            state.PauseTiming();
+            db.reset();
+            state.ResumeTiming();
+        } else {
+            load(store.db());
+        }
+    }
+}
+
+// The store's part of loadMemberAccount: its statements stepped and their values read, without
+// making the texts the panel shows. Returns the rows read.
+qint64 panelStoreWork(Database& db, const QString& card) {
+    qint64 rows = 0;
+    for (const char* sql : kPanelStatements) {
+        Statement s = db.query(sql, {card}); // prepared each time, as the panel does
+        while (s.next()) {
+            for (int c = 0; c < s.columnCount(); ++c) {
+                benchmark::DoNotOptimize(s.value(c));
+            }
+            ++rows;
+        }
+    }
+    return rows;
+}
+
+// What loadMemberAccount would cost with two changes, checked to give the same texts: the
+// times shown as the store keeps them (strftime instead of parsing each into a local QDateTime,
+// which asks the C library for the time zone, a stat of /etc/localtime per row), and columns
+// read by position instead of by name.
+MemberAccount accountPrototype(Database& db, const QString& card) {
+    MemberAccount account; // headers left out: only the rows are compared
+    account.member = findMember(db, card);
+    const auto text = [](const Statement& s, int c) { return s.value(c).toString(); };
+    const auto points = [](const Statement& s, int c) {
+        const QVariant v = s.value(c);
+        return v.isNull() ? QString() : GeneralFormat(v.toDouble());
+    };
+    double total = 0;
+    Statement con = db.query(
+        "SELECT id, strftime('%Y-%m-%d %H:%M:%S', createtime), czkfk, xjfk, jf, czy, ps FROM con "
+        "WHERE MberID = ? ORDER BY createtime DESC",
+        {card});
+    while (con.next()) {
+        const double amount = NormalizeAmount(con.value(2).toDouble() + con.value(3).toDouble());
+        total = NormalizeAmount(total + amount);
+        account.consumptions.rows.append({text(con, 0), text(con, 1), shownAmount(amount),
+                                          points(con, 4), text(con, 5), text(con, 6)});
+    }
+    account.consumptionTotal = TruncateCents(total);
+    Statement cz = db.query("SELECT id, strftime('%Y-%m-%d %H:%M:%S', createtime), ssje, czje, "
+                            "yhsm, czy, ps FROM czjl WHERE MberID = ? ORDER BY createtime DESC",
+                            {card});
+    while (cz.next()) {
+        account.recharges.rows.append(
+            {text(cz, 0), text(cz, 1), shownAmount(cz.value(2).toDouble()),
+             shownAmount(cz.value(3).toDouble()), text(cz, 4), text(cz, 5), text(cz, 6)});
+    }
+    Statement tx = db.query(
+        "SELECT id, strftime('%Y-%m-%d', txsj), lx, ps, czy FROM sjtx WHERE MberID = ? ORDER BY id",
+        {card});
+    while (tx.next()) {
+        account.events.rows.append(
+            {text(tx, 0), text(tx, 1), text(tx, 2), text(tx, 3), text(tx, 4)});
+    }
+    Statement dh = db.query("SELECT id, strftime('%Y-%m-%d %H:%M:%S', createtime), jf, ps, czy "
+                            "FROM dhjl WHERE MberID = ? ORDER BY createtime DESC",
+                            {card});
+    while (dh.next()) {
+        account.redemptions.rows.append(
+            {text(dh, 0), text(dh, 1), points(dh, 2), text(dh, 3), text(dh, 4)});
+    }
+    return account;
+}
+
+bool sameTexts(const MemberAccount& a, const MemberAccount& b) {
+    return a.member.has_value() == b.member.has_value() &&
+           a.consumptions.rows == b.consumptions.rows && a.consumptionTotal == b.consumptionTotal &&
+           a.recharges.rows == b.recharges.rows && a.events.rows == b.events.rows &&
+           a.redemptions.rows == b.redemptions.rows;
+}
+
+enum class Load { Panel, Prototype, StoreWork };
+
+void memberAccount(benchmark::State& state, qint64 members, bool heavy, bool cold, Load what) {
+    BenchStore& store = BenchStore::get(members);
+    const QString card = heavy ? kHeavyCard : store.ordinaryCard();
+    if (what == Load::StoreWork) {
+        qint64 rows = 0;
+        timedLoads(state, store, cold, [&](Database& db) { rows = panelStoreWork(db, card); });
+        state.counters["rows"] = double(rows);
+        return;
+    }
+    if (what == Load::Prototype &&
+        !sameTexts(accountPrototype(store.db(), card), loadMemberAccount(store.db(), card))) {
+        state.SkipWithError("the prototype shows other texts than loadMemberAccount");
+        return;
+    }
+    MemberAccount account;
+    timedLoads(state, store, cold, [&](Database& db) {
+        account = what == Load::Panel ? loadMemberAccount(db, card) : accountPrototype(db, card);
+        benchmark::DoNotOptimize(account);
+    });
+    if (!account.member) {
+        state.SkipWithError("member not found");
+    } else if (heavy && (account.consumptions.rows.size() != kHeavyConsumptions ||
+                         account.recharges.rows.size() != kHeavyRecharges)) {
+        state.SkipWithError("the heavy member's records are incomplete");
+    }
+    state.counters["consumptions"] = double(account.consumptions.rows.size());
+    state.counters["recharges"] = double(account.recharges.rows.size());
+}
+
+void consumptionDetail(benchmark::State& state, qint64 members, bool cold) {
+    BenchStore& store = BenchStore::get(members);
+    const qint64 id = store.detailConsumption();
+    ReportTable table;
+    timedLoads(state, store, cold, [&](Database& db) {
+        table = loadConsumptionDetail(db, id);
+        benchmark::DoNotOptimize(table);
+    });
+    if (table.rows.isEmpty()) {
+        state.SkipWithError("the consumption has no detail lines");
+    }
+    state.counters["lines"] = double(table.rows.size());
+}
+
+void indexSearch(benchmark::State& state, qint64 members, std::string name) {
+    BenchStore& store = BenchStore::get(members);
+    const QString text = store.text(name);
+    std::size_t hits = store.index().search(text).size(); // loads the index outside the timing
+    for (auto _ : state) {
+        hits = store.index().search(text).size();
+        benchmark::DoNotOptimize(hits);
+    }
+    state.counters["hits"] = double(hits);
+    state.SetLabel(text.toStdString());
+}
+
+void registerBenchmarks() {
+    for (const qint64 members : {qint64(100000), qint64(1000000)}) {
+        if (members > maxMembers()) {
+            continue;
+        }
+        const std::string n = "/" + std::to_string(members);
+        // Cold loads open a connection each (about 0.1 s, untimed): a fixed count keeps the run
+        // short.
+        const auto timing = [](benchmark::internal::Benchmark* b, bool cold) {
+            if (cold) {
+                b->Iterations(1)->Repetitions(9);
+            } else {
+                b->Repetitions(5);
+            }
+            b->ReportAggregatesOnly(true);
+        };
+        const std::pair<Load, const char*> loads[] = {{Load::Panel, "MemberAccount/"},
+                                                      {Load::StoreWork, "MemberAccountStoreWork/"},
+                                                      {Load::Prototype, "MemberAccountPrototype/"}};
+        for (const auto& [what, name] : loads) {
+            for (const bool heavy : {true, false}) {
+                for (const bool cold : {true, false}) {
+                    const std::string full = std::string(name) + (heavy ? "heavy" : "ordinary") +
+                                             (cold ? "/cold" : "/warm") + n;
+                    timing(benchmark::RegisterBenchmark(full.c_str(), memberAccount, members, heavy,
+                                                        cold, what)
+                               ->Unit(benchmark::kMillisecond),
+                           cold);
+                }
+            }
+        }
+        for (const bool cold : {true, false}) {
+            timing(benchmark::RegisterBenchmark(
+                       ("ConsumptionDetail" + std::string(cold ? "/cold" : "/warm") + n).c_str(),
+                       consumptionDetail, members, cold)
+                       ->Unit(benchmark::kMicrosecond),
+                   cold);
+        }
+        for (const char* name : kSearchCases) {
+            benchmark::RegisterBenchmark(("IndexSearch/" + std::string(name) + n).c_str(),
+                                         indexSearch, members, std::string(name))
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    registerBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

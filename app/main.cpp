@@ -1,6 +1,8 @@
 #include "core/store/DataFolder.h"
 #include "core/store/Schema.h"
 #include "devices/camera/QtCamera.h"
+#include "devices/drawer/CashDrawer.h"
+#include "devices/opener/DocumentOpener.h"
 #include "ui/AppContext.h"
 #include "ui/Prompter.h"
 #include "ui/console/FrmLogin.h"
@@ -27,6 +29,8 @@ int main(int argc, char* argv[]) {
     norvex::QtPrompter prompter;
     norvex::AppContext ctx(norvex::dataFolder(), norvex::storeKey(), clock, prompter);
     ctx.devices().camera = std::make_unique<norvex::QtCamera>();
+    ctx.devices().drawer = std::make_unique<norvex::PortCashDrawer>();
+    ctx.devices().opener = std::make_unique<norvex::SystemDocumentOpener>();
     norvex::FrmLogin login(ctx);
     if (!login.startUp()) {
         return 0;

@@ -30,6 +30,7 @@ struct Console {
         addMember("100000000002", "张三丰", "13800000002");
         addMember("200000000003", "李四", "13900000003");
         main = std::make_unique<FrmMain>(ctx);
+        main->show();
         area = main->PicXf;
     }
 

@@ -41,7 +41,7 @@ MemberAccount loadMemberAccount(Database& db, const QString& cardNumber) {
     while (con.next()) {
         const double amount = NormalizeAmount(con.real("czkfk") + con.real("xjfk"));
         total = NormalizeAmount(total + amount);
-        account.consumptions.rows.append({con.text("id"), shownTime(con.dateTime("createtime")),
+        account.consumptions.rows.append({con.text("id"), con.text("createtime"),
                                           shownAmount(amount), pointsText(con, "jf"),
                                           con.text("czy"), con.text("ps")});
     }
@@ -53,7 +53,7 @@ MemberAccount loadMemberAccount(Database& db, const QString& cardNumber) {
                             "WHERE MberID = ? ORDER BY createtime DESC",
                             {cardNumber});
     while (cz.next()) {
-        account.recharges.rows.append({cz.text("id"), shownTime(cz.dateTime("createtime")),
+        account.recharges.rows.append({cz.text("id"), cz.text("createtime"),
                                        shownAmount(cz.real("ssje")), shownAmount(cz.real("czje")),
                                        cz.text("yhsm"), cz.text("czy"), cz.text("ps")});
     }
@@ -62,8 +62,8 @@ MemberAccount loadMemberAccount(Database& db, const QString& cardNumber) {
     Statement tx = db.query("SELECT id, txsj, lx, ps, czy FROM sjtx WHERE MberID = ? ORDER BY id",
                             {cardNumber});
     while (tx.next()) {
-        account.events.rows.append({tx.text("id"), tx.dateTime("txsj").toString("yyyy-MM-dd"),
-                                    tx.text("lx"), tx.text("ps"), tx.text("czy")});
+        account.events.rows.append({tx.text("id"), tx.text("txsj").left(10), tx.text("lx"),
+                                    tx.text("ps"), tx.text("czy")});
     }
 
     account.redemptions.headers = {"流水编号", "兑换时间", "兑换积分", "兑换说明", "操作员"};
@@ -71,8 +71,8 @@ MemberAccount loadMemberAccount(Database& db, const QString& cardNumber) {
                             "WHERE MberID = ? ORDER BY createtime DESC",
                             {cardNumber});
     while (dh.next()) {
-        account.redemptions.rows.append({dh.text("id"), shownTime(dh.dateTime("createtime")),
-                                         pointsText(dh, "jf"), dh.text("ps"), dh.text("czy")});
+        account.redemptions.rows.append({dh.text("id"), dh.text("createtime"), pointsText(dh, "jf"),
+                                         dh.text("ps"), dh.text("czy")});
     }
     return account;
 }

@@ -25,7 +25,8 @@ QDateTime fromStoreText(const QString& text) {
 Statement::Statement(Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)) {
+    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)),
+      folded_(std::move(other.folded_)) {
     other.stmt_ = nullptr;
 }
 
@@ -35,6 +36,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         db_ = other.db_;
         stmt_ = other.stmt_;
         columns_ = std::move(other.columns_);
+        folded_ = std::move(other.folded_);
         other.stmt_ = nullptr;
     }
     return *this;
@@ -124,16 +126,23 @@ int Statement::run() {
 }
 
 int Statement::indexOf(const QString& column) const {
-    if (columns_.isEmpty()) {
+    // Names are remembered as asked, so a row loop does not fold case on every read.
+    const auto known = columns_.constFind(column);
+    if (known != columns_.constEnd()) {
+        return *known;
+    }
+    if (folded_.isEmpty()) {
         const int n = sqlite3_column_count(stmt_);
         for (int i = 0; i < n; ++i) {
             const QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i)).toLower();
-            if (!columns_.contains(name)) {
-                columns_.insert(name, i);
+            if (!folded_.contains(name)) {
+                folded_.insert(name, i);
             }
         }
     }
-    return columns_.value(column.toLower(), -1);
+    const int index = folded_.value(column.toLower(), -1);
+    columns_.insert(column, index);
+    return index;
 }
 
 bool Statement::hasColumn(const QString& name) const {

@@ -73,7 +73,8 @@ private:
 
     Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
-    mutable QHash<QString, int> columns_;
+    mutable QHash<QString, int> columns_; // as asked
+    mutable QHash<QString, int> folded_;  // lower-case names of the result
 };
 
 // Commits when commit() is called; rolls back when it leaves scope otherwise.

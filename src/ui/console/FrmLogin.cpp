@@ -5,6 +5,7 @@
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
 #include "ui/Skins.h"
+#include "ui/members/FrmRemind.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -151,9 +152,12 @@ void FrmLogin::login() {
     hide();
     console_ = new FrmMain(ctx_);
     console_->setAttribute(Qt::WA_DeleteOnClose);
+    // After a handover the next operator logs in here; the texts typed last stay.
+    connect(console_, &FrmMain::handedOver, this, &QWidget::show);
     console_->show();
     ctx_.closeBusy();
     emit loggedIn();
+    FrmRemind::showAtStartup(ctx_, console_);
 }
 
 } // namespace norvex

@@ -1,14 +1,65 @@
 #include "FrmMain.h"
 
 #include "ConsumptionArea.h"
+#include "FrmChangeChar.h"
+#include "FrmChangeOp.h"
+#include "HotKeys.h"
+#include "devices/drawer/CashDrawer.h"
+#include "devices/opener/DocumentOpener.h"
 #include "ui/AppContext.h"
+#include "ui/CardRouting.h"
 #include "ui/Guard.h"
+#include "ui/Skins.h"
+#include "ui/catalogue/FrmMemLv.h"
+#include "ui/maintenance/FrmDateBak.h"
+#include "ui/members/FrmAddmem.h"
 #include "ui/members/FrmAddremind.h"
+#include "ui/members/FrmRemind.h"
 #include "ui/members/frmVP.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QStatusBar>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
 
 namespace norvex {
+
+namespace {
+
+QPushButton* sideButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QToolButton* launcher(QWidget* parent, const QString& name, const QString& caption,
+                      QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIconSize(QSize(40, 40));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumSize(120, 84);
+    return b;
+}
+
+// The program's version as the about box shows it.
+QString versionText() {
+    return QStringLiteral("%1.%2.%3").arg(0).arg(1).arg(0);
+}
+
+} // namespace
 
 FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
     setObjectName("FrmMain");
@@ -16,8 +67,8 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     runGuarded(ctx_, this, [&] { shopName = ctx_.settings().ReadSetting("fdmc"); });
     setWindowTitle(QStringLiteral("Norvex会员管理系统 - [%1]").arg(shopName));
 
+    // Work areas.
     PicXf = new ConsumptionArea(ctx_, this);
-    setCentralWidget(PicXf);
     PicXf->openEvent = [this](bool add) {
         FrmAddremind dialog(ctx_, this);
         dialog.SetMember(PicXf->NowMberID);
@@ -29,9 +80,134 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
         return dialog.IsOK;
     };
     PicXf->showPhoto = [this](const QString& path) { frmVP::showPhoto(ctx_, this, path); };
-    PicXf->activateCardTarget();
-    PicXf->txtMber->setFocus(); // ready for the first swipe
 
+    PicGl = new QWidget(this);
+    PicGl->setObjectName("PicGl");
+
+    PicTj = new QWidget(this);
+    PicTj->setObjectName("PicTj");
+    const QString reportCaptions[11] = {
+        QStringLiteral("会员消费报表"), QStringLiteral("商品消费统计"),
+        QStringLiteral("营业情况统计"), QStringLiteral("会员充值记录"),
+        QStringLiteral("会员余额查询"), QStringLiteral("系统日志"),
+        QStringLiteral("积分兑换记录"), QStringLiteral("会员转账记录"),
+        QStringLiteral("会员退货记录"), QStringLiteral("交班记录"),
+        QStringLiteral("更多报表")};
+    auto* reportGrid = new QGridLayout(PicTj);
+    for (int i = 0; i < 11; ++i) {
+        ImgReport[i] = launcher(PicTj, QStringLiteral("ImgReport%1").arg(i), reportCaptions[i],
+                                QStyle::SP_FileDialogDetailedView);
+        reportGrid->addWidget(ImgReport[i], i / 4, i % 4);
+        connect(ImgReport[i], &QToolButton::clicked, this, [this, i] { launchReport(i); });
+    }
+    reportGrid->setRowStretch(3, 1);
+
+    PicSz = new QWidget(this);
+    PicSz->setObjectName("PicSz");
+    const QString settingCaptions[9] = {
+        QStringLiteral("商品管理"),        QStringLiteral("会员类别设置"),
+        QStringLiteral("操作员管理"),      QStringLiteral("充值规则"),
+        QStringLiteral("会员卡设置"),      QStringLiteral("其他设置"),
+        QStringLiteral("数据库备份/恢复"), QStringLiteral("修改密码"),
+        QStringLiteral("系统初始化")};
+    auto* settingGrid = new QGridLayout(PicSz);
+    for (int i = 0; i < 9; ++i) {
+        Imgsz[i] = launcher(PicSz, QStringLiteral("Imgsz%1").arg(i), settingCaptions[i],
+                            QStyle::SP_FileDialogContentsView);
+        settingGrid->addWidget(Imgsz[i], i / 4, i % 4);
+        connect(Imgsz[i], &QToolButton::clicked, this, [this, i] { launchSetting(i); });
+    }
+    settingGrid->setRowStretch(3, 1);
+
+    settingsScreens[1] = [this] {
+        FrmMemLv screen(ctx_, this);
+        screen.exec();
+    };
+    settingsScreens[6] = [this] {
+        FrmDateBak screen(ctx_, this);
+        screen.exec();
+    };
+    settingsScreens[7] = [this] {
+        FrmChangeChar screen(ctx_, this);
+        screen.exec();
+    };
+
+    workAreas = new QStackedWidget(this);
+    workAreas->setObjectName("workAreas");
+    for (QWidget* area : {static_cast<QWidget*>(PicXf), PicGl, PicTj, PicSz}) {
+        workAreas->addWidget(area);
+    }
+
+    // Area buttons and side buttons.
+    cmdMemxf = sideButton(this, "cmdMemxf", QStringLiteral("会员消费"));
+    cmdMemgl = sideButton(this, "cmdMemgl", QStringLiteral("会员管理"));
+    cmdMemtj = sideButton(this, "cmdMemtj", QStringLiteral("统计报表"));
+    cmdSysz = sideButton(this, "cmdSysz", QStringLiteral("系统设置"));
+    int areaIndex = 0;
+    for (QPushButton* b : {cmdMemxf, cmdMemgl, cmdMemtj, cmdSysz}) {
+        b->setCheckable(true);
+        b->setMinimumHeight(40);
+        connect(b, &QPushButton::clicked, this, [this, areaIndex] { showArea(areaIndex); });
+        ++areaIndex;
+    }
+    dcButton6 = sideButton(this, "dcButton6", QStringLiteral("新增会员"));
+    dcButton5 = sideButton(this, "dcButton5", QStringLiteral("会员提醒"));
+    dcButton7 = sideButton(this, "dcButton7", QStringLiteral("更改操作员"));
+    cmdHelp = sideButton(this, "cmdHelp", QStringLiteral("软件帮助"));
+    cmdAbout = sideButton(this, "cmdAbout", QStringLiteral("关于本软件"));
+    cmdExit = sideButton(this, "cmdExit", QStringLiteral("退出系统"));
+    cmdConnect = sideButton(this, "cmdConnect", QStringLiteral("连接IC卡刷卡器(&C)"));
+    cmdConnect->setVisible(ctx_.session().CardMode == 0);
+    cmdSkin = sideButton(this, "cmdSkin", QStringLiteral("操作界面(&U)"));
+    cmdDxMoban = sideButton(this, "cmdDxMoban", QStringLiteral("短信模版(&M)"));
+    cmdDxpt = sideButton(this, "cmdDxpt", QStringLiteral("短信平台(&S)"));
+
+    mnuSkinList = new QMenu(QStringLiteral("换肤"), this);
+    mnuSkinList->setObjectName("mnuSkinList");
+    for (int i = 0; i < kSkinCount; ++i) {
+        mnuSkin[i] = mnuSkinList->addAction(QString::fromUtf8(skinTable()[i].caption));
+        mnuSkin[i]->setObjectName(QStringLiteral("mnuSkin%1").arg(i));
+        mnuSkin[i]->setCheckable(true);
+        connect(mnuSkin[i], &QAction::triggered, this, [this, i] { chooseSkin(i); });
+    }
+    connect(cmdSkin, &QPushButton::clicked, this,
+            [this] { mnuSkinList->popup(cmdSkin->mapToGlobal(QPoint(0, cmdSkin->height()))); });
+
+    connect(dcButton6, &QPushButton::clicked, this, [this] {
+        if (!ctx_.session().HasPermission(1)) {
+            ctx_.DenyMessage(this);
+            return;
+        }
+        FrmAddmem screen(ctx_, this);
+        screen.exec();
+    });
+    connect(dcButton5, &QPushButton::clicked, this, [this] {
+        FrmRemind screen(ctx_, this);
+        screen.exec();
+    });
+    connect(dcButton7, &QPushButton::clicked, this, &FrmMain::handOver);
+    connect(cmdHelp, &QPushButton::clicked, this, &FrmMain::showHelp);
+    connect(cmdAbout, &QPushButton::clicked, this, &FrmMain::showAbout);
+    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* side = new QVBoxLayout;
+    for (QPushButton* b : {cmdMemxf, cmdMemgl, cmdMemtj, cmdSysz}) {
+        side->addWidget(b);
+    }
+    side->addSpacing(16);
+    for (QPushButton* b : {dcButton6, dcButton5, dcButton7, cmdConnect, cmdSkin, cmdDxMoban,
+                           cmdDxpt, cmdHelp, cmdAbout, cmdExit}) {
+        side->addWidget(b);
+    }
+    side->addStretch();
+    auto* central = new QWidget(this);
+    central->setObjectName("PicMain");
+    auto* layout = new QHBoxLayout(central);
+    layout->addLayout(side);
+    layout->addWidget(workAreas, 1);
+    setCentralWidget(central);
+
+    // Status bar.
     auto* bar = new QStatusBar(this);
     bar->setObjectName("StatusBar1");
     setStatusBar(bar);
@@ -49,13 +225,36 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
         StatusBar1[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
         bar->addWidget(StatusBar1[i], i == 0 ? 1 : 0);
     }
-
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     connect(Timer1, &QTimer::timeout, this, &FrmMain::showTime);
     Timer1->start(1000);
     showTime();
-    resize(1024, 700);
+
+    runHandover = [this](bool exitMode) { return FrmChangeOp::run(ctx_, this, exitMode); };
+
+    // The guard flags start clear for every console.
+    ctx_.session().RechargeOpen = false;
+    ctx_.session().GoodsSaleOpen = false;
+    ctx_.session().DirectSaleOpen = false;
+    ctx_.session().RedeemOpen = false;
+
+    showArea(0);
+    int skin = 0;
+    runGuarded(ctx_, this,
+               [&] { skin = settingInteger(ctx_.settings().ReadSetting("skin")).value_or(0); });
+    for (int i = 0; i < kSkinCount; ++i) {
+        mnuSkin[i]->setChecked(i == skin);
+    }
+    PicXf->txtMber->setFocus(); // ready for the first swipe
+    resize(1100, 720);
+    hotKeys_ = std::make_unique<HotKeys>(ctx_, *this);
+}
+
+FrmMain::~FrmMain() {
+    hotKeys_.reset();
+    areaTarget_.reset();
+    PicXf->deactivateCardTarget();
 }
 
 const QString& FrmMain::NowMberID() const {
@@ -64,6 +263,148 @@ const QString& FrmMain::NowMberID() const {
 
 void FrmMain::ShowMber(const QString& cardNumber) {
     PicXf->ShowMber(cardNumber);
+}
+
+void FrmMain::showArea(int index) {
+    static const int permissions[4] = {0, 0, 11, 4};
+    QPushButton* buttons[4] = {cmdMemxf, cmdMemgl, cmdMemtj, cmdSysz};
+    if (permissions[index] != 0 && !ctx_.session().HasPermission(permissions[index])) {
+        buttons[index]->setChecked(workAreas->currentIndex() == index);
+        ctx_.DenyMessage(this);
+        return;
+    }
+    RestartReader(ctx_);
+    areaTarget_.reset();
+    PicXf->deactivateCardTarget();
+    workAreas->setCurrentIndex(index);
+    for (int i = 0; i < 4; ++i) {
+        buttons[i]->setChecked(i == index);
+    }
+    if (index == 0) {
+        PicXf->activateCardTarget();
+    } else if (index == 1) {
+        areaTarget_ = std::make_unique<CardTargetScope>(ctx_, kCardMemberList);
+    } else {
+        areaTarget_ = std::make_unique<CardTargetScope>(ctx_, kCardNowhere);
+    }
+}
+
+void FrmMain::launchSetting(int index) {
+    ctx_.showBusy();
+    RestartReader(ctx_);
+    if ((index == 2 || index == 6) && !ctx_.session().HasPermission(12)) {
+        ctx_.closeBusy();
+        ctx_.DenyMessage(this);
+        return;
+    }
+    if (index == 8) {
+        ctx_.prompter().question(this, PromptIcon::Question, QStringLiteral("提示信息"),
+                                 QStringLiteral("是否初始化本系统"), true);
+    } else if (settingsScreens[index]) {
+        settingsScreens[index]();
+    }
+    ctx_.closeBusy();
+}
+
+void FrmMain::launchReport(int index) {
+    ctx_.showBusy();
+    RestartReader(ctx_);
+    if (reportScreens[index]) {
+        reportScreens[index]();
+    }
+    ctx_.closeBusy();
+}
+
+void FrmMain::chooseSkin(int index) {
+    runGuarded(ctx_, this, [&] { ctx_.settings().WriteSetting("skin", QString::number(index)); });
+    for (int i = 0; i < kSkinCount; ++i) {
+        mnuSkin[i]->setChecked(i == index);
+    }
+    applySkin(index);
+    // Skins 1 and 2 give the console a light blue ground, the others a light grey one.
+    const QColor ground =
+        (index == 1 || index == 2) ? QColor(153, 204, 245) : QColor(224, 224, 224);
+    centralWidget()->setStyleSheet(
+        QStringLiteral("#PicMain { background-color: %1; }").arg(ground.name()));
+}
+
+void FrmMain::openDrawer() {
+    StatusBar1[4]->setText(QStringLiteral("正在打开钱箱..."));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (ctx_.devices().drawer) {
+        ctx_.devices().drawer->OpenDrawer(ctx_.session().DrawerPort); // a failure says nothing
+    }
+    StatusBar1[4]->setText(QStringLiteral("按下Home键打开钱箱"));
+}
+
+void FrmMain::showHelp() {
+    // The page ships inside the program; the browser gets a copy in the data folder.
+    const QString folder = ctx_.dataFolder() + QStringLiteral("/help");
+    const QString path = folder + QStringLiteral("/index.html");
+    QDir().mkpath(folder);
+    QFile::remove(path);
+    if (QFile::copy(QStringLiteral(":/help/index.html"), path)) {
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (ctx_.devices().opener) {
+        ctx_.devices().opener->open(QUrl::fromLocalFile(path));
+    }
+}
+
+void FrmMain::showAbout() {
+    openDrawer();
+    QDialog about(this);
+    about.setObjectName("frmAbout");
+    about.setWindowTitle(QStringLiteral("关于本软件"));
+    auto* title = new QLabel(QStringLiteral("Norvex会员管理系统"), &about);
+    auto* version = new QLabel(QStringLiteral("版本：") + versionText(), &about);
+    auto* web = new QPushButton(QStringLiteral("www.norvex.cn"), &about);
+    web->setObjectName("cmdWeb");
+    auto* mail = new QPushButton(QStringLiteral("service@norvex.cn"), &about);
+    mail->setObjectName("cmdMail");
+    auto* ok = new QPushButton(QStringLiteral("确定(&O)"), &about);
+    ok->setObjectName("cmdOK");
+    ok->setDefault(true);
+    connect(web, &QPushButton::clicked, &about, [this] {
+        if (ctx_.devices().opener) {
+            ctx_.devices().opener->open(QUrl(QStringLiteral("https://www.norvex.cn")));
+        }
+    });
+    connect(mail, &QPushButton::clicked, &about, [this] {
+        if (ctx_.devices().opener) {
+            ctx_.devices().opener->open(QUrl(QStringLiteral("mailto:service@norvex.cn")));
+        }
+    });
+    connect(ok, &QPushButton::clicked, &about, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&about);
+    layout->addWidget(title);
+    layout->addWidget(version);
+    layout->addWidget(web);
+    layout->addWidget(mail);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    about.exec();
+}
+
+void FrmMain::handOver() {
+    if (runHandover && runHandover(false)) {
+        isJiaoban = true;
+        emit handedOver();
+        close();
+    }
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+    if (isJiaoban) {
+        event->accept();
+        return;
+    }
+    const bool leave = runHandover ? runHandover(true) : true;
+    if (!leave) {
+        event->ignore();
+        return;
+    }
+    hotKeys_.reset();
+    event->accept();
 }
 
 void FrmMain::showTime() {

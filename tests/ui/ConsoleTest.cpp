@@ -1,0 +1,209 @@
+#include "Modal.h"
+#include "TestPrompter.h"
+
+#include "devices/drawer/CashDrawer.h"
+#include "devices/opener/DocumentOpener.h"
+#include "ui/AppContext.h"
+#include "ui/CardRouting.h"
+#include "ui/console/ConsumptionArea.h"
+#include "ui/console/FrmMain.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvex;
+
+namespace {
+
+struct Console {
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
+    test::TestPrompter prompter;
+    AppContext ctx{dir.path(), "ui-test-key", clock, prompter};
+    std::unique_ptr<FrmMain> main;
+
+    explicit Console(const QString& permissions = "111111111111") {
+        ctx.openStore();
+        ctx.settings().WriteSetting("qxdk", "/dev/ttyS0");
+        ctx.session().loadStartupValues(ctx.settings());
+        ctx.session().recordLogin({"admin", permissions}, clock.now(), ctx.settings());
+        ctx.store().execute("INSERT INTO mber(id, name, lv, st, createtime) VALUES "
+                            "('100000000001', '张三', '普通会员', 0, ?)",
+                            {clock.now()});
+        main = std::make_unique<FrmMain>(ctx);
+        main->show();
+    }
+    QStringList drawerPorts() {
+        return static_cast<SimulatedCashDrawer&>(*ctx.devices().drawer).openedOn;
+    }
+    void click(const char* name) {
+        QTest::mouseClick(main->findChild<QAbstractButton*>(name), Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+class ConsoleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void workAreasNeedTheirPermissionsAndRouteCards() {
+        Console c("1111111111011"); // 11 denied
+        QCOMPARE(c.main->workAreas->currentIndex(), 0);
+        QCOMPARE(c.ctx.session().CardTarget, int(kCardConsoleSearch));
+        c.click("cmdMemtj");
+        QCOMPARE(c.prompter.last().text, QString("您没有权限执行此操作！"));
+        QCOMPARE(c.prompter.last().icon, PromptIcon::Warning);
+        QCOMPARE(c.main->workAreas->currentIndex(), 0);
+        QVERIFY(c.main->cmdMemxf->isChecked());
+        QVERIFY(!c.main->cmdMemtj->isChecked());
+
+        c.click("cmdMemgl");
+        QCOMPARE(c.main->workAreas->currentIndex(), 1);
+        QCOMPARE(c.ctx.session().CardTarget, int(kCardMemberList));
+        c.click("cmdSysz");
+        QCOMPARE(c.main->workAreas->currentIndex(), 3);
+        QCOMPARE(c.ctx.session().CardTarget, int(kCardNowhere));
+        c.click("cmdMemxf");
+        QCOMPARE(c.ctx.session().CardTarget, int(kCardConsoleSearch));
+
+        Console noSettings("111011101000");
+        noSettings.click("cmdSysz");
+        QCOMPARE(noSettings.prompter.last().text, QString("您没有权限执行此操作！"));
+        QCOMPARE(noSettings.main->workAreas->currentIndex(), 0);
+    }
+
+    void operatorAndBackupLaunchersNeedPermission12() {
+        Console c("111111111110");
+        int opened = 0;
+        for (int i : {2, 6, 0}) {
+            c.main->settingsScreens[i] = [&] { ++opened; };
+        }
+        c.click("cmdSysz");
+        for (const char* name : {"Imgsz2", "Imgsz6"}) {
+            c.prompter.clear();
+            c.click(name);
+            QCOMPARE(c.prompter.shown.size(), 1);
+            QCOMPARE(c.prompter.last().text, QString("您没有权限执行此操作！"));
+            QVERIFY(!c.ctx.busyNotice());
+        }
+        QCOMPARE(opened, 0);
+        c.click("Imgsz0");
+        QCOMPARE(opened, 1);
+        QVERIFY(!c.ctx.busyNotice());
+
+        c.prompter.clear();
+        c.click("Imgsz8");
+        QCOMPARE(c.prompter.last().title, QString("提示信息"));
+        QCOMPARE(c.prompter.last().text, QString("是否初始化本系统"));
+    }
+
+    void hotKeysRespectTheirGuardFlags() {
+        Console c;
+        c.main->ShowMber("100000000001");
+        int carts = 0;
+        int recharges = 0;
+        // A stand-in goods cart: marks itself open while it runs, as the real one does.
+        c.main->PicXf->openGoodsSale = [&] {
+            ++carts;
+            c.ctx.session().GoodsSaleOpen = true;
+            QDialog cart(c.main.get());
+            QTimer::singleShot(0, &cart, [&] {
+                QTest::keyClick(&cart, Qt::Key_F5); // ignored: the cart is open
+                QTest::keyClick(&cart, Qt::Key_F4); // opens the recharge over the cart
+                QTest::keyClick(&cart, Qt::Key_Home);
+                cart.accept();
+            });
+            cart.exec();
+            c.ctx.session().GoodsSaleOpen = false;
+        };
+        c.main->PicXf->openRecharge = [&] {
+            ++recharges;
+            return false;
+        };
+        QTest::keyClick(c.main->PicXf->txtMber, Qt::Key_F5);
+        QCOMPARE(carts, 1);
+        QCOMPARE(recharges, 1);
+        QCOMPARE(c.drawerPorts(), QStringList{"/dev/ttyS0"});
+        QCOMPARE(c.main->StatusBar1[4]->text(), QString("按下Home键打开钱箱"));
+
+        QTest::keyClick(c.main->PicXf->txtMber, Qt::Key_F5);
+        QCOMPARE(carts, 2); // the cart closed: F5 works again
+        QCOMPARE(recharges, 2);
+
+        c.ctx.session().RechargeOpen = true;
+        QTest::keyClick(c.main->PicXf->txtMber, Qt::Key_F4);
+        QCOMPARE(recharges, 2);
+
+        // The key runs the button's own checks.
+        c.main->PicXf->findChild<QPushButton*>("cmdCls")->click();
+        QTest::keyClick(c.main->PicXf->txtMber, Qt::Key_F3);
+        QCOMPARE(c.prompter.last().text, QString("请先指定会员！"));
+    }
+
+    void skinMenuStoresAndTicksTheChoice() {
+        Console c;
+        c.main->mnuSkin[2]->trigger();
+        QCOMPARE(c.ctx.settings().ReadSetting("skin"), QString("2"));
+        for (int i = 0; i < 20; ++i) {
+            QCOMPARE(c.main->mnuSkin[i]->isChecked(), i == 2);
+        }
+        QVERIFY(c.main->centralWidget()->styleSheet().contains("#99ccf5"));
+        QVERIFY(!qApp->styleSheet().isEmpty());
+        c.main->mnuSkin[5]->trigger();
+        QCOMPARE(c.ctx.settings().ReadSetting("skin"), QString("5"));
+        QVERIFY(c.main->centralWidget()->styleSheet().contains("#e0e0e0"));
+        QCOMPARE(c.main->mnuSkinList->actions().size(), 20);
+        QCOMPARE(c.main->mnuSkin[13]->text(), QString("Aero"));
+    }
+
+    void helpAndAbout() {
+        Console c;
+        c.click("cmdHelp");
+        auto& opener = static_cast<RecordingDocumentOpener&>(*c.ctx.devices().opener);
+        QCOMPARE(opener.opened.size(), 1);
+        const QString page = opener.opened[0].toLocalFile();
+        QVERIFY(page.startsWith(c.dir.path()));
+        QFile file(page);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(file.readAll()).contains("软件帮助"));
+
+        QString shown;
+        test::whenModal([&](QWidget* about) {
+            shown = about->objectName();
+            static_cast<QDialog*>(about)->accept();
+        });
+        c.click("cmdAbout");
+        QCOMPARE(shown, QString("frmAbout"));
+        QCOMPARE(c.drawerPorts(), QStringList{"/dev/ttyS0"}); // the drawer opens first
+    }
+
+    void exitAsksAndCanBeCancelled() {
+        Console c;
+        QList<bool> modes;
+        bool confirm = false;
+        c.main->runHandover = [&](bool exitMode) {
+            modes << exitMode;
+            return confirm;
+        };
+        c.click("cmdExit");
+        QVERIFY(c.main->isVisible());
+        QCOMPARE(modes, QList<bool>{true});
+        // Hot keys still work after the cancelled exit.
+        QTest::keyClick(c.main->PicXf->txtMber, Qt::Key_Home);
+        QCOMPARE(c.drawerPorts().size(), 1);
+
+        QSignalSpy handedOver(c.main.get(), &FrmMain::handedOver);
+        confirm = true;
+        c.click("dcButton7");
+        QCOMPARE(modes, (QList<bool>{true, false}));
+        QCOMPARE(handedOver.size(), 1);
+        QVERIFY(!c.main->isVisible());
+        QVERIFY(c.main->isJiaoban);
+    }
+};
+
+QTEST_MAIN(ConsoleTest)
+#include "ConsoleTest.moc"

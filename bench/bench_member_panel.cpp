@@ -397,63 +397,7 @@ qint64 panelStoreWork(Database& db, const QString& card) {
     return rows;
 }
 
-// What loadMemberAccount would cost with two changes, checked to give the same texts: the
-// times shown as the store keeps them (strftime instead of parsing each into a local QDateTime,
-// which asks the C library for the time zone, a stat of /etc/localtime per row), and columns
-// read by position instead of by name.
-MemberAccount accountPrototype(Database& db, const QString& card) {
-    MemberAccount account; // headers left out: only the rows are compared
-    account.member = findMember(db, card);
-    const auto text = [](const Statement& s, int c) { return s.value(c).toString(); };
-    const auto points = [](const Statement& s, int c) {
-        const QVariant v = s.value(c);
-        return v.isNull() ? QString() : GeneralFormat(v.toDouble());
-    };
-    double total = 0;
-    Statement con = db.query(
-        "SELECT id, strftime('%Y-%m-%d %H:%M:%S', createtime), czkfk, xjfk, jf, czy, ps FROM con "
-        "WHERE MberID = ? ORDER BY createtime DESC",
-        {card});
-    while (con.next()) {
-        const double amount = NormalizeAmount(con.value(2).toDouble() + con.value(3).toDouble());
-        total = NormalizeAmount(total + amount);
-        account.consumptions.rows.append({text(con, 0), text(con, 1), shownAmount(amount),
-                                          points(con, 4), text(con, 5), text(con, 6)});
-    }
-    account.consumptionTotal = TruncateCents(total);
-    Statement cz = db.query("SELECT id, strftime('%Y-%m-%d %H:%M:%S', createtime), ssje, czje, "
-                            "yhsm, czy, ps FROM czjl WHERE MberID = ? ORDER BY createtime DESC",
-                            {card});
-    while (cz.next()) {
-        account.recharges.rows.append(
-            {text(cz, 0), text(cz, 1), shownAmount(cz.value(2).toDouble()),
-             shownAmount(cz.value(3).toDouble()), text(cz, 4), text(cz, 5), text(cz, 6)});
-    }
-    Statement tx = db.query(
-        "SELECT id, strftime('%Y-%m-%d', txsj), lx, ps, czy FROM sjtx WHERE MberID = ? ORDER BY id",
-        {card});
-    while (tx.next()) {
-        account.events.rows.append(
-            {text(tx, 0), text(tx, 1), text(tx, 2), text(tx, 3), text(tx, 4)});
-    }
-    Statement dh = db.query("SELECT id, strftime('%Y-%m-%d %H:%M:%S', createtime), jf, ps, czy "
-                            "FROM dhjl WHERE MberID = ? ORDER BY createtime DESC",
-                            {card});
-    while (dh.next()) {
-        account.redemptions.rows.append(
-            {text(dh, 0), text(dh, 1), points(dh, 2), text(dh, 3), text(dh, 4)});
-    }
-    return account;
-}
-
-bool sameTexts(const MemberAccount& a, const MemberAccount& b) {
-    return a.member.has_value() == b.member.has_value() &&
-           a.consumptions.rows == b.consumptions.rows && a.consumptionTotal == b.consumptionTotal &&
-           a.recharges.rows == b.recharges.rows && a.events.rows == b.events.rows &&
-           a.redemptions.rows == b.redemptions.rows;
-}
-
-enum class Load { Panel, Prototype, StoreWork };
+enum class Load { Panel, StoreWork };
 
 void memberAccount(benchmark::State& state, qint64 members, bool heavy, bool cold, Load what) {
     BenchStore& store = BenchStore::get(members);
@@ -464,14 +408,9 @@ void memberAccount(benchmark::State& state, qint64 members, bool heavy, bool col
         state.counters["rows"] = double(rows);
         return;
     }
-    if (what == Load::Prototype &&
-        !sameTexts(accountPrototype(store.db(), card), loadMemberAccount(store.db(), card))) {
-        state.SkipWithError("the prototype shows other texts than loadMemberAccount");
-        return;
-    }
     MemberAccount account;
     timedLoads(state, store, cold, [&](Database& db) {
-        account = what == Load::Panel ? loadMemberAccount(db, card) : accountPrototype(db, card);
+        account = loadMemberAccount(db, card);
         benchmark::DoNotOptimize(account);
     });
     if (!account.member) {
@@ -527,8 +466,7 @@ void registerBenchmarks() {
             b->ReportAggregatesOnly(true);
         };
         const std::pair<Load, const char*> loads[] = {{Load::Panel, "MemberAccount/"},
-                                                      {Load::StoreWork, "MemberAccountStoreWork/"},
-                                                      {Load::Prototype, "MemberAccountPrototype/"}};
+                                                      {Load::StoreWork, "MemberAccountStoreWork/"}};
         for (const auto& [what, name] : loads) {
             for (const bool heavy : {true, false}) {
                 for (const bool cold : {true, false}) {

@@ -180,6 +180,31 @@ private slots:
         }
     }
 
+    void aHandoverBringsBackTheLoginWindowAndExitEndsIt() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.login->show();
+        f.logIn("admin", "480257");
+        QPointer<FrmMain> console = f.login->console();
+        QVERIFY(console);
+        console->runHandover = [](bool) { return true; };
+        QTest::mouseClick(console->findChild<QPushButton*>("dcButton7"), Qt::LeftButton);
+        QVERIFY(f.login->isVisible());
+        QCOMPARE(f.login->comCzy->currentText(), QString("admin")); // last texts kept
+        QTRY_VERIFY(!console);                                        // unloaded
+
+        f.logIn("admin", "480257");
+        console = f.login->console();
+        QVERIFY(console);
+        QVERIFY(console->isVisible());
+        bool exitConfirmed = false;
+        console->runHandover = [&](bool exitMode) { return exitConfirmed = exitMode; };
+        QTest::mouseClick(console->findChild<QPushButton*>("cmdExit"), Qt::LeftButton);
+        QVERIFY(exitConfirmed);
+        QTRY_VERIFY(!console);
+        QVERIFY(!f.login->isVisible());
+    }
+
     void passwordChange() {
         Fixture f;
         QVERIFY(f.start());

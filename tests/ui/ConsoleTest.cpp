@@ -1,5 +1,5 @@
+#include "Counter.h"
 #include "Modal.h"
-#include "TestPrompter.h"
 
 #include "devices/drawer/CashDrawer.h"
 #include "devices/opener/DocumentOpener.h"
@@ -18,18 +18,11 @@ using namespace norvex;
 
 namespace {
 
-struct Console {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    AppContext ctx{dir.path(), "ui-test-key", clock, prompter};
+struct Console : test::Counter {
     std::unique_ptr<FrmMain> main;
 
-    explicit Console(const QString& permissions = "111111111111") {
-        ctx.openStore();
-        ctx.settings().WriteSetting("qxdk", "/dev/ttyS0");
-        ctx.session().loadStartupValues(ctx.settings());
-        ctx.session().recordLogin({"admin", permissions}, clock.now(), ctx.settings());
+    explicit Console(const QString& permissions = "111111111111")
+        : Counter(permissions, {{"qxdk", "/dev/ttyS0"}}) {
         ctx.store().execute("INSERT INTO mber(id, name, lv, st, createtime) VALUES "
                             "('100000000001', '张三', '普通会员', 0, ?)",
                             {clock.now()});

@@ -1,4 +1,4 @@
-#include "TestPrompter.h"
+#include "Counter.h"
 
 #include "devices/reader/CardReader.h"
 #include "ui/AppContext.h"
@@ -13,19 +13,12 @@ using namespace norvex;
 
 namespace {
 
-struct Console {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    AppContext ctx{dir.path(), "ui-test-key", clock, prompter};
+struct Console : test::Counter {
     std::unique_ptr<FrmMain> main;
     ConsumptionArea* area = nullptr;
 
-    explicit Console(int cardMode = 1, const QString& permissions = "111111111111") {
-        ctx.openStore();
-        ctx.settings().WriteSetting("klx", QString::number(cardMode));
-        ctx.session().loadStartupValues(ctx.settings());
-        ctx.session().recordLogin({"admin", permissions}, clock.now(), ctx.settings());
+    explicit Console(int cardMode = 1, const QString& permissions = "111111111111")
+        : Counter(permissions, {{"klx", QString::number(cardMode)}}) {
         addMember("100000000001", "张三", "13800000001");
         addMember("100000000002", "张三丰", "13800000002");
         addMember("200000000003", "李四", "13900000003");

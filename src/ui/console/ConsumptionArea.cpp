@@ -7,6 +7,7 @@
 #include "core/store/Schema.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -17,12 +18,6 @@
 namespace norvex {
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 ReportList* list(QWidget* parent, const char* name, const QStringList& headers) {
     auto* l = new ReportList(parent);
@@ -49,18 +44,18 @@ ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(par
     Label1->setObjectName("Label1");
     txtMber = new QLineEdit(this);
     txtMber->setObjectName("txtMber");
-    cmdFind = button(this, "cmdFind", QStringLiteral("查询"));
+    cmdFind = namedButton(this, "cmdFind", QStringLiteral("查询"));
     txtMber->setVisible(magnetic);
     cmdFind->setVisible(magnetic);
-    cmdNotMber = button(this, "cmdNotMber", QStringLiteral("非会员消费(&N)"));
-    cmdCls = button(this, "cmdCls", QStringLiteral("清除当前信息(&C)"));
+    cmdNotMber = namedButton(this, "cmdNotMber", QStringLiteral("非会员消费(&N)"));
+    cmdCls = namedButton(this, "cmdCls", QStringLiteral("清除当前信息(&C)"));
 
     picSel = new QFrame(this);
     picSel->setObjectName("picSel");
     picSel->setFrameShape(QFrame::StyledPanel);
     lvSel = list(picSel, "lvSel", {"卡号", "姓名", "会员类型"});
-    cmdSelOK = button(picSel, "cmdSelOK", QStringLiteral("确定"));
-    cmdSelCC = button(picSel, "cmdSelCC", QStringLiteral("取消"));
+    cmdSelOK = namedButton(picSel, "cmdSelOK", QStringLiteral("确定"));
+    cmdSelCC = namedButton(picSel, "cmdSelCC", QStringLiteral("取消"));
     auto* selButtons = new QHBoxLayout;
     selButtons->addStretch();
     selButtons->addWidget(cmdSelOK);
@@ -95,7 +90,7 @@ ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(par
     lblLastJe = field("lblLastJe", QStringLiteral("最后一次消费金额："), 4, 0);
     lblLastTime = field("lblLastTime", QStringLiteral("最后一次消费时间："), 4, 1);
     lblPs = field("lblPs", QStringLiteral("备注："), 4, 2);
-    cmdShowPho = button(this, "cmdShowPho", QStringLiteral("查看照片(&V)"));
+    cmdShowPho = namedButton(this, "cmdShowPho", QStringLiteral("查看照片(&V)"));
     cmdShowPho->hide();
 
     // The four record tabs.
@@ -103,7 +98,7 @@ ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(par
                                     QStringLiteral("会员事件记录"), QStringLiteral("商品兑换记录")};
     auto* tabButtons = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
-        ButXf[i] = button(this, "", tabCaptions[i]);
+        ButXf[i] = namedButton(this, "", tabCaptions[i]);
         ButXf[i]->setObjectName(QStringLiteral("ButXf%1").arg(i));
         tabButtons->addWidget(ButXf[i]);
         connect(ButXf[i], &QPushButton::clicked, this, [this, i] { showTab(i); });
@@ -140,26 +135,26 @@ ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(par
     consumptionLayout->addWidget(lvInfo, 3);
     consumptionLayout->addWidget(picShowXX);
     consumptionLayout->addWidget(lvXiangxi, 2);
-    dcButton11 = button(this, "dcButton11", QStringLiteral("商品消费(F5)"));
-    dcButton12 = button(this, "dcButton12", QStringLiteral("直接消费(F6)"));
-    cmdTuihuo = button(this, "cmdTuihuo", QStringLiteral("退货"));
+    dcButton11 = namedButton(this, "dcButton11", QStringLiteral("商品消费(F5)"));
+    dcButton12 = namedButton(this, "dcButton12", QStringLiteral("直接消费(F6)"));
+    cmdTuihuo = namedButton(this, "cmdTuihuo", QStringLiteral("退货"));
     page(0, consumptions, {dcButton11, dcButton12, cmdTuihuo});
 
     lvCz = list(this, "lvCz",
                 {"流水编号", "充值时间", "实收金额", "实际入账", "优惠说明", "操作员", "备注"});
-    cmdChongzhi = button(this, "cmdChongzhi", QStringLiteral("充值(F4)"));
-    cmdPrintCz = button(this, "cmdPrintCz", QStringLiteral("打印充值记录"));
+    cmdChongzhi = namedButton(this, "cmdChongzhi", QStringLiteral("充值(F4)"));
+    cmdPrintCz = namedButton(this, "cmdPrintCz", QStringLiteral("打印充值记录"));
     page(1, lvCz, {cmdChongzhi, cmdPrintCz});
 
     lvTx = list(this, "lvTx", {"编号", "提醒时间", "事件类型", "事件内容", "操作员"});
-    cmdAddsj = button(this, "cmdAddsj", QStringLiteral("添加"));
-    cmdEditsj = button(this, "cmdEditsj", QStringLiteral("修改"));
-    cmdDelsj = button(this, "cmdDelsj", QStringLiteral("删除"));
+    cmdAddsj = namedButton(this, "cmdAddsj", QStringLiteral("添加"));
+    cmdEditsj = namedButton(this, "cmdEditsj", QStringLiteral("修改"));
+    cmdDelsj = namedButton(this, "cmdDelsj", QStringLiteral("删除"));
     page(2, lvTx, {cmdAddsj, cmdEditsj, cmdDelsj});
 
     lvDh = list(this, "lvDh", {"流水编号", "兑换时间", "兑换积分", "兑换说明", "操作员"});
-    cmdDhjf = button(this, "cmdDhjf", QStringLiteral("兑换积分(F3)"));
-    cmdDelDhjl = button(this, "cmdDelDhjl", QStringLiteral("删除兑换记录"));
+    cmdDhjf = namedButton(this, "cmdDhjf", QStringLiteral("兑换积分(F3)"));
+    cmdDelDhjl = namedButton(this, "cmdDelDhjl", QStringLiteral("删除兑换记录"));
     page(3, lvDh, {cmdDhjf, cmdDelDhjl});
 
     // Layout.

@@ -16,6 +16,7 @@
 #include "ui/members/FrmAddremind.h"
 #include "ui/members/FrmRemind.h"
 #include "ui/members/frmVP.h"
+#include "ui/widgets/Controls.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,12 +34,6 @@
 namespace norvex {
 
 namespace {
-
-QPushButton* sideButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QToolButton* launcher(QWidget* parent, const QString& name, const QString& caption,
                       QStyle::StandardPixmap icon) {
@@ -139,10 +134,10 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     }
 
     // Area buttons and side buttons.
-    cmdMemxf = sideButton(this, "cmdMemxf", QStringLiteral("会员消费"));
-    cmdMemgl = sideButton(this, "cmdMemgl", QStringLiteral("会员管理"));
-    cmdMemtj = sideButton(this, "cmdMemtj", QStringLiteral("统计报表"));
-    cmdSysz = sideButton(this, "cmdSysz", QStringLiteral("系统设置"));
+    cmdMemxf = namedButton(this, "cmdMemxf", QStringLiteral("会员消费"));
+    cmdMemgl = namedButton(this, "cmdMemgl", QStringLiteral("会员管理"));
+    cmdMemtj = namedButton(this, "cmdMemtj", QStringLiteral("统计报表"));
+    cmdSysz = namedButton(this, "cmdSysz", QStringLiteral("系统设置"));
     int areaIndex = 0;
     for (QPushButton* b : {cmdMemxf, cmdMemgl, cmdMemtj, cmdSysz}) {
         b->setCheckable(true);
@@ -150,17 +145,17 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
         connect(b, &QPushButton::clicked, this, [this, areaIndex] { showArea(areaIndex); });
         ++areaIndex;
     }
-    dcButton6 = sideButton(this, "dcButton6", QStringLiteral("新增会员"));
-    dcButton5 = sideButton(this, "dcButton5", QStringLiteral("会员提醒"));
-    dcButton7 = sideButton(this, "dcButton7", QStringLiteral("更改操作员"));
-    cmdHelp = sideButton(this, "cmdHelp", QStringLiteral("软件帮助"));
-    cmdAbout = sideButton(this, "cmdAbout", QStringLiteral("关于本软件"));
-    cmdExit = sideButton(this, "cmdExit", QStringLiteral("退出系统"));
-    cmdConnect = sideButton(this, "cmdConnect", QStringLiteral("连接IC卡刷卡器(&C)"));
+    dcButton6 = namedButton(this, "dcButton6", QStringLiteral("新增会员"));
+    dcButton5 = namedButton(this, "dcButton5", QStringLiteral("会员提醒"));
+    dcButton7 = namedButton(this, "dcButton7", QStringLiteral("更改操作员"));
+    cmdHelp = namedButton(this, "cmdHelp", QStringLiteral("软件帮助"));
+    cmdAbout = namedButton(this, "cmdAbout", QStringLiteral("关于本软件"));
+    cmdExit = namedButton(this, "cmdExit", QStringLiteral("退出系统"));
+    cmdConnect = namedButton(this, "cmdConnect", QStringLiteral("连接IC卡刷卡器(&C)"));
     cmdConnect->setVisible(ctx_.session().CardMode == 0);
-    cmdSkin = sideButton(this, "cmdSkin", QStringLiteral("操作界面(&U)"));
-    cmdDxMoban = sideButton(this, "cmdDxMoban", QStringLiteral("短信模版(&M)"));
-    cmdDxpt = sideButton(this, "cmdDxpt", QStringLiteral("短信平台(&S)"));
+    cmdSkin = namedButton(this, "cmdSkin", QStringLiteral("操作界面(&U)"));
+    cmdDxMoban = namedButton(this, "cmdDxMoban", QStringLiteral("短信模版(&M)"));
+    cmdDxpt = namedButton(this, "cmdDxpt", QStringLiteral("短信平台(&S)"));
 
     mnuSkinList = new QMenu(QStringLiteral("换肤"), this);
     mnuSkinList->setObjectName("mnuSkinList");

@@ -2,6 +2,7 @@
 
 #include "core/maintenance/Backup.h"
 #include "ui/AppContext.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -10,12 +11,6 @@
 namespace norvex {
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, QPushButton* inside) {
     auto* box = new QGroupBox(caption, parent);
@@ -30,11 +25,11 @@ QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, QPus
 FrmDateBak::FrmDateBak(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("FrmDateBak");
     setWindowTitle(QStringLiteral("数据库备份/恢复"));
-    cmdBak = button(this, "cmdBak", QStringLiteral("立即备份(&B)"));
+    cmdBak = namedButton(this, "cmdBak", QStringLiteral("立即备份(&B)"));
     Frame1 = frame(this, "Frame1", QStringLiteral("数据备份"), cmdBak);
-    cmdR = button(this, "cmdR", QStringLiteral("立即恢复(&R)"));
+    cmdR = namedButton(this, "cmdR", QStringLiteral("立即恢复(&R)"));
     Frame2 = frame(this, "Frame2", QStringLiteral("数据恢复"), cmdR);
-    cmdClose = button(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* closeRow = new QHBoxLayout;
     closeRow->addStretch();

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "TestPrompter.h"
+
+#include "core/Clock.h"
+#include "ui/AppContext.h"
+
+#include <QTemporaryDir>
+
+namespace norvex::test {
+
+// A counter with a fresh store in its own data folder and an operator logged in; the settings
+// given are written before the start-up values are read.
+struct Counter {
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
+    TestPrompter prompter;
+    AppContext ctx{dir.path(), "ui-test-key", clock, prompter};
+
+    explicit Counter(const QString& permissions = "111111111111",
+                     std::initializer_list<std::pair<const char*, QString>> settings = {}) {
+        ctx.openStore();
+        for (const auto& [key, value] : settings) {
+            ctx.settings().WriteSetting(key, value);
+        }
+        ctx.session().loadStartupValues(ctx.settings());
+        ctx.session().recordLogin({"admin", permissions}, clock.now(), ctx.settings());
+    }
+};
+
+} // namespace norvex::test

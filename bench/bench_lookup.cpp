@@ -1,25 +1,18 @@
 // Member lookups at the counter on generated stores of 100,000 and 1,000,000 members.
 //
-// Stores are generated once and kept in ${NORVEX_BENCH_DATA:-<build dir>/bench-data};
+// Stores are generated once and kept in ${NORVEX_BENCH_DATA:-<build dir>/bench-data}, and made
+// again when their schema differs from the one this build creates;
 // NORVEX_BENCH_MAX_MEMBERS=100000 leaves out the larger one for a quick run.
 
-#include "StoreGenerator.h"
+#include "BenchStores.h"
 
 #include "core/members/MemberSearch.h"
 #include "core/store/Database.h"
-#include "core/store/Schema.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
-#include <limits>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -28,19 +21,6 @@
 using namespace norvex;
 
 namespace {
-
-constexpr quint64 kSeed = 20250101;
-
-QString dataFolder() {
-    const QString fromEnv = qEnvironmentVariable("NORVEX_BENCH_DATA");
-    return fromEnv.isEmpty() ? QStringLiteral(NORVEX_BENCH_DEFAULT_DATA) : fromEnv;
-}
-
-qint64 maxMembers() {
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("NORVEX_BENCH_MAX_MEMBERS").toLongLong(&ok);
-    return ok ? n : std::numeric_limits<qint64>::max();
-}
 
 // Resident memory of this process in KiB, as the kernel counts it.
 long residentKiB() {
@@ -54,21 +34,11 @@ long residentKiB() {
     return 0;
 }
 
-QDateTime fixedNow() {
-    return QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-}
-
 // Bytes the allocator has handed out and not taken back: unlike the resident size, this also
 // grows when freed memory is reused.
 double heapInUseMiB() {
     const struct mallinfo2 m = mallinfo2();
     return double(m.uordblks + m.hblkhd) / 1048576.0;
-}
-
-void removeStoreFiles(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        QFile::remove(path + suffix);
-    }
 }
 
 // One generated store, opened once, with the texts the searches use taken from its members.
@@ -89,7 +59,7 @@ public:
     QString text(const std::string& name) const { return texts_.at(name); }
 
 private:
-    explicit BenchStore(qint64 members) : db_(open(members)), index_(*db_) {
+    explicit BenchStore(qint64 members) : db_(openBenchStore(members)), index_(*db_) {
         // Card numbers spread evenly over the store, so lookups do not hit one warm page.
         const qint64 step = std::max<qint64>(1, members / 1000);
         Statement ids = db_->query("SELECT id FROM mber WHERE rowid % ? = 0", {step});
@@ -110,30 +80,6 @@ private:
             {"exact_phone", lastTel},
             {"no_match", "99999999999"},
         };
-    }
-
-    static std::unique_ptr<Database> open(qint64 members) {
-        QDir().mkpath(dataFolder());
-        const QString path = QStringLiteral("%1/members-%2.qdb").arg(dataFolder()).arg(members);
-        if (!QFileInfo::exists(path)) {
-            // Made under another name first, so an interrupted run leaves no half store behind.
-            const QString partial = path + ".part";
-            removeStoreFiles(partial);
-            std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-            QElapsedTimer timer;
-            timer.start();
-            {
-                std::unique_ptr<Database> db = openStore(partial, storeKey(), fixedNow());
-                GeneratorOptions options;
-                options.seed = kSeed;
-                options.members = members;
-                generateStore(*db, options);
-            } // closing folds the write-ahead log into the file
-            QFile::rename(partial, path);
-            std::fprintf(stderr, "generated in %.1f s, %.0f MiB\n", timer.elapsed() / 1000.0,
-                         QFileInfo(path).size() / 1048576.0);
-        }
-        return openStore(path, storeKey(), fixedNow());
     }
 
     std::unique_ptr<Database> db_;
@@ -219,7 +165,7 @@ void likeSearch(benchmark::State& state, qint64 members, std::string name) {
 
 void registerBenchmarks() {
     for (const qint64 members : {qint64(100000), qint64(1000000)}) {
-        if (members > maxMembers()) {
+        if (members > benchMaxMembers()) {
             continue;
         }
         const std::string n = std::to_string(members);
@@ -256,12 +202,5 @@ void registerBenchmarks() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    registerBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, registerBenchmarks);
 }

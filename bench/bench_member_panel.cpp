@@ -1,4 +1,4 @@
-// The console's member panel and search on generated stores of 100,000 and 1,000,000 members.
+// The console's member panel on generated stores of 100,000 and 1,000,000 members.
 //
 // Uses the stores of bench_lookup (${NORVEX_BENCH_DATA:-<build dir>/bench-data}, the same seed;
 // NORVEX_BENCH_MAX_MEMBERS=100000 leaves out the larger one). A cached store whose schema differs
@@ -8,26 +8,19 @@
 // "Cold" loads run on a connection opened just before, so every page is read and decrypted
 // again (the operating system's file cache stays warm); "warm" loads repeat on one connection.
 
-#include "StoreGenerator.h"
+#include "BenchStores.h"
 
 #include "core/members/MemberAccount.h"
-#include "core/members/MemberSearch.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,107 +30,12 @@ using namespace norvex;
 
 namespace {
 
-constexpr quint64 kSeed = 20250101; // as bench_lookup, so both use the same stores
-
 // Outside the generated card numbers (12 digits from 100000000000 up), and containing none of
 // the texts the searches look for.
 const QString kHeavyCard = QStringLiteral("080808080808");
 const QString kHeavyTel = QStringLiteral("14500000001"); // a prefix the generator never uses
 constexpr int kHeavyConsumptions = 10000;
 constexpr int kHeavyRecharges = 2000;
-
-QString dataFolder() {
-    const QString fromEnv = qEnvironmentVariable("NORVEX_BENCH_DATA");
-    return fromEnv.isEmpty() ? QStringLiteral(NORVEX_BENCH_DEFAULT_DATA) : fromEnv;
-}
-
-qint64 maxMembers() {
-    bool ok = false;
-    const qint64 n = qEnvironmentVariable("NORVEX_BENCH_MAX_MEMBERS").toLongLong(&ok);
-    return ok ? n : std::numeric_limits<qint64>::max();
-}
-
-QDateTime fixedNow() {
-    return QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-}
-
-QString storePath(qint64 members) {
-    return QStringLiteral("%1/members-%2.qdb").arg(dataFolder()).arg(members);
-}
-
-void removeStoreFiles(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        QFile::remove(path + suffix);
-    }
-}
-
-// Every table, index and trigger with its statement, and the schema version.
-QByteArray schemaText(Database& db) {
-    QByteArray text = "user_version " + db.scalar("PRAGMA user_version").toByteArray() + '\n';
-    Statement s = db.query("SELECT type, name, sql FROM sqlite_master "
-                           "WHERE substr(name, 1, 7) <> 'sqlite_' ORDER BY type, name");
-    while (s.next()) {
-        text += (s.text("type") + ' ' + s.text("name") + ' ' + s.text("sql") + '\n').toUtf8();
-    }
-    return text;
-}
-
-// The schema of a store made now: a cached store must match it or be made again.
-const QByteArray& currentSchema() {
-    static const QByteArray schema = [] {
-        QTemporaryDir dir;
-        std::unique_ptr<Database> db =
-            openStore(dir.filePath("schema.qdb"), storeKey(), fixedNow());
-        return schemaText(*db);
-    }();
-    return schema;
-}
-
-QString fingerprint(const QByteArray& schema) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(schema, QCryptographicHash::Sha1).toHex().left(12));
-}
-
-// True when the cached store exists and was made with the current schema; removes it otherwise.
-bool cachedStoreUsable(const QString& path) {
-    if (!QFileInfo::exists(path)) {
-        return false;
-    }
-    QByteArray schema;
-    try {
-        std::unique_ptr<Database> db = openStore(path, storeKey(), fixedNow());
-        schema = schemaText(*db);
-    } catch (const StoreError& e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(path), e.what());
-    }
-    if (schema == currentSchema()) {
-        return true;
-    }
-    std::fprintf(stderr, "%s has schema %s, this build makes %s: generating it again\n",
-                 qPrintable(path), qPrintable(fingerprint(schema)),
-                 qPrintable(fingerprint(currentSchema())));
-    removeStoreFiles(path);
-    return false;
-}
-
-void generate(const QString& path, qint64 members) {
-    // Made under another name first, so an interrupted run leaves no half store behind.
-    const QString partial = path + ".part";
-    removeStoreFiles(partial);
-    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
-    QElapsedTimer timer;
-    timer.start();
-    {
-        std::unique_ptr<Database> db = openStore(partial, storeKey(), fixedNow());
-        GeneratorOptions options;
-        options.seed = kSeed;
-        options.members = members;
-        generateStore(*db, options);
-    } // closing folds the write-ahead log into the file
-    QFile::rename(partial, path);
-    std::fprintf(stderr, "generated in %.1f s, %.0f MiB\n", timer.elapsed() / 1000.0,
-                 QFileInfo(path).size() / 1048576.0);
-}
 
 // splitmix64, as the generator: the heavy member is the same in every store.
 class Rng {
@@ -291,15 +189,12 @@ public:
 
     Database& db() { return *db_; }
     // A connection of its own, with nothing read yet.
-    std::unique_ptr<Database> openCold() const { return openStore(path_, storeKey(), fixedNow()); }
-    MemberSearchIndex& index() { return index_; }
+    std::unique_ptr<Database> openCold() const { return openStore(path_, storeKey(), benchNow()); }
     QString ordinaryCard() const { return ordinaryCard_; }
     qint64 detailConsumption() const { return detailConsumption_; }
-    QString text(const std::string& name) const { return texts_.at(name); }
 
 private:
-    explicit BenchStore(qint64 members)
-        : path_(storePath(members)), db_(open(path_, members)), index_(*db_) {
+    explicit BenchStore(qint64 members) : path_(benchStorePath(members)), db_(open(members)) {
         // An ordinary member: the one who made the consumption in the middle of the year.
         const qint64 middleCon = db_->scalar("SELECT max(id) / 2 FROM con").toLongLong();
         ordinaryCard_ = db_->scalar("SELECT MberID FROM con WHERE id >= ? AND MberID <> ? "
@@ -312,24 +207,6 @@ private:
                                          {kHeavyCard})
                                  .toLongLong();
 
-        // The search texts of bench_lookup; the phone is the last generated member's, not the
-        // heavy member's added after it.
-        Statement middle =
-            db_->query("SELECT id, name FROM mber WHERE rowid >= ? AND length(name) = 3 LIMIT 1",
-                       {members / 2});
-        middle.next();
-        const QString lastTel = db_->scalar("SELECT tel FROM mber WHERE rowid = (SELECT "
-                                            "max(rowid) FROM mber WHERE id <> ?)",
-                                            {kHeavyCard})
-                                    .toString();
-        texts_ = {
-            {"rare_card_fragment", middle.text("id").mid(2, 7)},
-            {"common_digits", "123"},
-            {"name_fragment", middle.text("name").right(2)},
-            {"exact_phone", lastTel},
-            {"no_match", "99999999999"},
-        };
-
         std::fprintf(stderr, "query plans on %s (heavy member %s, ordinary member %s):\n",
                      qPrintable(path_), qPrintable(kHeavyCard), qPrintable(ordinaryCard_));
         for (const char* sql : kPanelStatements) {
@@ -338,26 +215,17 @@ private:
         printPlan(*db_, kDetailStatement, detailConsumption_);
     }
 
-    static std::unique_ptr<Database> open(const QString& path, qint64 members) {
-        QDir().mkpath(dataFolder());
-        if (!cachedStoreUsable(path)) {
-            generate(path, members);
-        }
-        std::unique_ptr<Database> db = openStore(path, storeKey(), fixedNow());
+    static std::unique_ptr<Database> open(qint64 members) {
+        std::unique_ptr<Database> db = openBenchStore(members);
         addHeavyMember(*db);
         return db;
     }
 
     QString path_;
     std::unique_ptr<Database> db_;
-    MemberSearchIndex index_;
     QString ordinaryCard_;
     qint64 detailConsumption_ = 0;
-    std::map<std::string, QString> texts_;
 };
-
-const char* const kSearchCases[] = {"rare_card_fragment", "common_digits", "name_fragment",
-                                    "exact_phone", "no_match"};
 
 // Runs `load` once per iteration on the store's connection, warmed by a first load, or (cold)
 // on a connection opened just before, untimed: opening derives the key, about 0.1 s.
@@ -437,24 +305,13 @@ void consumptionDetail(benchmark::State& state, qint64 members, bool cold) {
     state.counters["lines"] = double(table.rows.size());
 }
 
-void indexSearch(benchmark::State& state, qint64 members, std::string name) {
-    BenchStore& store = BenchStore::get(members);
-    const QString text = store.text(name);
-    std::size_t hits = store.index().search(text).size(); // loads the index outside the timing
-    for (auto _ : state) {
-        hits = store.index().search(text).size();
-        benchmark::DoNotOptimize(hits);
-    }
-    state.counters["hits"] = double(hits);
-    state.SetLabel(text.toStdString());
-}
-
 void registerBenchmarks() {
     for (const qint64 members : {qint64(100000), qint64(1000000)}) {
-        if (members > maxMembers()) {
+        if (members > benchMaxMembers()) {
             continue;
         }
-        const std::string n = "/" + std::to_string(members);
+        // Not "/" + std::to_string(...): GCC 12 warns falsely about it here (-Wrestrict).
+        const std::string n = std::string("/").append(std::to_string(members));
         // Cold loads open a connection each (about 0.1 s, untimed): a fixed count keeps the run
         // short.
         const auto timing = [](benchmark::internal::Benchmark* b, bool cold) {
@@ -486,25 +343,11 @@ void registerBenchmarks() {
                        ->Unit(benchmark::kMicrosecond),
                    cold);
         }
-        for (const char* name : kSearchCases) {
-            benchmark::RegisterBenchmark(("IndexSearch/" + std::string(name) + n).c_str(),
-                                         indexSearch, members, std::string(name))
-                ->Unit(benchmark::kMicrosecond)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
-        }
     }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    registerBenchmarks();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, registerBenchmarks);
 }

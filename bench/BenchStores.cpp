@@ -1,0 +1,141 @@
+#include "BenchStores.h"
+
+#include "StoreGenerator.h"
+
+#include "core/store/Database.h"
+#include "core/store/Schema.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <limits>
+
+namespace norvex {
+
+namespace {
+
+constexpr quint64 kSeed = 20250101; // one seed, so every benchmark measures the same stores
+
+QString dataFolder() {
+    const QString fromEnv = qEnvironmentVariable("NORVEX_BENCH_DATA");
+    return fromEnv.isEmpty() ? QStringLiteral(NORVEX_BENCH_DEFAULT_DATA) : fromEnv;
+}
+
+void removeStoreFiles(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        QFile::remove(path + suffix);
+    }
+}
+
+// Every table, index and trigger with its statement, and the schema version.
+QByteArray schemaText(Database& db) {
+    QByteArray text = "user_version " + db.scalar("PRAGMA user_version").toByteArray() + '\n';
+    Statement s = db.query("SELECT type, name, sql FROM sqlite_master "
+                           "WHERE substr(name, 1, 7) <> 'sqlite_' ORDER BY type, name");
+    while (s.next()) {
+        text += (s.text("type") + ' ' + s.text("name") + ' ' + s.text("sql") + '\n').toUtf8();
+    }
+    return text;
+}
+
+// The schema of a store made now: a cached store must match it or be made again.
+const QByteArray& currentSchema() {
+    static const QByteArray schema = [] {
+        QTemporaryDir dir;
+        std::unique_ptr<Database> db =
+            openStore(dir.filePath("schema.qdb"), storeKey(), benchNow());
+        return schemaText(*db);
+    }();
+    return schema;
+}
+
+QString fingerprint(const QByteArray& schema) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(schema, QCryptographicHash::Sha1).toHex().left(12));
+}
+
+// True when the cached store exists and was made with the current schema; removes it otherwise.
+bool cachedStoreUsable(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return false;
+    }
+    QByteArray schema;
+    try {
+        std::unique_ptr<Database> db = openStore(path, storeKey(), benchNow());
+        schema = schemaText(*db);
+    } catch (const StoreError& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(path), e.what());
+    }
+    if (schema == currentSchema()) {
+        return true;
+    }
+    std::fprintf(stderr, "%s has schema %s, this build makes %s: generating it again\n",
+                 qPrintable(path), qPrintable(fingerprint(schema)),
+                 qPrintable(fingerprint(currentSchema())));
+    removeStoreFiles(path);
+    return false;
+}
+
+void generate(const QString& path, qint64 members) {
+    // Made under another name first, so an interrupted run leaves no half store behind.
+    const QString partial = path + ".part";
+    removeStoreFiles(partial);
+    std::fprintf(stderr, "generating %s ...\n", qPrintable(path));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        std::unique_ptr<Database> db = openStore(partial, storeKey(), benchNow());
+        GeneratorOptions options;
+        options.seed = kSeed;
+        options.members = members;
+        generateStore(*db, options);
+    } // closing folds the write-ahead log into the file
+    QFile::rename(partial, path);
+    std::fprintf(stderr, "generated in %.1f s, %.0f MiB\n", timer.elapsed() / 1000.0,
+                 QFileInfo(path).size() / 1048576.0);
+}
+
+} // namespace
+
+qint64 benchMaxMembers() {
+    bool ok = false;
+    const qint64 n = qEnvironmentVariable("NORVEX_BENCH_MAX_MEMBERS").toLongLong(&ok);
+    return ok ? n : std::numeric_limits<qint64>::max();
+}
+
+QDateTime benchNow() {
+    return QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
+}
+
+QString benchStorePath(qint64 members) {
+    return QStringLiteral("%1/members-%2.qdb").arg(dataFolder()).arg(members);
+}
+
+std::unique_ptr<Database> openBenchStore(qint64 members) {
+    QDir().mkpath(dataFolder());
+    const QString path = benchStorePath(members);
+    if (!cachedStoreUsable(path)) {
+        generate(path, members);
+    }
+    return openStore(path, storeKey(), benchNow());
+}
+
+int runBenchmarks(int argc, char** argv, void (*registerBenchmarks)()) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    registerBenchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+} // namespace norvex

@@ -10,7 +10,9 @@
 #include "ui/CardRouting.h"
 #include "ui/Guard.h"
 #include "ui/Skins.h"
+#include "ui/catalogue/FrmCzgz.h"
 #include "ui/catalogue/FrmMemLv.h"
+#include "ui/catalogue/FrmOp.h"
 #include "ui/maintenance/FrmDateBak.h"
 #include "ui/members/FrmAddmem.h"
 #include "ui/members/FrmAddremind.h"
@@ -116,6 +118,14 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
 
     settingsScreens[1] = [this] {
         FrmMemLv screen(ctx_, this);
+        screen.exec();
+    };
+    settingsScreens[2] = [this] {
+        FrmOp screen(ctx_, this);
+        screen.exec();
+    };
+    settingsScreens[3] = [this] {
+        FrmCzgz screen(ctx_, this);
         screen.exec();
     };
     settingsScreens[6] = [this] {

@@ -1,0 +1,295 @@
+#include "TestPrompter.h"
+
+#include "core/Clock.h"
+#include "core/catalogue/OperatorAccounts.h"
+#include "core/store/Operators.h"
+#include "ui/AppContext.h"
+#include "ui/catalogue/FrmAddOp.h"
+#include "ui/catalogue/FrmOp.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvex;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
+    test::TestPrompter prompter;
+    std::unique_ptr<AppContext> ctx;
+
+    Fixture() {
+        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
+        ctx->openStore();
+    }
+    Database& db() { return ctx->store(); }
+
+    void seed(const QString& name, const QString& permissions) {
+        QVERIFY(addOperator(db(), name, "", ""));
+        db().execute("UPDATE czy SET per = ? WHERE name = ?", {permissions, name});
+    }
+
+    std::unique_ptr<FrmOp> open() {
+        ctx->showBusy();
+        return std::make_unique<FrmOp>(*ctx);
+    }
+
+    QString stored(const QString& name) { return operatorPermissions(db(), name).value_or("-"); }
+};
+
+QStringList names(const QListWidget* list) {
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i) {
+        result << list->item(i)->text();
+    }
+    return result;
+}
+
+// The ticks as a permission-like text, "1" for a ticked entry.
+QString ticks(const QListWidget* list) {
+    QString result;
+    for (int i = 0; i < list->count(); ++i) {
+        result += list->item(i)->checkState() == Qt::Checked ? "1" : "0";
+    }
+    return result;
+}
+
+void select(QListWidget* list, const QString& name) {
+    const auto found = list->findItems(name, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    list->setCurrentItem(found.first());
+}
+
+void checkBox(const test::TestPrompter& prompter, PromptIcon icon, const QString& title,
+              const QString& text) {
+    QVERIFY(!prompter.empty());
+    QCOMPARE(prompter.last().icon, icon);
+    QCOMPARE(prompter.last().title, title);
+    QCOMPARE(prompter.last().text, text);
+}
+
+} // namespace
+
+class OperatorScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void listsOperatorsAndCoversThePermissionsUntilOneIsChosen() {
+        Fixture f;
+        f.seed("O'Brien \"Bob\"", "111011101000");
+        auto screen = f.open();
+        screen->show();
+        QVERIFY(!f.ctx->busyNotice());
+        QCOMPARE(screen->windowTitle(), QString("操作员设置"));
+        QCOMPARE(names(screen->listName), (QStringList{"admin", "O'Brien \"Bob\""}));
+        QCOMPARE(screen->listPer->count(), 0);
+        QVERIFY(screen->picShow->isVisible());
+        QCOMPARE(screen->picShow->text(), QString("正在载入权限..."));
+        QVERIFY(!screen->lblAdmin->isVisible());
+        const QList<QPair<const char*, const char*>> captions = {
+            {"cmdAdd", "增加操作员"}, {"cmdDel", "删除管理员"}, {"cmdClose", "关闭"}};
+        for (const auto& [name, caption] : captions) {
+            auto* button = screen->findChild<QPushButton*>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), QString::fromUtf8(caption));
+        }
+
+        select(screen->listName, "O'Brien \"Bob\"");
+        QVERIFY(!screen->picShow->isVisible());
+        QVERIFY(!screen->lblAdmin->isVisible());
+        QVERIFY(screen->listPer->isEnabled());
+        QStringList shown;
+        for (int i = 0; i < screen->listPer->count(); ++i) {
+            shown << screen->listPer->item(i)->text();
+        }
+        QCOMPARE(shown, (QStringList{"增加会员", "会员消费", "退货", "修改系统设置", "充值", "转账",
+                                     "积分兑换", "打印数据/导出Excel", "会员挂失/禁用",
+                                     "修改/删除会员", "查看统计信息", "增加/删除/修改操作员"}));
+        QCOMPARE(ticks(screen->listPer), QString("111011101000"));
+        QVERIFY(f.prompter.empty());
+    }
+
+    void shortOrOddPermissionStringsAreShownWithMissingPositionsTicked() {
+        const QList<QPair<QString, QString>> cases = {
+            {"0", "011111111111"}, {"", "111111111111"}, {"10x0", "101011111111"}};
+        for (const auto& [stored, shown] : cases) {
+            Fixture f;
+            f.seed("小李", stored);
+            auto screen = f.open();
+            select(screen->listName, "小李");
+            QCOMPARE(ticks(screen->listPer), shown);
+            // Showing does not rewrite the stored string.
+            QCOMPARE(f.stored("小李"), stored);
+        }
+    }
+
+    void builtInOperatorIsShownButLocked() {
+        Fixture f;
+        auto screen = f.open();
+        screen->show();
+        select(screen->listName, "admin");
+        QCOMPARE(ticks(screen->listPer), QString("111111111111"));
+        QVERIFY(!screen->listPer->isEnabled());
+        QVERIFY(screen->lblAdmin->isVisible());
+        QCOMPARE(screen->lblAdmin->text(),
+                 QString("操作员admin为系统自带操作员，不能被删除和修改权限！"));
+
+        screen->cmdDel->click();
+        QCOMPARE(f.prompter.shown.size(), 1);
+        checkBox(f.prompter, PromptIcon::Warning, "提示",
+                 "操作员admin为系统自带管理员，不可被删除！");
+        QCOMPARE(names(screen->listName), QStringList{"admin"});
+        QVERIFY(Operators(f.db()).authenticate("admin", "480257"));
+    }
+
+    void eachTickIsStoredAtOnce() {
+        Fixture f;
+        f.seed("O'Neil", "111011101000");
+        f.seed("x", "111011101000");
+        // The operator is logged in: the session keeps the rights of the login.
+        f.ctx->session().CurrentOperator = "O'Neil";
+        f.ctx->session().CurrentPermissions = "111011101000";
+        auto screen = f.open();
+        select(screen->listName, "O'Neil");
+
+        screen->listPer->item(3)->setCheckState(Qt::Checked); // 修改系统设置
+        QCOMPARE(f.stored("O'Neil"), QString("111111101000"));
+        screen->listPer->item(3)->setCheckState(Qt::Unchecked);
+        QCOMPARE(f.stored("O'Neil"), QString("111011101000"));
+        screen->listPer->item(11)->setCheckState(Qt::Checked);
+        screen->listPer->item(0)->setCheckState(Qt::Unchecked);
+        QCOMPARE(f.stored("O'Neil"), QString("011011101001"));
+        QCOMPARE(f.stored("x"), QString("111011101000"));
+        QCOMPARE(f.stored("admin"), QString("111111111111"));
+        QCOMPARE(f.ctx->session().CurrentPermissions, QString("111011101000"));
+
+        // Choosing another operator shows and changes that one only.
+        select(screen->listName, "x");
+        QCOMPARE(ticks(screen->listPer), QString("111011101000"));
+        screen->listPer->item(4)->setCheckState(Qt::Unchecked);
+        QCOMPARE(f.stored("x"), QString("111001101000"));
+        QCOMPARE(f.stored("O'Neil"), QString("011011101001"));
+        QVERIFY(f.prompter.empty());
+    }
+
+    void aTickThatCannotBeStoredIsTakenBack() {
+        Fixture f;
+        f.seed("小张", "111011101000");
+        auto screen = f.open();
+        select(screen->listName, "小张");
+        f.db().execute("DELETE FROM czy WHERE name = ?", {QString("小张")});
+        screen->listPer->item(3)->setCheckState(Qt::Checked);
+        QVERIFY(!operatorPermissions(f.db(), "小张"));
+        QCOMPARE(screen->listPer->item(3)->checkState(), Qt::Unchecked);
+    }
+
+    void deletingAsksAndRefillsTheList() {
+        Fixture f;
+        f.seed("O'Brien \"Bob\"", "111011101000");
+        f.seed("x' OR '1'='1", "111011101000");
+        auto screen = f.open();
+        select(screen->listName, "O'Brien \"Bob\"");
+
+        screen->cmdDel->click(); // answered no
+        QCOMPARE(f.prompter.shown.size(), 1);
+        checkBox(f.prompter, PromptIcon::Question, "确认",
+                 "您确实要删除操作员[O'Brien \"Bob\"]吗？");
+        QCOMPARE(names(screen->listName).size(), 3);
+
+        f.prompter.yesNo.enqueue(true);
+        screen->cmdDel->click();
+        checkBox(f.prompter, PromptIcon::Information, "提示", "删除成功！");
+        QCOMPARE(names(screen->listName), (QStringList{"admin", "x' OR '1'='1"}));
+        QCOMPARE(Operators(f.db()).names(), (QStringList{"admin", "x' OR '1'='1"}));
+        QCOMPARE(screen->listPer->count(), 0);
+
+        // Nothing selected: nothing asked.
+        f.prompter.clear();
+        screen->listName->setCurrentRow(-1);
+        screen->cmdDel->click();
+        QVERIFY(f.prompter.empty());
+    }
+
+    void addingThroughTheAddDialog() {
+        Fixture f;
+        auto screen = f.open();
+        QStringList seen;
+        screen->showAddDialog = [&](FrmAddOp& dialog) {
+            seen << dialog.windowTitle();
+            dialog.txtName->setText("  O'Hara \"新\" ");
+            dialog.txtPwd1->setText("p'w");
+            dialog.txtPwd2->setText("p'w");
+            dialog.cmdOK->click();
+            seen << dialog.txtName->text();
+        };
+        select(screen->listName, "admin");
+        screen->cmdAdd->click();
+        QCOMPARE(seen, (QStringList{"增加操作员", "O'Hara \"新\""}));
+        checkBox(f.prompter, PromptIcon::Information, "提示", "操作员添加成功！");
+        QCOMPARE(names(screen->listName), (QStringList{"admin", "O'Hara \"新\""}));
+        QCOMPARE(screen->listPer->count(), 0);
+        QCOMPARE(f.stored("O'Hara \"新\""), QString("111011101000"));
+        const QString pwd =
+            f.db()
+                .scalar("SELECT pwd FROM czy WHERE name = ?", {QString("O'Hara \"新\"")})
+                .toString();
+        QVERIFY(pwd != "p'w");
+        QVERIFY(Operators(f.db()).authenticate("O'Hara \"新\"", "p'w"));
+
+        // A cancelled dialog adds nothing.
+        screen->showAddDialog = [](FrmAddOp& dialog) {
+            dialog.txtName->setText("不要");
+            dialog.cmdCC->click();
+        };
+        screen->cmdAdd->click();
+        QCOMPARE(names(screen->listName).size(), 2);
+    }
+
+    void addDialogRefusals() {
+        Fixture f;
+        QVERIFY(addOperator(f.db(), "小王", "", ""));
+        struct Case {
+            QString name;
+            QString pwd1;
+            QString pwd2;
+            QString message;
+            QString nameShown;
+            QString nameSelected;
+        };
+        const QList<Case> cases = {
+            {"   ", "a", "a", "操作员用户名不能为空！", "", ""},
+            {"新人", "a", "b", "两次密码输入不一致！", "新人", ""},
+            {" 小王 ", "", "", "您输入的操作员用户名已经存在！", "小王", "小王"},
+            {"admin", "x", "x", "您输入的操作员用户名已经存在！", "admin", "admin"},
+        };
+        for (const Case& c : cases) {
+            f.prompter.clear();
+            FrmAddOp dialog(*f.ctx);
+            dialog.show();
+            dialog.txtName->setText(c.name);
+            dialog.txtPwd1->setText(c.pwd1);
+            dialog.txtPwd2->setText(c.pwd2);
+            dialog.cmdOK->click();
+            QCOMPARE(f.prompter.shown.size(), 1);
+            checkBox(f.prompter, PromptIcon::Warning, "提示", c.message);
+            QVERIFY2(dialog.isVisible(), qPrintable(c.message));
+            QCOMPARE(dialog.txtName->text(), c.nameShown);
+            QCOMPARE(dialog.txtName->selectedText(), c.nameSelected);
+        }
+        QCOMPARE(Operators(f.db()).names(), (QStringList{"admin", "小王"}));
+
+        // Empty passwords are allowed.
+        f.prompter.clear();
+        FrmAddOp dialog(*f.ctx);
+        dialog.show();
+        dialog.txtName->setText("无密码");
+        dialog.cmdOK->click();
+        checkBox(f.prompter, PromptIcon::Information, "提示", "操作员添加成功！");
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(Operators(f.db()).authenticate("无密码", ""));
+    }
+};
+
+QTEST_MAIN(OperatorScreensTest)
+#include "OperatorScreensTest.moc"

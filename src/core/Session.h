@@ -46,6 +46,10 @@ struct Session {
     // Set by the exit dialog once the operator confirmed leaving the program.
     bool ExitConfirmed = false;
 
+    // The SMS gateway account logged in for this run of the program; empty when none.
+    QString SmsAccount;
+    QString SmsPassword;
+
     // Reads the start-up values; a value that cannot be converted stays 0 and its failure is
     // described in the returned list.
     QStringList loadStartupValues(const Settings& settings);

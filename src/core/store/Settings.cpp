@@ -46,6 +46,7 @@ const std::vector<std::pair<QString, QString>>& defaultSettings() {
         {"bkpath", ""},
         {"exitbk", "no"},
         {"ppath", "defpath"},
+        {"smsurl", "http://sms.norvex.cn"},
     };
     return values;
 }

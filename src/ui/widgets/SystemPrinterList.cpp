@@ -1,0 +1,11 @@
+#include "SystemPrinterList.h"
+
+#include <QPrinterInfo>
+
+namespace norvex {
+
+QStringList SystemPrinterList::printers() const {
+    return QPrinterInfo::availablePrinterNames();
+}
+
+} // namespace norvex

@@ -1,0 +1,221 @@
+#include "TempStore.h"
+
+#include "core/Session.h"
+#include "core/catalogue/ShopSettings.h"
+#include "core/store/Settings.h"
+
+#include <gtest/gtest.h>
+
+using namespace norvex;
+
+namespace {
+
+ShopSettings sample() {
+    ShopSettings v;
+    v.printReceipt = true;
+    v.printer = "Counter 'A' \"POS-58\"";
+    v.copies = "2";
+    v.title1 = "O'Brien's \"Salon\"";
+    v.title2 = "会员'消费\"小票";
+    v.footer1 = "谢谢' OR '1'='1";
+    v.footer2 = "\"欢迎\"再来";
+    v.shopName = "阿芳's \"美发\"";
+    v.sellBeyondStock = true;
+    v.drawerPort = "COM3";
+    v.birthdayDays = "5";
+    v.decimals = "1";
+    v.yuanPerPoint = "10";
+    v.smsOnRecharge = true;
+    v.smsOnConsumption = false;
+    return v;
+}
+
+} // namespace
+
+TEST(ShopSettings, SavingWritesEveryKeyAndRefreshesTheSession) {
+    test::TempStore store;
+    Session session;
+    const ShopSettings stored = saveShopSettings(store.db(), sample(), session);
+    Settings settings(store.db());
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"boolprint", "yes"},
+        {"printer", "Counter 'A' \"POS-58\""},
+        {"dyfs", "2"},
+        {"bt1", "O'Brien's \"Salon\""},
+        {"bt2", "会员'消费\"小票"},
+        {"jz1", "谢谢' OR '1'='1"},
+        {"jz2", "\"欢迎\"再来"},
+        {"fdmc", "阿芳's \"美发\""},
+        {"kc", "yes"},
+        {"qxdk", "COM3"},
+        {"txtian", "5"},
+        {"xiaoshu", "1"},
+        {"yuan", "10"},
+        {"czsendm", "yes"},
+        {"xfsendm", "no"},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(settings.ReadSetting(key), value) << key.toStdString();
+    }
+    EXPECT_EQ(session.Decimals, 1);
+    EXPECT_EQ(session.ReceiptPrinter, "Counter 'A' \"POS-58\"");
+    EXPECT_EQ(session.ReceiptTitle1, "O'Brien's \"Salon\"");
+    EXPECT_EQ(session.ReceiptTitle2, "会员'消费\"小票");
+    EXPECT_EQ(session.ReceiptFooter1, "谢谢' OR '1'='1");
+    EXPECT_EQ(session.ReceiptFooter2, "\"欢迎\"再来");
+    EXPECT_EQ(session.ReceiptCopies, 2);
+    EXPECT_EQ(session.DrawerPort, "COM3");
+    EXPECT_EQ(session.YuanPerPoint, 10.0);
+
+    // What was saved reads back the same, and a restart sees the same values.
+    const ShopSettings again = readShopSettings(settings);
+    EXPECT_EQ(again.title1, stored.title1);
+    EXPECT_EQ(again.shopName, stored.shopName);
+    EXPECT_TRUE(again.printReceipt);
+    EXPECT_TRUE(again.sellBeyondStock);
+    EXPECT_TRUE(again.smsOnRecharge);
+    EXPECT_FALSE(again.smsOnConsumption);
+    Session restarted;
+    EXPECT_TRUE(restarted.loadStartupValues(settings).isEmpty());
+    EXPECT_EQ(restarted.Decimals, session.Decimals);
+    EXPECT_EQ(restarted.ReceiptCopies, session.ReceiptCopies);
+    EXPECT_EQ(restarted.ReceiptTitle1, session.ReceiptTitle1);
+}
+
+TEST(ShopSettings, NumberFieldsAreNormalisedBeforeTheyAreStored) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QString yuan;
+        double yuanPerPoint;
+        QString days;
+        QString copies;
+        int receiptCopies;
+    };
+    const Case cases[] = {
+        {"empty", "", "0", 0, "0", "0", 0},
+        {"not a number", "abc", "0", 0, "0", "0", 0},
+        {"number then unit", "10元", "10", 10, "10", "10", 10},
+        {"decimal", "2.50", "2.5", 2.5, "2.5", "2.50", 2},
+        {"leading blanks", "  3", "3", 3, "3", "  3", 3},
+        {"number then letters", "3abc", "3", 3, "3", "3", 3},
+        {"zero", "0", "0", 0, "0", "0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempStore store;
+        Session session;
+        session.YuanPerPoint = 99;
+        ShopSettings v = sample();
+        v.yuanPerPoint = c.typed;
+        v.birthdayDays = c.typed;
+        v.copies = c.typed;
+        const ShopSettings stored = saveShopSettings(store.db(), v, session);
+        Settings settings(store.db());
+        EXPECT_EQ(settings.ReadSetting("yuan"), c.yuan);
+        EXPECT_EQ(stored.yuanPerPoint, c.yuan);
+        EXPECT_EQ(session.YuanPerPoint, c.yuanPerPoint);
+        EXPECT_EQ(settings.ReadSetting("txtian"), c.days);
+        EXPECT_EQ(settings.ReadSetting("dyfs"), c.copies);
+        EXPECT_EQ(session.ReceiptCopies, c.receiptCopies);
+        // The next start reads the copies without complaint.
+        Session restarted;
+        EXPECT_TRUE(restarted.loadStartupValues(settings).isEmpty());
+        EXPECT_EQ(restarted.ReceiptCopies, c.receiptCopies);
+    }
+}
+
+TEST(ShopSettings, AFailedSaveLeavesStoreAndSessionAsTheyWere) {
+    test::TempStore store;
+    Session session;
+    session.ReceiptTitle1 = "旧标题";
+    session.Decimals = 2;
+    // Make the last write of the save fail.
+    store.db().executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON sysinfo "
+                             "WHEN NEW.infokey = 'xfsendm' BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    EXPECT_THROW(saveShopSettings(store.db(), sample(), session), StoreError);
+    Settings settings(store.db());
+    EXPECT_EQ(settings.ReadSetting("bt1"), "欢迎光临");
+    EXPECT_EQ(settings.ReadSetting("xiaoshu"), "2");
+    EXPECT_EQ(session.ReceiptTitle1, "旧标题");
+    EXPECT_EQ(session.Decimals, 2);
+}
+
+TEST(CardSettings, TheIcPasswordIsTwelveHexadecimalCharacters) {
+    struct Case {
+        QString password;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"0123456789ab", true},  {"ABCDEF012345", true},
+        {"aBcDeF0a1B2c", true},  {"000000000000", true},
+        {"FFFFFFFFFFF", false},  {"FFFFFFFFFFFFF", false},
+        {"FFFFFFFFFFFG", false}, {"", false},
+        {"12345678901 ", false}, {"ＦＦＦＦＦＦＦＦＦＦＦＦ", false},
+        {"0x0123456789", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isValidIcPassword(c.password), c.valid) << c.password.toStdString();
+    }
+}
+
+TEST(CardSettings, IcSettingsAreStoredWithThePasswordInUpperCase) {
+    const QString accepted[] = {"0123456789ab", "ABCDEF012345", "aBcDeF0a1B2c"};
+    for (const QString& password : accepted) {
+        test::TempStore store;
+        const CardSettingsSave saved =
+            saveCardSettings(store.db(), {CardKind::IcCard, "3", "19200", password});
+        EXPECT_TRUE(saved.refusal.isEmpty());
+        Settings settings(store.db());
+        EXPECT_EQ(settings.ReadSetting("icpwd"), password.toUpper());
+        EXPECT_EQ(settings.ReadSetting("klx"), "0");
+        EXPECT_EQ(settings.ReadSetting("ckh"), "3");
+        EXPECT_EQ(settings.ReadSetting("bt"), "19200");
+        const CardSettings again = readCardSettings(settings);
+        EXPECT_EQ(again.kind, CardKind::IcCard);
+        EXPECT_EQ(again.password, password.toUpper());
+    }
+}
+
+TEST(CardSettings, ABadIcPasswordWritesNothing) {
+    for (const QString password :
+         {"FFFFFFFFFFF", "FFFFFFFFFFFFF", "FFFFFFFFFFFG", "O'Brien\"s12"}) {
+        test::TempStore store;
+        const CardSettingsSave saved =
+            saveCardSettings(store.db(), {CardKind::IcCard, "5", "9600", password});
+        EXPECT_EQ(saved.refusal, "IC卡密码必须是12位字符组成，且每位字符只能使用0-9和A-F！");
+        Settings settings(store.db());
+        EXPECT_EQ(settings.ReadSetting("klx"), "1");
+        EXPECT_EQ(settings.ReadSetting("ckh"), "1");
+        EXPECT_EQ(settings.ReadSetting("icpwd"), "FFFFFFFFFFFF");
+    }
+}
+
+TEST(CardSettings, MagneticStripeKeepsThePasswordAsItIsAndZeroesNonNumbers) {
+    test::TempStore store;
+    const CardSettingsSave saved =
+        saveCardSettings(store.db(), {CardKind::MagneticStripe, "", "快", "o'k\"pw"});
+    EXPECT_TRUE(saved.refusal.isEmpty());
+    Settings settings(store.db());
+    EXPECT_EQ(settings.ReadSetting("klx"), "1");
+    EXPECT_EQ(settings.ReadSetting("icpwd"), "o'k\"pw");
+    EXPECT_EQ(settings.ReadSetting("ckh"), "0");
+    EXPECT_EQ(settings.ReadSetting("bt"), "0");
+    EXPECT_EQ(readCardSettings(settings).kind, CardKind::MagneticStripe);
+}
+
+TEST(CardSettings, TheKindReadsAsStartUpReadsIt) {
+    const std::pair<QString, CardKind> cases[] = {
+        {"0", CardKind::IcCard}, {"1", CardKind::MagneticStripe}, {"0.7", CardKind::IcCard},
+        {"", CardKind::IcCard},  {"x", CardKind::IcCard},         {"2", CardKind::MagneticStripe},
+    };
+    for (const auto& [klx, kind] : cases) {
+        test::TempStore store;
+        Settings settings(store.db());
+        settings.WriteSetting("klx", klx);
+        EXPECT_EQ(readCardSettings(settings).kind, kind) << klx.toStdString();
+        Session session;
+        session.loadStartupValues(settings);
+        EXPECT_EQ(session.CardMode == 0, kind == CardKind::IcCard) << klx.toStdString();
+    }
+}

@@ -1,0 +1,90 @@
+#include "Discounts.h"
+
+#include "core/catalogue/Levels.h"
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+
+namespace norvex {
+
+double discountRateFromEntry(const QString& text) {
+    const double rate = NormalizeAmount(LeadingNumber(text));
+    return rate == 0 ? 100.0 : rate;
+}
+
+double discountedPrice(double price, double zkl, int decimals) {
+    return RoundAmount(NormalizeAmount(price * zkl / 100.0), decimals);
+}
+
+QList<GoodsDiscount> listGoodsDiscounts(Database& db, const QString& spid) {
+    QList<GoodsDiscount> discounts;
+    Statement rows = db.query("SELECT lv, zkl FROM spdz WHERE spid = ? ORDER BY rowid", {spid});
+    while (rows.next()) {
+        discounts.append({rows.text("lv"), NormalizeAmount(rows.real("zkl"))});
+    }
+    return discounts;
+}
+
+QStringList levelsWithoutDiscount(Database& db, const QString& spid) {
+    QStringList taken;
+    for (const GoodsDiscount& d : listGoodsDiscounts(db, spid)) {
+        taken << d.lv;
+    }
+    QStringList free;
+    for (const Level& level : listLevels(db)) {
+        if (!taken.contains(level.name)) {
+            free << level.name;
+        }
+    }
+    return free;
+}
+
+DiscountOutcome addGoodsDiscount(Database& db, const QString& spid, const GoodsDiscount& discount) {
+    if (discount.lv.isEmpty()) {
+        return DiscountOutcome::refused(kDiscountIncomplete);
+    }
+    Transaction tx(db);
+    if (db.scalar("SELECT 1 FROM sp WHERE spid = ? LIMIT 1", {spid}).isNull()) {
+        return DiscountOutcome::refused(kDiscountGoodsMissing);
+    }
+    // One discount per goods and level: a second one replaces the first.
+    db.execute("DELETE FROM spdz WHERE spid = ? AND lv = ?", {spid, discount.lv});
+    db.execute("INSERT INTO spdz(spid, lv, zkl) VALUES (?, ?, ?)",
+               {spid, discount.lv, NormalizeAmount(discount.zkl)});
+    tx.commit();
+    return DiscountOutcome::ok();
+}
+
+void deleteGoodsDiscount(Database& db, const QString& spid, const QString& lv) {
+    db.execute("DELETE FROM spdz WHERE lv = ? AND spid = ?", {lv, spid});
+}
+
+QString goodsCategory(Database& db, const QString& spid) {
+    return db.scalar("SELECT lb FROM sp WHERE spid = ?", {spid}).toString();
+}
+
+DiscountOutcome applyDiscountsToCategory(Database& db, const QString& spid,
+                                         const QList<GoodsDiscount>& discounts) {
+    Transaction tx(db);
+    const QString category = goodsCategory(db, spid);
+    if (category.isEmpty()) {
+        return DiscountOutcome::refused(kGoodsWithoutCategory);
+    }
+    QStringList codes;
+    {
+        Statement rows = db.query("SELECT spid FROM sp WHERE lb = ? ORDER BY rowid", {category});
+        while (rows.next()) {
+            codes << rows.text("spid");
+        }
+    }
+    for (const QString& code : codes) {
+        db.execute("DELETE FROM spdz WHERE spid = ?", {code});
+        for (const GoodsDiscount& d : discounts) {
+            db.execute("INSERT INTO spdz(spid, lv, zkl) VALUES (?, ?, ?)",
+                       {code, d.lv, NormalizeAmount(d.zkl)});
+        }
+    }
+    tx.commit();
+    return DiscountOutcome::ok(int(codes.size()));
+}
+
+} // namespace norvex

@@ -1,0 +1,421 @@
+#include "FrmGoods.h"
+
+#include "core/store/Amount.h"
+#include "ui/AppContext.h"
+#include "ui/CardRouting.h"
+#include "ui/Guard.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace norvex {
+
+namespace {
+
+enum Column { kCode, kName, kCategory, kUnit, kJj, kSj, kJf, kState, kStock, kColumns };
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+QAction* menuAction(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+FrmGoods::FrmGoods(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("FrmGoods");
+    setWindowTitle(QStringLiteral("商品设置"));
+
+    auto* categories = new QGroupBox(QStringLiteral("商品类别"), this);
+    Lb = new QListWidget(categories);
+    Lb->setObjectName("Lb");
+    cmdAddLb = button(categories, "cmdAddLb", QStringLiteral("添加"));
+    cmdDelLb = button(categories, "cmdDelLb", QStringLiteral("删除"));
+    auto* categoryButtons = new QHBoxLayout;
+    categoryButtons->addWidget(cmdAddLb);
+    categoryButtons->addWidget(cmdDelLb);
+    auto* categoryLayout = new QVBoxLayout(categories);
+    categoryLayout->addWidget(Lb);
+    categoryLayout->addLayout(categoryButtons);
+
+    auto* goods = new QGroupBox(QStringLiteral("商品信息"), this);
+    txtIDName = new QLineEdit(goods);
+    txtIDName->setObjectName("txtIDName");
+    cmdFind = button(goods, "cmdFind", QStringLiteral("查询(&F)"));
+    chkXsjy = new QCheckBox(QStringLiteral("显示禁用商品"), goods);
+    chkXsjy->setObjectName("chkXsjy");
+    lvSp = new QTreeWidget(goods);
+    lvSp->setObjectName("lvSp");
+    lvSp->setRootIsDecorated(false);
+    lvSp->setUniformRowHeights(true);
+    lvSp->setHeaderLabels(
+        {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品类别"),
+         QStringLiteral("商品单位"), QStringLiteral("进价（元）"), QStringLiteral("售价（元）"),
+         QStringLiteral("商品积分"), QStringLiteral("状态"), QStringLiteral("库存量")});
+    lvSp->setContextMenuPolicy(Qt::CustomContextMenu);
+    lblAll = new QLabel(QStringLiteral("总计：0"), goods);
+    lblAll->setObjectName("lblAll");
+    auto* redNote = new QLabel(QStringLiteral("红色为禁用商品"), goods);
+    redNote->setStyleSheet(QStringLiteral("color: red;"));
+    picShow = new QLabel(QStringLiteral("正在载入商品信息..."), goods);
+    picShow->setObjectName("picShow");
+    picShow->setAlignment(Qt::AlignCenter);
+    picShow->hide();
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("输入商品编号或名称："), goods));
+    search->addWidget(txtIDName, 1);
+    search->addWidget(cmdFind);
+    search->addWidget(chkXsjy);
+    auto* footer = new QHBoxLayout;
+    footer->addWidget(lblAll);
+    footer->addStretch();
+    footer->addWidget(redNote);
+    auto* goodsLayout = new QVBoxLayout(goods);
+    goodsLayout->addLayout(search);
+    goodsLayout->addWidget(lvSp, 1);
+    goodsLayout->addWidget(picShow);
+    goodsLayout->addLayout(footer);
+
+    cmdAddgoods = button(this, "cmdAddgoods", QStringLiteral("添加商品(&A)"));
+    cmdEditgoods = button(this, "cmdEditgoods", QStringLiteral("修改商品(&E)"));
+    cmdDelgoods = button(this, "cmdDelgoods", QStringLiteral("删除商品(&D)"));
+    cmdDiscount = button(this, "cmdDiscount", QStringLiteral("设置折扣(&S)"));
+    cmdExcel = button(this, "cmdExcel", QStringLiteral("导出为E&xcel"));
+    cmdExcel->setEnabled(false);
+    cmdClose = button(this, "cmdClose", QStringLiteral("关闭(&C)"));
+
+    mnuRight = new QMenu(this);
+    mnuRight->setObjectName("mnuRight");
+    mnuEdit = menuAction(mnuRight, "mnuEdit", QStringLiteral("修改(&E)"));
+    mnuDel = menuAction(mnuRight, "mnuDel", QStringLiteral("删除(&D)"));
+    mnuRight->addSeparator();
+    mnuDis = menuAction(mnuRight, "mnuDis", QStringLiteral("禁用(&I)"));
+    mnuEna = menuAction(mnuRight, "mnuEna", QStringLiteral("启用(&A)"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(categories, 1);
+    top->addWidget(goods, 4);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {cmdAddgoods, cmdEditgoods, cmdDelgoods, cmdDiscount, cmdExcel}) {
+        buttons->addWidget(b);
+    }
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+    resize(900, 520);
+
+    connect(Lb, &QListWidget::itemClicked, this, &FrmGoods::categoryClicked);
+    connect(cmdAddLb, &QPushButton::clicked, this, &FrmGoods::addCategory);
+    connect(cmdDelLb, &QPushButton::clicked, this, &FrmGoods::deleteCategory);
+    connect(cmdFind, &QPushButton::clicked, this, &FrmGoods::find);
+    connect(chkXsjy, &QCheckBox::clicked, this, &FrmGoods::disabledSwitched);
+    connect(cmdAddgoods, &QPushButton::clicked, this, &FrmGoods::addGoods);
+    connect(cmdEditgoods, &QPushButton::clicked, this, &FrmGoods::editGoods);
+    connect(lvSp, &QTreeWidget::itemDoubleClicked, this, &FrmGoods::editGoods);
+    connect(mnuEdit, &QAction::triggered, this, &FrmGoods::editGoods);
+    connect(cmdDelgoods, &QPushButton::clicked, this, &FrmGoods::deleteGoods);
+    connect(mnuDel, &QAction::triggered, this, &FrmGoods::deleteGoods);
+    connect(mnuDis, &QAction::triggered, this, [this] { setGoodsState(false); });
+    connect(mnuEna, &QAction::triggered, this, [this] { setGoodsState(true); });
+    connect(cmdDiscount, &QPushButton::clicked, this, &FrmGoods::discounts);
+    connect(cmdExcel, &QPushButton::clicked, this, &FrmGoods::exportGoods);
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(lvSp, &QWidget::customContextMenuRequested, this, &FrmGoods::showMenu);
+
+    Lb->addItem(QString::fromUtf8(kAllCategories));
+    runGuarded(ctx_, this, [&] { Lb->addItems(listCategories(ctx_.store())); });
+    ctx_.closeBusy();
+}
+
+void FrmGoods::showEvent(QShowEvent* event) {
+    // The export is handed in after construction, so its button is settled on showing.
+    cmdExcel->setEnabled(bool(exportList));
+    QDialog::showEvent(event);
+}
+
+void FrmGoods::fill(const GoodsQuery& query) {
+    lvSp->clear();
+    picShow->show();
+    Lb->setEnabled(false);
+    RestartReader(ctx_);
+    lastQuery_ = query;
+    runGuarded(ctx_, this, [&] {
+        for (const Goods& g : listGoods(ctx_.store(), query, chkXsjy->isChecked())) {
+            setRow(new QTreeWidgetItem(lvSp), g);
+        }
+    });
+    if (lvSp->topLevelItemCount() > 0) {
+        lvSp->setCurrentItem(lvSp->topLevelItem(0));
+    }
+    countRows();
+    picShow->hide();
+    Lb->setEnabled(true);
+}
+
+void FrmGoods::setRow(QTreeWidgetItem* item, const Goods& goods) {
+    item->setText(kCode, goods.spid);
+    item->setText(kName, goods.name);
+    item->setText(kCategory, goods.lb);
+    item->setText(kUnit, goods.dw);
+    item->setText(kJj, GeneralFormat(goods.jj));
+    item->setText(kSj, GeneralFormat(goods.sj));
+    item->setText(kJf, QString::number(goods.jf));
+    item->setText(kState, goods.zt ? QStringLiteral("有效") : QStringLiteral("无效"));
+    if (!goods.zt) {
+        item->setForeground(kCode, Qt::red);
+    }
+    item->setText(kStock, GeneralFormat(goods.kc));
+}
+
+void FrmGoods::countRows() {
+    lblAll->setText(QStringLiteral("总计：") + QString::number(lvSp->topLevelItemCount()));
+}
+
+QTreeWidgetItem* FrmGoods::selectedGoods() const {
+    if (lvSp->topLevelItemCount() == 0) {
+        return nullptr;
+    }
+    return lvSp->currentItem();
+}
+
+void FrmGoods::categoryClicked(QListWidgetItem* item) {
+    if (!item) {
+        return;
+    }
+    if (Lb->row(item) == 0) {
+        fill(GoodsQuery::all());
+    } else {
+        fill(GoodsQuery::category(item->text()));
+    }
+}
+
+void FrmGoods::find() {
+    fill(GoodsQuery::text(txtIDName->text()));
+}
+
+void FrmGoods::disabledSwitched() {
+    if (lastQuery_) {
+        fill(*lastQuery_);
+    }
+}
+
+void FrmGoods::addCategory() {
+    bool ok = false;
+    const QString name = ctx_.prompter()
+                             .input(this, QStringLiteral("新增商品类别"),
+                                    QStringLiteral("请输入新类别的名称："), QString(), &ok)
+                             .trimmed();
+    if (name.isEmpty()) {
+        return;
+    }
+    CatalogueOutcome outcome;
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = norvex::addCategory(ctx_.store(), name, ctx_.session().CurrentOperator,
+                                          ctx_.clock().now());
+        })) {
+        return;
+    }
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message);
+        return;
+    }
+    Lb->addItem(name);
+}
+
+void FrmGoods::deleteCategory() {
+    QListWidgetItem* item = Lb->currentItem();
+    if (!item || Lb->row(item) == 0) {
+        return;
+    }
+    const QString name = item->text();
+    bool hasGoods = false;
+    if (!runGuarded(ctx_, this, [&] { hasGoods = categoryHasGoods(ctx_.store(), name); })) {
+        return;
+    }
+    if (hasGoods) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kCategoryHasGoods));
+        return;
+    }
+    if (!ctx_.prompter().confirm(this, QStringLiteral("您确实要删除[") + name +
+                                           QStringLiteral("]吗？"))) {
+        return;
+    }
+    CatalogueOutcome outcome;
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = norvex::deleteCategory(ctx_.store(), name, ctx_.session().CurrentOperator,
+                                             ctx_.clock().now());
+        })) {
+        return;
+    }
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message);
+        return;
+    }
+    delete item;
+}
+
+void FrmGoods::addGoods() {
+    auto dialog = std::make_unique<FrmAddGoods>(ctx_, this);
+    if (QListWidgetItem* category = Lb->currentItem(); category && Lb->row(category) > 0) {
+        dialog->comLb->setCurrentIndex(dialog->comLb->findText(category->text(), Qt::MatchExactly));
+    }
+    showEntryDialog(*dialog);
+    if (!dialog->IsOK) {
+        return;
+    }
+    const Goods entered =
+        goodsFromEntry(dialog->txtID->text(), dialog->txtName->text(), dialog->comLb->currentText(),
+                       dialog->comDw->currentText(), dialog->txtJj->text(), dialog->txtSj->text(),
+                       dialog->txtJf->text(), dialog->txtKc->text());
+    dialog.reset();
+    CatalogueOutcome outcome;
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = norvex::addGoods(ctx_.store(), entered, ctx_.session().CurrentOperator,
+                                       ctx_.clock().now());
+        })) {
+        return;
+    }
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message);
+        return;
+    }
+    // Shown whatever the current filter, with the values as stored.
+    auto* item = new QTreeWidgetItem(lvSp);
+    setRow(item, entered);
+    lvSp->setCurrentItem(item);
+    countRows();
+}
+
+void FrmGoods::editGoods() {
+    QTreeWidgetItem* item = selectedGoods();
+    if (!item) {
+        return;
+    }
+    std::optional<Goods> stored;
+    if (!runGuarded(ctx_, this, [&] { stored = findGoods(ctx_.store(), item->text(kCode)); })) {
+        return;
+    }
+    if (!stored) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kGoodsMissing));
+        return;
+    }
+    auto dialog = std::make_unique<FrmAddGoods>(ctx_, this);
+    dialog->setWindowTitle(QStringLiteral("修改商品信息"));
+    dialog->txtID->setText(stored->spid);
+    dialog->txtID->setEnabled(false);
+    dialog->txtName->setText(stored->name);
+    dialog->comLb->setCurrentIndex(dialog->comLb->findText(stored->lb, Qt::MatchExactly));
+    dialog->comDw->setCurrentText(stored->dw);
+    dialog->txtJj->setText(GeneralFormat(stored->jj));
+    dialog->txtSj->setText(GeneralFormat(stored->sj));
+    dialog->txtJf->setText(QString::number(stored->jf));
+    dialog->txtKc->setText(GeneralFormat(stored->kc));
+    showEntryDialog(*dialog);
+    if (!dialog->IsOK) {
+        return;
+    }
+    const Goods changed =
+        goodsFromEntry(stored->spid, dialog->txtName->text(), dialog->comLb->currentText(),
+                       dialog->comDw->currentText(), dialog->txtJj->text(), dialog->txtSj->text(),
+                       dialog->txtJf->text(), dialog->txtKc->text());
+    dialog.reset();
+    CatalogueOutcome outcome;
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = updateGoods(ctx_.store(), changed, ctx_.session().CurrentOperator,
+                                  ctx_.clock().now());
+        })) {
+        return;
+    }
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message);
+    }
+}
+
+void FrmGoods::deleteGoods() {
+    QTreeWidgetItem* item = selectedGoods();
+    if (!item) {
+        return;
+    }
+    const QString code = item->text(kCode);
+    if (!ctx_.prompter().confirm(this,
+                                 QStringLiteral("您确实要删除商品[") + code + QStringLiteral("|") +
+                                     item->text(kName) + QStringLiteral("]吗？"),
+                                 false)) {
+        return;
+    }
+    if (!runGuarded(ctx_, this, [&] {
+            norvex::deleteGoods(ctx_.store(), code, ctx_.session().CurrentOperator,
+                                ctx_.clock().now());
+        })) {
+        return;
+    }
+    delete item;
+    countRows();
+}
+
+void FrmGoods::setGoodsState(bool enabled) {
+    QTreeWidgetItem* item = selectedGoods();
+    if (!item) {
+        return;
+    }
+    runGuarded(ctx_, this, [&] { setGoodsEnabled(ctx_.store(), item->text(kCode), enabled); });
+}
+
+void FrmGoods::discounts() {
+    QTreeWidgetItem* item = selectedGoods();
+    if (!item) {
+        ctx_.prompter().warn(this, QStringLiteral("请选择要设置折扣的商品！"));
+        return;
+    }
+    FrmDiscount dialog(ctx_, this);
+    if (!dialog.SetInfo(item->text(kCode))) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kGoodsMissing));
+        return;
+    }
+    showDiscountDialog(dialog);
+}
+
+ReportTable FrmGoods::goodsTable() const {
+    ReportTable table;
+    for (int c = 0; c < kColumns; ++c) {
+        table.headers << lvSp->headerItem()->text(c);
+    }
+    for (int i = 0; i < lvSp->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < kColumns; ++c) {
+            cells << lvSp->topLevelItem(i)->text(c);
+        }
+        table.rows << cells;
+    }
+    return table;
+}
+
+void FrmGoods::exportGoods() {
+    if (lvSp->topLevelItemCount() == 0) {
+        ctx_.prompter().warn(this, QStringLiteral("商品列表为空，无法导出！"));
+        return;
+    }
+    if (exportList) {
+        exportList(goodsTable());
+    }
+}
+
+void FrmGoods::showMenu(const QPoint& pos) {
+    if (lvSp->topLevelItemCount() > 0) {
+        mnuRight->popup(lvSp->viewport()->mapToGlobal(pos));
+    }
+}
+
+} // namespace norvex

@@ -1,0 +1,56 @@
+#include "frmAddDz.h"
+
+#include "core/catalogue/Discounts.h"
+#include "ui/AppContext.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace norvex {
+
+frmAddDz::frmAddDz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("frmAddDz");
+    setWindowTitle(QStringLiteral("添加打折"));
+    comLb = new QComboBox(this);
+    comLb->setObjectName("comLb");
+    txtZk = new QLineEdit(this);
+    txtZk->setObjectName("txtZk");
+    cmdAdd = new QPushButton(QStringLiteral("添加(&A)"), this);
+    cmdAdd->setObjectName("cmdAdd");
+    cmdAdd->setDefault(true);
+    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cmdCC->setObjectName("cmdCC");
+
+    auto* rate = new QHBoxLayout;
+    rate->addWidget(txtZk);
+    rate->addWidget(new QLabel(QStringLiteral("%"), this));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("会员类别："), comLb);
+    form->addRow(QStringLiteral("折扣："), rate);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdAdd);
+    buttons->addWidget(cmdCC);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(cmdAdd, &QPushButton::clicked, this, &frmAddDz::confirm);
+    connect(cmdCC, &QPushButton::clicked, this, [this] {
+        IsOK = false;
+        reject();
+    });
+}
+
+void frmAddDz::confirm() {
+    if (comLb->currentText().isEmpty() || txtZk->text().isEmpty()) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kDiscountIncomplete));
+        return;
+    }
+    IsOK = true;
+    accept();
+}
+
+} // namespace norvex

@@ -1,0 +1,287 @@
+#include "Modal.h"
+#include "TestPrompter.h"
+
+#include "core/Clock.h"
+#include "core/catalogue/Discounts.h"
+#include "core/catalogue/Goods.h"
+#include "core/catalogue/Levels.h"
+#include "ui/AppContext.h"
+#include "ui/catalogue/FrmDiscount.h"
+#include "ui/catalogue/frmAddDz.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvex;
+
+namespace {
+
+const QString kVip = "VIP";
+const QString kQuoted = "O'Brien \"金\"";
+
+struct Fixture {
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
+    test::TestPrompter prompter;
+    std::unique_ptr<AppContext> ctx;
+    QList<QStringList> offered; // levels each add dialog offered
+
+    Fixture() {
+        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
+        ctx->openStore();
+        ctx->session().Decimals = 2;
+        for (const QString& name : {kVip, kQuoted}) {
+            Level level;
+            level.name = name;
+            QVERIFY(addLevel(db(), level));
+        }
+    }
+    Database& db() { return ctx->store(); }
+
+    void seed(const QString& spid, const QString& lb, double sj) {
+        Goods g;
+        g.spid = spid;
+        g.name = spid + " 'n' \"q\"";
+        g.lb = lb;
+        g.sj = sj;
+        QVERIFY(addGoods(db(), g, "seed", clock.now()));
+    }
+
+    // Answers the next add dialogs: a level and a rate, or a cancel for an empty level.
+    void answer(FrmDiscount& screen, QList<QPair<QString, QString>> entries) {
+        screen.showEntryDialog = [this, entries](frmAddDz& d) mutable {
+            QStringList levels;
+            for (int i = 0; i < d.comLb->count(); ++i) {
+                levels << d.comLb->itemText(i);
+            }
+            offered << levels;
+            const auto e = entries.isEmpty() ? QPair<QString, QString>() : entries.takeFirst();
+            if (e.first.isEmpty()) {
+                QTest::mouseClick(d.cmdCC, Qt::LeftButton);
+                return;
+            }
+            d.comLb->setCurrentIndex(d.comLb->findText(e.first, Qt::MatchExactly));
+            d.txtZk->setText(e.second);
+            QTest::mouseClick(d.cmdAdd, Qt::LeftButton);
+        };
+    }
+
+    QList<QPair<QString, double>> stored(const QString& spid) {
+        QList<QPair<QString, double>> rows;
+        for (const GoodsDiscount& d : listGoodsDiscounts(db(), spid)) {
+            rows.append({d.lv, d.zkl});
+        }
+        return rows;
+    }
+};
+
+QList<QStringList> rows(const QTreeWidget* list) {
+    QList<QStringList> result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            cells << list->topLevelItem(i)->text(c);
+        }
+        result << cells;
+    }
+    return result;
+}
+
+void checkMessage(const test::TestPrompter& prompter, PromptIcon icon, const char* title,
+                  const QString& text) {
+    QVERIFY(!prompter.empty());
+    QCOMPARE(prompter.last().kind, test::TestPrompter::Kind::Message);
+    QCOMPARE(prompter.last().icon, icon);
+    QCOMPARE(prompter.last().title, QString::fromUtf8(title));
+    QCOMPARE(prompter.last().text, text);
+}
+
+} // namespace
+
+class DiscountScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void setInfoShowsTheGoodsAndItsDiscountedPrices() {
+        Fixture f;
+        f.seed("A'1", "饮料", 50);
+        f.seed("B", "饮料", 9.99);
+        QVERIFY(addGoodsDiscount(f.db(), "A'1", {kVip, 80}));
+        QVERIFY(addGoodsDiscount(f.db(), "A'1", {kQuoted, 120}));
+        QVERIFY(addGoodsDiscount(f.db(), "B", {kVip, 85}));
+
+        FrmDiscount screen(*f.ctx);
+        QCOMPARE(screen.windowTitle(), QString("单项打折"));
+        QVERIFY(screen.SetInfo("A'1"));
+        QCOMPARE(screen.findChild<QLabel*>("lblID")->text(), QString("A'1"));
+        QCOMPARE(screen.findChild<QLabel*>("lblName")->text(), QString("A'1 'n' \"q\""));
+        QCOMPARE(screen.findChild<QLabel*>("lblSj")->text(), QString("50元"));
+        auto* list = screen.findChild<QTreeWidget*>("Lv");
+        QCOMPARE(list->headerItem()->text(0), QString("会员类别"));
+        QCOMPARE(list->headerItem()->text(1), QString("折扣率"));
+        QCOMPARE(list->headerItem()->text(2), QString("折后单价"));
+        QCOMPARE(rows(list),
+                 (QList<QStringList>{{kVip, "80%", "40元"}, {kQuoted, "120%", "60元"}}));
+        const QList<QPair<const char*, const char*>> captions = {
+            {"cmdAdd", "添加(&A)"},
+            {"cmdDel", "删除(&D)"},
+            {"cmdAllLb", "应用到所有同类别商品"},
+            {"cmdClose", "关闭(&C)"}};
+        for (const auto& [name, caption] : captions) {
+            auto* button = screen.findChild<QPushButton*>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), QString::fromUtf8(caption));
+        }
+
+        FrmDiscount cheap(*f.ctx);
+        QVERIFY(cheap.SetInfo("B"));
+        QCOMPARE(rows(cheap.Lv), (QList<QStringList>{{kVip, "85%", "8.49元"}}));
+
+        FrmDiscount missing(*f.ctx);
+        QVERIFY(!missing.SetInfo("nope"));
+        QVERIFY(f.prompter.empty());
+    }
+
+    void addingOffersOnlyFreeLevelsAndStoresTheRate() {
+        Fixture f;
+        f.seed("A", "饮料", 50);
+        FrmDiscount screen(*f.ctx);
+        QVERIFY(screen.SetInfo("A"));
+        f.answer(screen,
+                 {{kVip, "0"}, {kQuoted, "85.5"}, {QString(), QString()}, {"普通会员", "80"}});
+
+        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        QCOMPARE(f.offered.last(), (QStringList{"普通会员", kVip, kQuoted}));
+        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        QCOMPARE(f.offered.last(), (QStringList{"普通会员", kQuoted}));
+        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton); // cancelled
+        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        QCOMPARE(f.offered.last(), QStringList{"普通会员"});
+        QVERIFY(f.prompter.empty());
+
+        // A rate of 0 means full price.
+        QCOMPARE(rows(screen.Lv), (QList<QStringList>{{kVip, "100%", "50元"},
+                                                      {kQuoted, "85.5%", "42.75元"},
+                                                      {"普通会员", "80%", "40元"}}));
+        QCOMPARE(f.stored("A"),
+                 (QList<QPair<QString, double>>{{kVip, 100}, {kQuoted, 85.5}, {"普通会员", 80}}));
+
+        // Every level has its row: nothing left to offer, no dialog.
+        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        checkMessage(f.prompter, PromptIcon::Warning, "提示", "没有会员类别项可添加！");
+        QCOMPARE(f.offered.size(), 4);
+    }
+
+    void theAddDialogStaysOpenUntilComplete() {
+        Fixture f;
+        frmAddDz dialog(*f.ctx);
+        QCOMPARE(dialog.windowTitle(), QString("添加打折"));
+        dialog.comLb->addItem(kVip);
+        struct Case {
+            int level;
+            QString rate;
+        } cases[] = {{-1, "80"}, {0, ""}, {-1, ""}};
+        for (const Case& c : cases) {
+            f.prompter.clear();
+            dialog.comLb->setCurrentIndex(c.level);
+            dialog.txtZk->setText(c.rate);
+            QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+            checkMessage(f.prompter, PromptIcon::Warning, "提示", "请将信息填写完整！");
+            QVERIFY(!dialog.IsOK);
+        }
+        dialog.comLb->setCurrentIndex(0);
+        dialog.txtZk->setText("80");
+        QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+        QVERIFY(dialog.IsOK);
+        QTest::mouseClick(dialog.cmdCC, Qt::LeftButton);
+        QVERIFY(!dialog.IsOK);
+    }
+
+    void deletingAsksFirst() {
+        Fixture f;
+        f.seed("A", "饮料", 50);
+        QVERIFY(addGoodsDiscount(f.db(), "A", {kVip, 80}));
+        QVERIFY(addGoodsDiscount(f.db(), "A", {kQuoted, 90}));
+        FrmDiscount screen(*f.ctx);
+        QVERIFY(screen.SetInfo("A"));
+        screen.Lv->setCurrentItem(screen.Lv->topLevelItem(1));
+
+        QTest::mouseClick(screen.cmdDel, Qt::LeftButton); // answered no
+        QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
+        QCOMPARE(f.prompter.last().title, QString("确认"));
+        QCOMPARE(f.prompter.last().text, QString("您确实要删除选定的项目吗？"));
+        QCOMPARE(screen.Lv->topLevelItemCount(), 2);
+        QCOMPARE(f.stored("A").size(), 2);
+
+        f.prompter.yesNo.enqueue(true);
+        QTest::mouseClick(screen.cmdDel, Qt::LeftButton);
+        QCOMPARE(rows(screen.Lv), (QList<QStringList>{{kVip, "80%", "40元"}}));
+        QCOMPARE(f.stored("A"), (QList<QPair<QString, double>>{{kVip, 80}}));
+    }
+
+    void applyingCopiesTheListToTheWholeCategory() {
+        Fixture f;
+        const QString category = "Joe's \"饮料\"";
+        for (int i = 1; i <= 12; ++i) {
+            f.seed(QString("G%1").arg(i), category, 10);
+        }
+        f.seed("Other", "零食", 10);
+        QVERIFY(addGoodsDiscount(f.db(), "G1", {kVip, 80}));
+        QVERIFY(addGoodsDiscount(f.db(), "G1", {kQuoted, 85.5}));
+        QVERIFY(addGoodsDiscount(f.db(), "G5", {"普通会员", 95}));
+        QVERIFY(addGoodsDiscount(f.db(), "Other", {kVip, 50}));
+        FrmDiscount screen(*f.ctx);
+        QVERIFY(screen.SetInfo("G1"));
+
+        QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton); // answered no
+        QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
+        QCOMPARE(f.prompter.last().title, QString("确认"));
+        QCOMPARE(f.prompter.last().text,
+                 QString("您确实要把当前商品的打折设置应用到[Joe's \"饮料\"]类下所有商品上吗？"));
+        QCOMPARE(f.stored("G5"), (QList<QPair<QString, double>>{{"普通会员", 95}}));
+
+        f.prompter.yesNo.enqueue(true);
+        QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton);
+        checkMessage(f.prompter, PromptIcon::Information, "设置成功",
+                     "共有12件商品应用了此打折设置！");
+        const QList<QPair<QString, double>> expected = {{kVip, 80}, {kQuoted, 85.5}};
+        for (int i = 1; i <= 12; ++i) {
+            QCOMPARE(f.stored(QString("G%1").arg(i)), expected);
+        }
+        QCOMPARE(f.stored("Other"), (QList<QPair<QString, double>>{{kVip, 50}}));
+    }
+
+    void applyingIsRefusedForGoodsWithoutCategory() {
+        Fixture f;
+        f.seed("A", "", 10);
+        f.seed("B", "", 10);
+        QVERIFY(addGoodsDiscount(f.db(), "A", {kVip, 80}));
+        FrmDiscount screen(*f.ctx);
+        QVERIFY(screen.SetInfo("A"));
+        QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton);
+        checkMessage(f.prompter, PromptIcon::Warning, "提示", "此商品没有类别！");
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QVERIFY(f.stored("B").isEmpty());
+    }
+
+    void theRealAddDialogAnswersModally() {
+        Fixture f;
+        f.seed("A", "饮料", 50);
+        FrmDiscount screen(*f.ctx);
+        QVERIFY(screen.SetInfo("A"));
+        screen.show();
+        test::whenModal([&](QWidget* d) {
+            auto* dialog = qobject_cast<frmAddDz*>(d);
+            QVERIFY(dialog);
+            dialog->comLb->setCurrentIndex(dialog->comLb->findText(kVip));
+            dialog->txtZk->setText("80");
+            QTest::mouseClick(dialog->cmdAdd, Qt::LeftButton);
+        });
+        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        QCOMPARE(f.stored("A"), (QList<QPair<QString, double>>{{kVip, 80}}));
+        QCOMPARE(rows(screen.Lv), (QList<QStringList>{{kVip, "80%", "40元"}}));
+    }
+};
+
+QTEST_MAIN(DiscountScreensTest)
+#include "DiscountScreensTest.moc"

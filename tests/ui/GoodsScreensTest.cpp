@@ -1,0 +1,586 @@
+#include "Modal.h"
+#include "TestPrompter.h"
+
+#include "core/Clock.h"
+#include "core/catalogue/Discounts.h"
+#include "core/catalogue/Goods.h"
+#include "ui/AppContext.h"
+#include "ui/catalogue/FrmAddGoods.h"
+#include "ui/catalogue/FrmDiscount.h"
+#include "ui/catalogue/FrmGoods.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace norvex;
+
+namespace {
+
+const QString kOperator = "王'五\"";
+
+// What the operator types into the goods dialog; an entry without a code cancels.
+struct Entry {
+    QString id, name, category, unit, jj, sj, jf, kc;
+};
+
+// What the goods dialog showed when it opened.
+struct Opened {
+    QString title;
+    bool idEnabled;
+    Entry fields;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 15, 30))};
+    test::TestPrompter prompter;
+    std::unique_ptr<AppContext> ctx;
+    QList<Opened> opened;
+
+    Fixture() {
+        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
+        ctx->openStore();
+        ctx->session().CurrentOperator = kOperator;
+        ctx->session().Decimals = 2;
+    }
+    Database& db() { return ctx->store(); }
+
+    void seed(const QString& spid, const QString& name, const QString& lb, bool enabled = true) {
+        Goods g;
+        g.spid = spid;
+        g.name = name;
+        g.lb = lb;
+        g.dw = "瓶";
+        g.jj = 1.5;
+        g.sj = 3;
+        g.jf = 0;
+        g.kc = 24;
+        QVERIFY(addGoods(db(), g, "seed", clock.now()));
+        if (!enabled) {
+            QVERIFY(setGoodsEnabled(db(), spid, false));
+        }
+    }
+    void seedCategory(const QString& name) {
+        QVERIFY(addCategory(db(), name, "seed", clock.now()));
+    }
+
+    std::unique_ptr<FrmGoods> open() {
+        ctx->showBusy();
+        return std::make_unique<FrmGoods>(*ctx);
+    }
+
+    // Answers the next goods dialogs in order with these entries.
+    void answer(FrmGoods& screen, QList<Entry> entries) {
+        screen.showEntryDialog = [this, entries](FrmAddGoods& d) mutable {
+            opened.append({d.windowTitle(),
+                           d.txtID->isEnabled(),
+                           {d.txtID->text(), d.txtName->text(), d.comLb->currentText(),
+                            d.comDw->currentText(), d.txtJj->text(), d.txtSj->text(),
+                            d.txtJf->text(), d.txtKc->text()}});
+            const Entry e = entries.isEmpty() ? Entry{} : entries.takeFirst();
+            if (e.id.isEmpty()) {
+                QTest::mouseClick(d.cmdCC, Qt::LeftButton);
+                return;
+            }
+            if (d.txtID->isEnabled()) {
+                d.txtID->setText(e.id);
+            }
+            d.txtName->setText(e.name);
+            d.comLb->setCurrentIndex(d.comLb->findText(e.category, Qt::MatchExactly));
+            d.comDw->setCurrentText(e.unit);
+            d.txtJj->setText(e.jj);
+            d.txtSj->setText(e.sj);
+            d.txtJf->setText(e.jf);
+            d.txtKc->setText(e.kc);
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        };
+    }
+
+    int logCount() { return db().scalar("SELECT count(*) FROM syslog").toInt(); }
+    QStringList lastLog() {
+        Statement s = db().query("SELECT * FROM syslog ORDER BY rowid DESC LIMIT 1");
+        if (!s.next()) {
+            return {};
+        }
+        return {s.text("czy"), s.text("czlx"), s.text("cznr"), s.text("createtime")};
+    }
+};
+
+QList<QStringList> rows(const QTreeWidget* list) {
+    QList<QStringList> result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            cells << list->topLevelItem(i)->text(c);
+        }
+        result << cells;
+    }
+    return result;
+}
+
+QStringList entries(const QListWidget* list) {
+    QStringList result;
+    for (int i = 0; i < list->count(); ++i) {
+        result << list->item(i)->text();
+    }
+    return result;
+}
+
+void clickEntry(QListWidget* list, const QString& text) {
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    list->scrollToItem(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(found.first()).center());
+    QCOMPARE(list->currentItem(), found.first());
+}
+
+void selectGoods(QTreeWidget* list, const QString& code) {
+    const auto found = list->findItems(code, Qt::MatchExactly, 0);
+    QCOMPARE(found.size(), 1);
+    list->setCurrentItem(found.first());
+}
+
+void checkWarning(const test::TestPrompter& prompter, const char* text) {
+    QVERIFY(!prompter.empty());
+    QCOMPARE(prompter.last().kind, test::TestPrompter::Kind::Message);
+    QCOMPARE(prompter.last().icon, PromptIcon::Warning);
+    QCOMPARE(prompter.last().title, QString("提示"));
+    QCOMPARE(prompter.last().text, QString::fromUtf8(text));
+}
+
+const QStringList kCola = {"1001", "可乐", "饮料", "瓶", "1.5", "3", "0", "有效", "24"};
+const QStringList kJuice = {"1002", "O'Neil \"果汁\"", "饮料", "瓶", "1.5", "3", "0", "无效", "24"};
+const QStringList kChips = {"2001", "薯片", "零食", "瓶", "1.5", "3", "0", "有效", "24"};
+
+} // namespace
+
+class GoodsScreensTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opensWithTheCategoriesAndAnEmptyList() {
+        Fixture f;
+        f.seedCategory("饮料");
+        f.seedCategory("Tom's \"零食\"");
+        f.seed("1001", "可乐", "饮料");
+        auto screen = f.open();
+        QVERIFY(!f.ctx->busyNotice());
+        QVERIFY(f.prompter.empty());
+        QCOMPARE(screen->windowTitle(), QString("商品设置"));
+        QCOMPARE(entries(screen->findChild<QListWidget*>("Lb")),
+                 (QStringList{"全部类别", "饮料", "Tom's \"零食\""}));
+        auto* list = screen->findChild<QTreeWidget*>("lvSp");
+        QVERIFY(list);
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QStringList headers;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            headers << list->headerItem()->text(c);
+        }
+        QCOMPARE(headers, (QStringList{"商品编号", "商品名称", "商品类别", "商品单位", "进价（元）",
+                                       "售价（元）", "商品积分", "状态", "库存量"}));
+        const QList<QPair<const char*, const char*>> captions = {
+            {"cmdAddLb", "添加"},
+            {"cmdDelLb", "删除"},
+            {"cmdFind", "查询(&F)"},
+            {"cmdAddgoods", "添加商品(&A)"},
+            {"cmdEditgoods", "修改商品(&E)"},
+            {"cmdDelgoods", "删除商品(&D)"},
+            {"cmdDiscount", "设置折扣(&S)"},
+            {"cmdExcel", "导出为E&xcel"},
+            {"cmdClose", "关闭(&C)"},
+        };
+        for (const auto& [name, caption] : captions) {
+            auto* button = screen->findChild<QPushButton*>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), QString::fromUtf8(caption));
+        }
+        QCOMPARE(screen->findChild<QCheckBox*>("chkXsjy")->text(), QString("显示禁用商品"));
+        QVERIFY(screen->findChild<QLineEdit*>("txtIDName"));
+        QCOMPARE(screen->findChild<QLabel*>("picShow")->text(), QString("正在载入商品信息..."));
+        const QList<QPair<const char*, const char*>> menu = {{"mnuEdit", "修改(&E)"},
+                                                             {"mnuDel", "删除(&D)"},
+                                                             {"mnuDis", "禁用(&I)"},
+                                                             {"mnuEna", "启用(&A)"}};
+        for (const auto& [name, caption] : menu) {
+            auto* action = screen->findChild<QAction*>(name);
+            QVERIFY2(action, name);
+            QCOMPARE(action->text(), QString::fromUtf8(caption));
+        }
+    }
+
+    void listsByCategoryAndSearchAndShowsDisabledOnRequest() {
+        Fixture f;
+        f.seedCategory("饮料");
+        f.seedCategory("零食");
+        f.seed("1001", "可乐", "饮料");
+        f.seed("1002", "O'Neil \"果汁\"", "饮料", false);
+        f.seed("2001", "薯片", "零食");
+        auto screen = f.open();
+        screen->show();
+        auto* list = screen->lvSp;
+        auto* count = screen->findChild<QLabel*>("lblAll");
+
+        // Nothing shown yet: the switch has no query to repeat.
+        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
+        QVERIFY(screen->chkXsjy->isChecked());
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
+
+        clickEntry(screen->Lb, "全部类别");
+        QCOMPARE(rows(list), (QList<QStringList>{kCola, kChips}));
+        QCOMPARE(count->text(), QString("总计：2"));
+        QVERIFY(screen->picShow->isHidden());
+        QVERIFY(screen->Lb->isEnabled());
+
+        clickEntry(screen->Lb, "饮料");
+        QCOMPARE(rows(list), (QList<QStringList>{kCola}));
+        QCOMPARE(count->text(), QString("总计：1"));
+
+        // The switch repeats the category query, now with the disabled goods in red.
+        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
+        QCOMPARE(rows(list), (QList<QStringList>{kCola, kJuice}));
+        QCOMPARE(count->text(), QString("总计：2"));
+        QCOMPARE(list->topLevelItem(1)->foreground(0).color(), QColor(Qt::red));
+        QVERIFY(list->topLevelItem(0)->foreground(0).color() != QColor(Qt::red));
+
+        screen->txtIDName->setText("O'Neil \"");
+        QTest::mouseClick(screen->cmdFind, Qt::LeftButton);
+        QCOMPARE(rows(list), (QList<QStringList>{kJuice}));
+        QCOMPARE(count->text(), QString("总计：1"));
+
+        screen->txtIDName->setText("100");
+        QTest::mouseClick(screen->cmdFind, Qt::LeftButton);
+        QCOMPARE(rows(list), (QList<QStringList>{kCola, kJuice}));
+        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
+        QCOMPARE(rows(list), (QList<QStringList>{kCola}));
+        QCOMPARE(count->text(), QString("总计：1"));
+        QVERIFY(f.prompter.empty());
+    }
+
+    void addingGoodsStoresLogsAndAppendsIt() {
+        Fixture f;
+        f.seedCategory("饮料");
+        f.seedCategory("Joe's \"茶\"");
+        auto screen = f.open();
+        screen->show();
+        clickEntry(screen->Lb, "饮料");
+        const Entry typed{"T'1\"", "Earl's \"Grey\"", "Joe's \"茶\"", "盒'\"", "12.50", "20", "",
+                          "abc"};
+        f.answer(*screen, {typed});
+        QTest::mouseClick(screen->cmdAddgoods, Qt::LeftButton);
+
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(f.opened[0].title, QString("添加商品"));
+        QVERIFY(f.opened[0].idEnabled);
+        // The chosen category is offered; the counters start at 0.
+        QCOMPARE(f.opened[0].fields.category, QString("饮料"));
+        QCOMPARE(f.opened[0].fields.jf, QString("0"));
+        QCOMPARE(f.opened[0].fields.kc, QString("0"));
+        QVERIFY(f.prompter.empty());
+
+        const std::optional<Goods> stored = findGoods(f.db(), typed.id);
+        QVERIFY(stored);
+        QCOMPARE(stored->name, typed.name);
+        QCOMPARE(stored->lb, typed.category);
+        QCOMPARE(stored->dw, typed.unit);
+        QCOMPARE(stored->jj, 12.5);
+        QCOMPARE(stored->sj, 20.0);
+        QCOMPARE(stored->jf, 0);
+        QCOMPARE(stored->kc, 0.0);
+        QVERIFY(stored->zt);
+        QCOMPARE(f.lastLog(), (QStringList{kOperator, "添加商品",
+                                           "添加商品[Earl's \"Grey\"]，商品编号为[T'1\"]。",
+                                           "2026-05-20 09:15:30"}));
+        // Appended whatever the filter, showing what was stored.
+        QCOMPARE(rows(screen->lvSp),
+                 (QList<QStringList>{{"T'1\"", "Earl's \"Grey\"", "Joe's \"茶\"", "盒'\"", "12.5",
+                                      "20", "0", "有效", "0"}}));
+        QCOMPARE(screen->lblAll->text(), QString("总计：1"));
+    }
+
+    void addingGoodsRefusesIncompleteEntriesAndTakenCodes() {
+        Fixture f;
+        f.seed("1001", "可乐", "");
+        auto screen = f.open();
+        // Each required field left empty in turn keeps the dialog open.
+        screen->showEntryDialog = [&](FrmAddGoods& d) {
+            QLineEdit* required[] = {d.txtID, d.txtName, d.txtJj, d.txtSj, d.txtKc};
+            for (QLineEdit* empty : required) {
+                for (QLineEdit* box : required) {
+                    box->setText(box == empty ? (box == d.txtKc ? "  " : "") : "1");
+                }
+                f.prompter.clear();
+                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                checkWarning(f.prompter, "请将信息填写完整！");
+                QVERIFY(!d.IsOK);
+            }
+            d.txtID->setText("1001");
+            d.txtJf->setText(" 2.5 ");
+            d.txtKc->setText(" 3 ");
+            f.prompter.clear();
+            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            QVERIFY(d.IsOK);
+            QCOMPARE(d.txtJf->text(), QString("2.5"));
+            QCOMPARE(d.txtKc->text(), QString("3"));
+        };
+        QTest::mouseClick(screen->cmdAddgoods, Qt::LeftButton);
+        checkWarning(f.prompter, "商品编号不能重复！");
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QCOMPARE(f.db().scalar("SELECT count(*) FROM sp").toInt(), 1);
+        QCOMPARE(findGoods(f.db(), "1001")->name, QString("可乐"));
+        QCOMPARE(f.logCount(), 1);
+        QCOMPARE(screen->lvSp->topLevelItemCount(), 0);
+    }
+
+    void editingChangesTheStoredGoodsOnlyWhenConfirmed() {
+        Fixture f;
+        f.seedCategory("饮料");
+        f.seedCategory("零食");
+        f.seed("1001", "可乐", "饮料");
+        auto screen = f.open();
+        screen->show();
+        clickEntry(screen->Lb, "全部类别");
+        const int logged = f.logCount();
+
+        // Cancelled: nothing stored, nothing logged.
+        f.answer(*screen, {Entry{}});
+        QTest::mouseClick(screen->cmdEditgoods, Qt::LeftButton);
+        QCOMPARE(f.opened.size(), 1);
+        QCOMPARE(f.opened[0].title, QString("修改商品信息"));
+        QVERIFY(!f.opened[0].idEnabled);
+        QCOMPARE(f.opened[0].fields.id, QString("1001"));
+        QCOMPARE(f.opened[0].fields.name, QString("可乐"));
+        QCOMPARE(f.opened[0].fields.category, QString("饮料"));
+        QCOMPARE(f.opened[0].fields.unit, QString("瓶"));
+        QCOMPARE(f.opened[0].fields.jj, QString("1.5"));
+        QCOMPARE(f.opened[0].fields.sj, QString("3"));
+        QCOMPARE(f.opened[0].fields.jf, QString("0"));
+        QCOMPARE(f.opened[0].fields.kc, QString("24"));
+        QCOMPARE(findGoods(f.db(), "1001")->name, QString("可乐"));
+        QCOMPARE(f.logCount(), logged);
+
+        f.answer(*screen, {Entry{"1001", "Pepsi's \"无糖\"", "零食", "罐", "2", "4.5", "1", "7"}});
+        screen->findChild<QAction*>("mnuEdit")->trigger();
+        const Goods stored = *findGoods(f.db(), "1001");
+        QCOMPARE(stored.name, QString("Pepsi's \"无糖\""));
+        QCOMPARE(stored.lb, QString("零食"));
+        QCOMPARE(stored.dw, QString("罐"));
+        QCOMPARE(stored.sj, 4.5);
+        QCOMPARE(stored.jf, 1);
+        QCOMPARE(stored.kc, 7.0);
+        QCOMPARE(f.lastLog(),
+                 (QStringList{kOperator, "修改商品信息", "修改了商品编号为[1001]的商品信息。",
+                              "2026-05-20 09:15:30"}));
+        // The row shows the change at the next filling.
+        QCOMPARE(screen->lvSp->topLevelItem(0)->text(1), QString("可乐"));
+        clickEntry(screen->Lb, "全部类别");
+        QCOMPARE(screen->lvSp->topLevelItem(0)->text(1), QString("Pepsi's \"无糖\""));
+
+        // Deleted meanwhile: refused before any dialog.
+        f.db().execute("DELETE FROM sp");
+        f.opened.clear();
+        QTest::mouseClick(screen->cmdEditgoods, Qt::LeftButton);
+        checkWarning(f.prompter, "此商品不存在！");
+        QVERIFY(f.opened.isEmpty());
+    }
+
+    void aDoubleClickOpensTheRealEditDialog() {
+        Fixture f;
+        f.seed("1001", "可乐", "");
+        auto screen = f.open();
+        screen->show();
+        clickEntry(screen->Lb, "全部类别");
+        QString title;
+        test::whenModal([&](QWidget* d) {
+            title = d->windowTitle();
+            auto* dialog = qobject_cast<FrmAddGoods*>(d);
+            QVERIFY(dialog);
+            dialog->txtName->setText("雪碧");
+            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+        });
+        QTreeWidgetItem* item = screen->lvSp->topLevelItem(0);
+        const QPoint at = screen->lvSp->visualItemRect(item).center();
+        QTest::mouseClick(screen->lvSp->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(screen->lvSp->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(title, QString("修改商品信息"));
+        QCOMPARE(findGoods(f.db(), "1001")->name, QString("雪碧"));
+    }
+
+    void deletingGoodsAsksFirstAndTakesTheDiscountsAlong() {
+        Fixture f;
+        f.seed("1001", "Joe's \"可乐\"", "");
+        f.seed("1002", "雪碧", "");
+        QVERIFY(addGoodsDiscount(f.db(), "1001", {"普通会员", 80}));
+        QVERIFY(addGoodsDiscount(f.db(), "1002", {"普通会员", 90}));
+        auto screen = f.open();
+        screen->show();
+        clickEntry(screen->Lb, "全部类别");
+        selectGoods(screen->lvSp, "1001");
+        const int logged = f.logCount();
+
+        QTest::mouseClick(screen->cmdDelgoods, Qt::LeftButton); // answered no
+        QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
+        QCOMPARE(f.prompter.last().title, QString("确认"));
+        QCOMPARE(f.prompter.last().text, QString("您确实要删除商品[1001|Joe's \"可乐\"]吗？"));
+        QVERIFY(findGoods(f.db(), "1001"));
+        QCOMPARE(screen->lvSp->topLevelItemCount(), 2);
+        QCOMPARE(f.logCount(), logged);
+
+        f.prompter.yesNo.enqueue(true);
+        screen->findChild<QAction*>("mnuDel")->trigger();
+        QVERIFY(!findGoods(f.db(), "1001"));
+        QCOMPARE(f.db().scalar("SELECT count(*) FROM spdz WHERE spid = '1001'").toInt(), 0);
+        QCOMPARE(f.db().scalar("SELECT count(*) FROM spdz WHERE spid = '1002'").toInt(), 1);
+        QCOMPARE(f.lastLog(),
+                 (QStringList{kOperator, "删除商品",
+                              "删除商品，商品编号为[1001]，商品名称为[Joe's \"可乐\"]。",
+                              "2026-05-20 09:15:30"}));
+        QCOMPARE(rows(screen->lvSp).size(), 1);
+        QCOMPARE(screen->lvSp->topLevelItem(0)->text(0), QString("1002"));
+        QCOMPARE(screen->lblAll->text(), QString("总计：1"));
+    }
+
+    void categoriesAreAddedAndDeletedWithTheirRefusals() {
+        Fixture f;
+        f.seedCategory("饮料");
+        f.seed("1001", "可乐", "饮料");
+        auto screen = f.open();
+        screen->show();
+
+        // Refused or empty names store nothing.
+        struct Case {
+            QString typed;
+            const char* warning;
+        } cases[] = {{"全部类别", "不能使用这个名字！"},
+                     {" 饮料 ", "您输入的类别已经存在！"},
+                     {"   ", nullptr}};
+        for (const Case& c : cases) {
+            f.prompter.clear();
+            f.prompter.texts.enqueue(c.typed);
+            QTest::mouseClick(screen->cmdAddLb, Qt::LeftButton);
+            QCOMPARE(f.prompter.shown.first().kind, test::TestPrompter::Kind::Input);
+            QCOMPARE(f.prompter.shown.first().title, QString("新增商品类别"));
+            QCOMPARE(f.prompter.shown.first().text, QString("请输入新类别的名称："));
+            if (c.warning) {
+                checkWarning(f.prompter, c.warning);
+            } else {
+                QCOMPARE(f.prompter.shown.size(), 1);
+            }
+        }
+        f.prompter.clear();
+        QTest::mouseClick(screen->cmdAddLb, Qt::LeftButton); // cancelled
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QCOMPARE(listCategories(f.db()), QStringList{"饮料"});
+        QCOMPARE(f.logCount(), 2);
+
+        f.prompter.texts.enqueue("  Tom's \"零食\" ");
+        QTest::mouseClick(screen->cmdAddLb, Qt::LeftButton);
+        QCOMPARE(entries(screen->Lb), (QStringList{"全部类别", "饮料", "Tom's \"零食\""}));
+        QCOMPARE(listCategories(f.db()), (QStringList{"饮料", "Tom's \"零食\""}));
+        QCOMPARE(f.lastLog(), (QStringList{kOperator, "添加商品类别",
+                                           "添加商品类别，类别名称为[Tom's \"零食\"]。",
+                                           "2026-05-20 09:15:30"}));
+
+        // "全部类别" is no category: nothing asked, nothing deleted.
+        f.prompter.clear();
+        screen->Lb->setCurrentRow(0);
+        QTest::mouseClick(screen->cmdDelLb, Qt::LeftButton);
+        QVERIFY(f.prompter.empty());
+
+        screen->Lb->setCurrentRow(1);
+        QTest::mouseClick(screen->cmdDelLb, Qt::LeftButton);
+        checkWarning(f.prompter, "此类别下已经有商品，请先删除此类别下的所有商品才能删除此类别！");
+        QCOMPARE(f.prompter.shown.size(), 1);
+
+        f.prompter.clear();
+        screen->Lb->setCurrentRow(2);
+        QTest::mouseClick(screen->cmdDelLb, Qt::LeftButton); // answered no
+        QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
+        QCOMPARE(f.prompter.last().title, QString("确认"));
+        QCOMPARE(f.prompter.last().text, QString("您确实要删除[Tom's \"零食\"]吗？"));
+        QCOMPARE(screen->Lb->count(), 3);
+        f.prompter.yesNo.enqueue(true);
+        QTest::mouseClick(screen->cmdDelLb, Qt::LeftButton);
+        QCOMPARE(entries(screen->Lb), (QStringList{"全部类别", "饮料"}));
+        QCOMPARE(listCategories(f.db()), QStringList{"饮料"});
+        QCOMPARE(f.lastLog(), (QStringList{kOperator, "删除商品类别",
+                                           "删除商品类别，类别名称为[Tom's \"零食\"]。",
+                                           "2026-05-20 09:15:30"}));
+    }
+
+    void disablingAndEnablingChangeOnlyTheStore() {
+        Fixture f;
+        f.seed("1001", "可乐", "");
+        auto screen = f.open();
+        screen->show();
+        clickEntry(screen->Lb, "全部类别");
+        const int logged = f.logCount();
+        screen->findChild<QAction*>("mnuDis")->trigger();
+        QVERIFY(!findGoods(f.db(), "1001")->zt);
+        QCOMPARE(screen->lvSp->topLevelItem(0)->text(7), QString("有效"));
+        clickEntry(screen->Lb, "全部类别");
+        QCOMPARE(screen->lvSp->topLevelItemCount(), 0);
+        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
+        QCOMPARE(screen->lvSp->topLevelItem(0)->text(7), QString("无效"));
+        screen->findChild<QAction*>("mnuEna")->trigger();
+        QVERIFY(findGoods(f.db(), "1001")->zt);
+        QCOMPARE(f.logCount(), logged);
+        QVERIFY(f.prompter.empty());
+    }
+
+    void discountsOpenForAStoredSelectedGoods() {
+        Fixture f;
+        f.seed("1001", "可乐", "");
+        auto screen = f.open();
+        screen->show();
+        QStringList shownFor;
+        screen->showDiscountDialog = [&](FrmDiscount& d) { shownFor << d.lblID->text(); };
+
+        QTest::mouseClick(screen->cmdDiscount, Qt::LeftButton);
+        checkWarning(f.prompter, "请选择要设置折扣的商品！");
+
+        clickEntry(screen->Lb, "全部类别");
+        f.prompter.clear();
+        QTest::mouseClick(screen->cmdDiscount, Qt::LeftButton);
+        QCOMPARE(shownFor, QStringList{"1001"});
+        QVERIFY(f.prompter.empty());
+
+        f.db().execute("DELETE FROM sp");
+        QTest::mouseClick(screen->cmdDiscount, Qt::LeftButton);
+        checkWarning(f.prompter, "此商品不存在！");
+        QCOMPARE(shownFor.size(), 1);
+    }
+
+    void exportHandsOverTheListAsShown() {
+        Fixture f;
+        f.seed("1001", "可乐", "饮料");
+        f.seed("1002", "O'Neil \"果汁\"", "饮料", false);
+        {
+            auto screen = f.open();
+            screen->show();
+            QVERIFY(!screen->cmdExcel->isEnabled());
+        }
+        auto screen = f.open();
+        QList<ReportTable> exported;
+        screen->exportList = [&](const ReportTable& t) { exported << t; };
+        screen->show();
+        QVERIFY(screen->cmdExcel->isEnabled());
+
+        QTest::mouseClick(screen->cmdExcel, Qt::LeftButton);
+        checkWarning(f.prompter, "商品列表为空，无法导出！");
+        QVERIFY(exported.isEmpty());
+
+        screen->chkXsjy->setChecked(true);
+        clickEntry(screen->Lb, "全部类别");
+        QTest::mouseClick(screen->cmdExcel, Qt::LeftButton);
+        QCOMPARE(exported.size(), 1);
+        QCOMPARE(exported[0].headers.size(), 9);
+        QCOMPARE(exported[0].headers.first(), QString("商品编号"));
+        QCOMPARE(exported[0].headers.last(), QString("库存量"));
+        QCOMPARE(exported[0].rows, (QList<QStringList>{kCola, kJuice}));
+    }
+};
+
+QTEST_MAIN(GoodsScreensTest)
+#include "GoodsScreensTest.moc"

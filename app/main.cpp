@@ -3,6 +3,7 @@
 #include "devices/camera/QtCamera.h"
 #include "devices/drawer/CashDrawer.h"
 #include "devices/opener/DocumentOpener.h"
+#include "devices/reader/SerialCardReader.h"
 #include "ui/AppContext.h"
 #include "ui/Prompter.h"
 #include "ui/console/FrmLogin.h"
@@ -32,8 +33,14 @@ int main(int argc, char* argv[]) {
     ctx.devices().drawer = std::make_unique<norvex::PortCashDrawer>();
     ctx.devices().opener = std::make_unique<norvex::SystemDocumentOpener>();
     norvex::FrmLogin login(ctx);
+
     if (!login.startUp()) {
         return 0;
+    }
+    // In IC card mode the reader on the serial port replaces the simulated one; the console
+    // connects it.
+    if (ctx.session().CardMode == 0) {
+        ctx.setReader(std::make_unique<norvex::SerialCardReader>());
     }
     login.show();
     return QApplication::exec();

@@ -10,9 +10,13 @@
 #include "ui/CardRouting.h"
 #include "ui/Guard.h"
 #include "ui/Skins.h"
+#include "ui/catalogue/FrmCardset.h"
 #include "ui/catalogue/FrmCzgz.h"
+#include "ui/catalogue/FrmGoods.h"
 #include "ui/catalogue/FrmMemLv.h"
 #include "ui/catalogue/FrmOp.h"
+#include "ui/catalogue/FrmOther.h"
+#include "ui/catalogue/ReaderLink.h"
 #include "ui/maintenance/FrmDateBak.h"
 #include "ui/members/FrmAddmem.h"
 #include "ui/members/FrmAddremind.h"
@@ -116,6 +120,10 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     }
     settingGrid->setRowStretch(3, 1);
 
+    settingsScreens[0] = [this] {
+        FrmGoods screen(ctx_, this);
+        screen.exec();
+    };
     settingsScreens[1] = [this] {
         FrmMemLv screen(ctx_, this);
         screen.exec();
@@ -126,6 +134,14 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     };
     settingsScreens[3] = [this] {
         FrmCzgz screen(ctx_, this);
+        screen.exec();
+    };
+    settingsScreens[4] = [this] {
+        FrmCardset screen(ctx_, this);
+        screen.exec();
+    };
+    settingsScreens[5] = [this] {
+        FrmOther screen(ctx_, this);
         screen.exec();
     };
     settingsScreens[6] = [this] {
@@ -191,6 +207,8 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
         screen.exec();
     });
     connect(dcButton7, &QPushButton::clicked, this, &FrmMain::handOver);
+    connect(cmdConnect, &QPushButton::clicked, this,
+            [this] { connectReader(ctx_, StatusBar1[2], cmdConnect); });
     connect(cmdHelp, &QPushButton::clicked, this, &FrmMain::showHelp);
     connect(cmdAbout, &QPushButton::clicked, this, &FrmMain::showAbout);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);

@@ -22,6 +22,7 @@
 #include "ui/members/FrmAddremind.h"
 #include "ui/members/FrmRemind.h"
 #include "ui/members/frmVP.h"
+#include "ui/transactions/frmLvUp.h"
 #include "ui/widgets/Controls.h"
 
 #include <QCloseEvent>
@@ -126,6 +127,10 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     };
     settingsScreens[1] = [this] {
         FrmMemLv screen(ctx_, this);
+        screen.openUpgradeSettings = [this, &screen] {
+            frmLvUp upgrade(ctx_, &screen);
+            upgrade.exec();
+        };
         screen.exec();
     };
     settingsScreens[2] = [this] {

@@ -1,0 +1,100 @@
+#include "LevelUpgrade.h"
+
+#include "core/catalogue/Levels.h"
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+#include "core/store/Schema.h"
+#include "core/store/Settings.h"
+
+#include <algorithm>
+
+namespace norvex {
+
+namespace {
+
+constexpr const char* kUpgradeSetting = "lvup";
+
+qint32 pointsOf(const Statement& member) {
+    const qint64 points = member.integer("jf");
+    return qint32(std::clamp<qint64>(points, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+LevelChange UpgradeLevel(Database& db, const QString& cardNumber) {
+    LevelChange change;
+    if (cardNumber == QLatin1String(kWalkInCardNumber)) {
+        return change;
+    }
+    Transaction tx(db);
+    if (!Settings(db).isYes(kUpgradeSetting)) {
+        return change;
+    }
+    Statement member = db.query("SELECT jf, lv FROM mber WHERE id = ?", {cardNumber});
+    if (!member.next()) {
+        return change;
+    }
+    const qint32 points = pointsOf(member);
+    const QString current = member.text("lv");
+    change.oldLevel = current;
+    change.newLevel = current;
+    if (points < 0) {
+        return change;
+    }
+
+    // Equal thresholds keep the order in which the levels were added.
+    Statement levels = db.query("SELECT name, jf FROM lv ORDER BY jf ASC, rowid ASC");
+    QString level = current;
+    bool passed = false;
+    while (levels.next()) {
+        const QString name = levels.text("name");
+        if (!levels.isNull("jf")) {
+            const double threshold = levels.real("jf");
+            // Threshold 0 means "not reached by upgrading": a member already holding a level
+            // must not be moved sideways onto every level the shop never gave a threshold.
+            const bool reachable = level.isEmpty() || (passed && threshold != 0);
+            if (reachable && double(points) >= threshold) {
+                level = name;
+                passed = false;
+            }
+        }
+        if (name == level) {
+            passed = true;
+        }
+    }
+
+    if (level != current) {
+        // Conditional on the level read above, so a concurrent change is never overwritten.
+        change.changed = db.execute("UPDATE mber SET lv = ? WHERE id = ? AND IFNULL(lv, '') = ?",
+                                    {level, cardNumber, current}) > 0;
+        if (change.changed) {
+            change.newLevel = level;
+        }
+    }
+    tx.commit();
+    return change;
+}
+
+qint32 thresholdFromEntry(const QString& text) {
+    return RoundPoints(LeadingNumber(text));
+}
+
+UpgradeSettings readUpgradeSettings(Database& db) {
+    UpgradeSettings settings;
+    settings.enabled = Settings(db).isYes(kUpgradeSetting);
+    for (const Level& level : listLevels(db)) {
+        settings.thresholds.append({level.name, level.jf});
+    }
+    return settings;
+}
+
+void saveUpgradeSettings(Database& db, const UpgradeSettings& settings) {
+    Transaction tx(db);
+    Settings(db).writeYes(kUpgradeSetting, settings.enabled);
+    for (const LevelThreshold& level : settings.thresholds) {
+        db.execute("UPDATE lv SET jf = ? WHERE name = ?", {level.jf, level.name});
+    }
+    tx.commit();
+}
+
+} // namespace norvex

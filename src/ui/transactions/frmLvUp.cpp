@@ -1,0 +1,116 @@
+#include "frmLvUp.h"
+
+#include "core/transactions/LevelUpgrade.h"
+#include "ui/AppContext.h"
+#include "ui/Guard.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+namespace norvex {
+
+namespace {
+
+enum Column { kName, kThreshold };
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+frmLvUp::frmLvUp(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("frmLvUp");
+    setWindowTitle(QStringLiteral("会员等级自动升级设置"));
+    chkLvUp = new QCheckBox(QStringLiteral("启用会员等级自动升级功能(&A)"), this);
+    chkLvUp->setObjectName("chkLvUp");
+    lvTb = new QTreeWidget(this);
+    lvTb->setObjectName("lvTb");
+    lvTb->setRootIsDecorated(false);
+    lvTb->setUniformRowHeights(true);
+    lvTb->setHeaderLabels({QStringLiteral("等级名称"), QStringLiteral("升级所需积分")});
+    lvTb->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
+    lvTb->header()->setStretchLastSection(false);
+    cmdSet = button(this, "cmdSet", QStringLiteral("指定升级到选中等级所需积分"));
+    lblNote = new QLabel(QStringLiteral("提示：积分为0表示此等级不采用自动升级。"), this);
+    lblNote->setObjectName("lblNote");
+    cmdOK = button(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdOK->setDefault(true);
+    cmdCC = button(this, "cmdCC", QStringLiteral("取消(&C)"));
+
+    auto* set = new QHBoxLayout;
+    set->addWidget(cmdSet);
+    set->addStretch();
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblNote);
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCC);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(chkLvUp);
+    layout->addWidget(lvTb);
+    layout->addLayout(set);
+    layout->addLayout(buttons);
+    resize(460, 340);
+
+    connect(chkLvUp, &QCheckBox::toggled, this, &frmLvUp::switchChanged);
+    connect(cmdSet, &QPushButton::clicked, this, &frmLvUp::setThreshold);
+    connect(lvTb, &QTreeWidget::itemDoubleClicked, this, &frmLvUp::setThreshold);
+    connect(cmdOK, &QPushButton::clicked, this, &frmLvUp::save);
+    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+
+    load();
+}
+
+void frmLvUp::load() {
+    UpgradeSettings settings;
+    runGuarded(ctx_, this, [&] { settings = readUpgradeSettings(ctx_.store()); });
+    for (const LevelThreshold& level : settings.thresholds) {
+        auto* item = new QTreeWidgetItem(lvTb);
+        item->setText(kName, level.name);
+        item->setText(kThreshold, QString::number(level.jf));
+    }
+    if (lvTb->topLevelItemCount() > 0) {
+        lvTb->setCurrentItem(lvTb->topLevelItem(0));
+    }
+    chkLvUp->setChecked(settings.enabled);
+    switchChanged();
+}
+
+void frmLvUp::switchChanged() {
+    lvTb->setEnabled(chkLvUp->isChecked());
+    cmdSet->setEnabled(chkLvUp->isChecked());
+}
+
+void frmLvUp::setThreshold() {
+    if (lvTb->topLevelItemCount() == 0) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kNoLevelsToSet));
+        return;
+    }
+    QTreeWidgetItem* item = lvTb->currentItem();
+    if (!item) {
+        return;
+    }
+    frmSzjf dialog(ctx_, item->text(kName), item->text(kThreshold), this);
+    showThresholdDialog(dialog);
+    if (dialog.IsOK) {
+        item->setText(kThreshold, QString::number(thresholdFromEntry(dialog.txtJf->text())));
+    }
+}
+
+void frmLvUp::save() {
+    UpgradeSettings settings;
+    settings.enabled = chkLvUp->isChecked();
+    for (int i = 0; i < lvTb->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = lvTb->topLevelItem(i);
+        settings.thresholds.append({item->text(kName), thresholdFromEntry(item->text(kThreshold))});
+    }
+    if (runGuarded(ctx_, this, [&] { saveUpgradeSettings(ctx_.store(), settings); })) {
+        accept();
+    }
+}
+
+} // namespace norvex

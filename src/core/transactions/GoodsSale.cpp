@@ -1,0 +1,245 @@
+#include "GoodsSale.h"
+
+#include "core/members/Member.h"
+#include "core/members/MemberAccount.h"
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+#include "core/store/Operators.h"
+#include "core/store/Settings.h"
+
+namespace norvex {
+
+SalePayment SalePayment::storedValue(const QString& password) {
+    SalePayment p;
+    p.kind = Kind::StoredValue;
+    p.password = password;
+    return p;
+}
+
+SalePayment SalePayment::cash(double handedOver) {
+    SalePayment p;
+    p.kind = Kind::Cash;
+    p.cashHandedOver = handedOver;
+    return p;
+}
+
+SalePayment SalePayment::combined(std::optional<double> storedValue, std::optional<double> cash,
+                                  const QString& password) {
+    SalePayment p;
+    p.kind = Kind::Combined;
+    p.storedValueTicked = storedValue.has_value();
+    p.storedValueEntry = storedValue.value_or(0);
+    p.cashTicked = cash.has_value();
+    p.cashEntry = cash.value_or(0);
+    p.password = password;
+    return p;
+}
+
+namespace {
+
+SaleOutcome refused(SaleRefusal why, const char* text) {
+    SaleOutcome o;
+    o.refusal = why;
+    o.message = QString::fromUtf8(text);
+    return o;
+}
+
+SaleCheck refusedCheck(SaleRefusal why, const char* text) {
+    SaleCheck c;
+    c.refusal = refused(why, text);
+    return c;
+}
+
+// A member without a password is opened by an empty entry only.
+bool memberPasswordMatches(const QString& stored, const QString& typed) {
+    return stored.isEmpty() ? typed.isEmpty() : verifyPassword(stored, typed);
+}
+
+QString balanceText(double balance) {
+    return GeneralFormat(balance) + QStringLiteral("元");
+}
+
+} // namespace
+
+SaleCheck checkGoodsSale(Database& db, const GoodsSale& sale) {
+    using Kind = SalePayment::Kind;
+    if (sale.lines.isEmpty()) {
+        return refusedCheck(SaleRefusal::EmptyCart, kNoGoodsChosen);
+    }
+    for (const CartLine& line : sale.lines) {
+        // A negative line would pay money into the balance and put goods back on the shelf.
+        if (CompareAmounts(line.quantity, 0) < 0) {
+            return refusedCheck(SaleRefusal::QuantityNegative, kQuantityNegative);
+        }
+    }
+    const std::optional<Member> member = findMember(db, sale.cardNumber);
+    if (!member) {
+        return refusedCheck(SaleRefusal::MemberNotFound, kMemberNotFound);
+    }
+    if (memberState(*member, sale.now) != 0) {
+        return refusedCheck(SaleRefusal::MemberUnusable, kMemberUnusableForSale);
+    }
+
+    const Settings settings(db);
+    CheckedSale c;
+    c.sale = sale;
+    c.amount = cartTotal(sale.lines);
+    c.points = salePoints(sale.lines, c.amount,
+                          yuanPerPointFromSetting(settings.ReadSetting("yuan")), sale.cardNumber);
+    c.stockLimited = !settings.isYes("kc");
+    for (const CartLine& line : sale.lines) {
+        if (!c.quantity.contains(line.spid)) {
+            c.goodsOrder.append(line.spid);
+        }
+        c.quantity[line.spid] = NormalizeAmount(c.quantity.value(line.spid) + line.quantity);
+    }
+    if (c.stockLimited) {
+        // Another counter may have sold the stock since the goods went into this cart.
+        for (const QString& spid : c.goodsOrder) {
+            Statement goods = db.query("SELECT kc FROM sp WHERE spid = ?", {spid});
+            if (goods.next() && !stockCovers(goods.real("kc"), c.quantity.value(spid))) {
+                return refusedCheck(SaleRefusal::StockShort, kStockShort);
+            }
+        }
+    }
+
+    const SalePayment& pay = sale.payment;
+    switch (pay.kind) {
+    case Kind::StoredValue:
+        if (!memberPasswordMatches(member->pwd, pay.password)) {
+            return refusedCheck(SaleRefusal::WrongPassword, kWrongPassword);
+        }
+        if (CompareAmounts(member->ye, c.amount) < 0) {
+            return refusedCheck(SaleRefusal::BalanceShort, kBalanceShort);
+        }
+        c.takesStoredValue = true;
+        c.storedValuePaid = c.amount;
+        break;
+    case Kind::Cash:
+        if (CompareAmounts(RoundAmount(c.amount, sale.decimals),
+                           RoundAmount(pay.cashHandedOver, sale.decimals)) > 0) {
+            return refusedCheck(SaleRefusal::CashShort, kCashShort);
+        }
+        c.cashPaid = c.amount; // the amount due; the change is only shown
+        break;
+    case Kind::Combined: {
+        const double offered = NormalizeAmount((pay.storedValueTicked ? pay.storedValueEntry : 0) +
+                                               (pay.cashTicked ? pay.cashEntry : 0));
+        if (CompareAmounts(offered, c.amount) < 0) {
+            return refusedCheck(SaleRefusal::PaymentShort, kPaymentShort);
+        }
+        if (pay.storedValueTicked) {
+            if (CompareAmounts(pay.storedValueEntry, c.amount) > 0) {
+                return refusedCheck(SaleRefusal::StoredValueAboveAmount, kStoredValueAboveAmount);
+            }
+            // A negative part would pay money into the balance.
+            if (CompareAmounts(pay.storedValueEntry, 0) < 0) {
+                return refusedCheck(SaleRefusal::StoredValueNegative, kStoredValueNegative);
+            }
+            if (!memberPasswordMatches(member->pwd, pay.password)) {
+                return refusedCheck(SaleRefusal::WrongPassword, kWrongPassword);
+            }
+            const double part = RoundAmount(pay.storedValueEntry, sale.decimals);
+            if (CompareAmounts(part, member->ye) > 0) {
+                return refusedCheck(SaleRefusal::BalanceShort, kBalanceShort);
+            }
+            c.takesStoredValue = true;
+            c.storedValuePaid = part;
+        }
+        c.cashPaid = NormalizeAmount(c.amount - c.storedValuePaid);
+        break;
+    }
+    }
+
+    SaleCheck passed;
+    passed.passed = true;
+    passed.checked = std::move(c);
+    return passed;
+}
+
+SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
+    const GoodsSale& sale = c.sale;
+    Transaction tx(db);
+
+    // The conditional updates come first: when they refuse, nothing has been written.
+    const int memberRows =
+        c.takesStoredValue
+            ? db.execute(
+                  "UPDATE mber SET ye = round(ye - ?, 6), jf = jf + ?, "
+                  "ljxfje = round(ljxfje + ?, 6), ljxfcs = ljxfcs + 1 "
+                  "WHERE id = ? AND round(ye, 6) >= ?",
+                  {c.storedValuePaid, c.points, c.amount, sale.cardNumber, c.storedValuePaid})
+            : db.execute("UPDATE mber SET jf = jf + ?, ljxfje = round(ljxfje + ?, 6), "
+                         "ljxfcs = ljxfcs + 1 WHERE id = ?",
+                         {c.points, c.amount, sale.cardNumber});
+    if (memberRows == 0) {
+        const bool exists =
+            db.scalar("SELECT count(*) FROM mber WHERE id = ?", {sale.cardNumber}).toLongLong() > 0;
+        return exists ? refused(SaleRefusal::BalanceShort, kBalanceShort)
+                      : refused(SaleRefusal::MemberNotFound, kMemberNotFound);
+    }
+
+    // Stock never goes below zero; when it limits the sale, a shortfall refuses it.
+    Statement limited =
+        db.prepare("UPDATE sp SET kc = round(kc - ?, 6) WHERE spid = ? AND round(kc, 6) >= ?");
+    Statement floored = db.prepare("UPDATE sp SET kc = CASE WHEN round(kc - ?, 6) > 0 "
+                                   "THEN round(kc - ?, 6) ELSE 0 END WHERE spid = ?");
+    for (const QString& spid : c.goodsOrder) {
+        const double q = c.quantity.value(spid);
+        if (c.stockLimited) {
+            if (limited.bindAll({q, spid, q}).run() == 0 &&
+                db.scalar("SELECT count(*) FROM sp WHERE spid = ?", {spid}).toLongLong() > 0) {
+                return refused(SaleRefusal::StockShort, kStockShort);
+            }
+        } else {
+            floored.bindAll({q, q, spid}).run();
+        }
+    }
+
+    db.execute(
+        "INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
+        "VALUES (?, 1, ?, ?, ?, ?, ?, '')",
+        {sale.cardNumber, c.storedValuePaid, c.cashPaid, c.points, sale.now, sale.operatorName});
+    const qint64 consumptionId = db.lastInsertId();
+    Statement detail =
+        db.prepare("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    for (const CartLine& line : sale.lines) {
+        detail
+            .bindAll({consumptionId, line.spid, line.name, NormalizeAmount(line.price),
+                      NormalizeAmount(line.discount), NormalizeAmount(line.discountedPrice),
+                      NormalizeAmount(line.quantity), lineOwnPoints(line),
+                      NormalizeAmount(line.amount)})
+            .run();
+    }
+
+    const LevelChange level = UpgradeLevel(db, sale.cardNumber);
+    const double balance = NormalizeAmount(
+        db.scalar("SELECT ye FROM mber WHERE id = ?", {sale.cardNumber}).toDouble());
+    tx.commit();
+
+    SaleOutcome o;
+    o.posted = true;
+    o.consumptionId = consumptionId;
+    o.amount = c.amount;
+    o.points = c.points;
+    o.storedValuePaid = c.storedValuePaid;
+    o.cashPaid = c.cashPaid;
+    o.balance = balance;
+    o.level = level;
+    // The combined payment names no balance when it took nothing from it.
+    const bool namesBalance =
+        sale.payment.kind != SalePayment::Kind::Combined || c.takesStoredValue;
+    o.smsBalanceText = namesBalance ? balanceText(balance) : QString();
+    return o;
+}
+
+SaleOutcome postGoodsSale(Database& db, const GoodsSale& sale) {
+    SaleCheck check = checkGoodsSale(db, sale);
+    if (!check) {
+        return check.refusal;
+    }
+    return writeGoodsSale(db, check.checked);
+}
+
+} // namespace norvex

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/transactions/LevelUpgrade.h"
+#include "core/transactions/Pricing.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace norvex {
+
+class Database;
+
+// The refusals of a checkout, shown as they are.
+inline constexpr const char* kWrongPassword = "密码错误！";
+inline constexpr const char* kBalanceShort = "余额不足！";
+inline constexpr const char* kCashShort = "付款不足！";
+inline constexpr const char* kPaymentShort = "付费不足！";
+inline constexpr const char* kStoredValueAboveAmount = "储值卡付款金额不能大于消费金额！";
+inline constexpr const char* kStoredValueNegative = "储值卡付款金额不能小于0元！";
+inline constexpr const char* kQuantityNegative = "购买数量不能小于0！";
+inline constexpr const char* kMemberNotFound = "您查找的会员不存在！";
+inline constexpr const char* kMemberUnusableForSale =
+    "当前会员的状态处于不可用状态，不能进行消费！";
+
+// How the customer pays, as chosen at checkout.
+struct SalePayment {
+    enum class Kind { StoredValue, Cash, Combined };
+    Kind kind = Kind::Cash;
+    QString password;               // the member's password, when a stored-value part is taken
+    double cashHandedOver = 0;      // Cash: what the customer handed over
+    bool storedValueTicked = false; // Combined: the stored-value box and its entry
+    double storedValueEntry = 0;
+    bool cashTicked = false; // Combined: the cash box and its entry
+    double cashEntry = 0;
+
+    static SalePayment storedValue(const QString& password);
+    static SalePayment cash(double handedOver);
+    // An unticked box is given as nothing.
+    static SalePayment combined(std::optional<double> storedValue, std::optional<double> cash,
+                                const QString& password = QString());
+};
+
+// One checkout of the goods cart.
+struct GoodsSale {
+    QString cardNumber;
+    QList<CartLine> lines;
+    SalePayment payment;
+    QString operatorName;
+    QDateTime now;
+    int decimals = 2;
+};
+
+// Why a checkout was refused; the screen selects the entry the refusal is about.
+enum class SaleRefusal {
+    None,
+    EmptyCart,
+    QuantityNegative,
+    MemberNotFound,
+    MemberUnusable,
+    WrongPassword,
+    BalanceShort,
+    CashShort,
+    PaymentShort,
+    StoredValueAboveAmount,
+    StoredValueNegative,
+    StockShort,
+};
+
+// A checkout that passed every check, with everything the write needs.
+struct CheckedSale {
+    GoodsSale sale;
+    double amount = 0;          // Je
+    qint32 points = 0;          // Jf
+    double storedValuePaid = 0; // con.czkfk
+    double cashPaid = 0;        // con.xjfk
+    bool takesStoredValue = false;
+    bool stockLimited = true;        // setting "kc" is not "yes"
+    QList<QString> goodsOrder;       // codes in cart order, each once
+    QHash<QString, double> quantity; // total quantity per code
+};
+
+struct SaleOutcome {
+    bool posted = false;
+    SaleRefusal refusal = SaleRefusal::None;
+    QString message; // the refusal to show; empty when posted
+    qint64 consumptionId = 0;
+    double amount = 0;
+    qint32 points = 0;
+    double storedValuePaid = 0;
+    double cashPaid = 0;
+    double balance = 0;     // the member's balance after the posting
+    QString smsBalanceText; // the balance text of the consumption notice; may be empty
+    LevelChange level;      // the upgrade the new points brought, if any
+
+    explicit operator bool() const { return posted; }
+};
+
+// The result of the checks: the sale ready to write, or the refusal.
+struct SaleCheck {
+    bool passed = false;
+    CheckedSale checked; // when passed
+    SaleOutcome refusal; // when not
+
+    explicit operator bool() const { return passed; }
+};
+
+// Runs every check that can refuse, reading only: cart, member, stock, password, payment and
+// balance. The slow password hashing happens here, outside any write lock.
+SaleCheck checkGoodsSale(Database& db, const GoodsSale& sale);
+
+// Writes a checked sale in one transaction: the consumption, its detail lines, the stock, the
+// member's balance, points and totals, and the level upgrade the points bring. The balance (and a
+// limited stock) is taken by a conditional update, so money or stock spent by another counter since
+// the check refuses the whole sale and nothing is written. Store failures throw StoreError.
+SaleOutcome writeGoodsSale(Database& db, const CheckedSale& checked);
+
+// Checks, then writes.
+SaleOutcome postGoodsSale(Database& db, const GoodsSale& sale);
+
+} // namespace norvex

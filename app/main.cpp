@@ -7,6 +7,7 @@
 #include "ui/AppContext.h"
 #include "ui/Prompter.h"
 #include "ui/console/FrmLogin.h"
+#include "ui/widgets/QtReceiptPrinter.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     ctx.devices().camera = std::make_unique<norvex::QtCamera>();
     ctx.devices().drawer = std::make_unique<norvex::PortCashDrawer>();
     ctx.devices().opener = std::make_unique<norvex::SystemDocumentOpener>();
+    ctx.devices().receiptPrinter = std::make_unique<norvex::QtReceiptPrinter>();
     norvex::FrmLogin login(ctx);
 
     if (!login.startUp()) {

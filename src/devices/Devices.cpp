@@ -3,6 +3,7 @@
 #include "camera/Camera.h"
 #include "drawer/CashDrawer.h"
 #include "opener/DocumentOpener.h"
+#include "printer/ReceiptPrinter.h"
 #include "reader/CardReader.h"
 
 namespace norvex {
@@ -10,7 +11,8 @@ namespace norvex {
 Devices::Devices()
     : reader(std::make_unique<SimulatedCardReader>()),
       opener(std::make_unique<RecordingDocumentOpener>()),
-      drawer(std::make_unique<SimulatedCashDrawer>()) {}
+      drawer(std::make_unique<SimulatedCashDrawer>()),
+      receiptPrinter(std::make_unique<RecordingReceiptPrinter>()) {}
 
 Devices::~Devices() = default;
 

@@ -8,10 +8,6 @@
 #include <functional>
 #include <ostream>
 
-void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace norvex {
 void PrintTo(const MemberHit& h, std::ostream* os) {
     *os << "{" << h.id.toStdString() << ", " << h.name.toStdString() << ", " << h.lv.toStdString()

@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
+
+// GoogleTest shows QString values as text in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace norvex::test {
 

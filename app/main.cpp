@@ -4,6 +4,7 @@
 #include "devices/drawer/CashDrawer.h"
 #include "devices/opener/DocumentOpener.h"
 #include "devices/reader/SerialCardReader.h"
+#include "devices/sms/SmsGateway.h"
 #include "ui/AppContext.h"
 #include "ui/Prompter.h"
 #include "ui/console/FrmLogin.h"
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
     ctx.devices().drawer = std::make_unique<norvex::PortCashDrawer>();
     ctx.devices().opener = std::make_unique<norvex::SystemDocumentOpener>();
     ctx.devices().receiptPrinter = std::make_unique<norvex::QtReceiptPrinter>();
+    ctx.devices().sms = std::make_unique<norvex::HttpSmsGateway>();
     norvex::FrmLogin login(ctx);
 
     if (!login.startUp()) {

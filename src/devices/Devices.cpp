@@ -5,6 +5,7 @@
 #include "opener/DocumentOpener.h"
 #include "printer/ReceiptPrinter.h"
 #include "reader/CardReader.h"
+#include "sms/SmsGateway.h"
 
 namespace norvex {
 
@@ -12,7 +13,8 @@ Devices::Devices()
     : reader(std::make_unique<SimulatedCardReader>()),
       opener(std::make_unique<RecordingDocumentOpener>()),
       drawer(std::make_unique<SimulatedCashDrawer>()),
-      receiptPrinter(std::make_unique<RecordingReceiptPrinter>()) {}
+      receiptPrinter(std::make_unique<RecordingReceiptPrinter>()),
+      sms(std::make_unique<RecordingSmsGateway>()) {}
 
 Devices::~Devices() = default;
 

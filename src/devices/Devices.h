@@ -9,6 +9,7 @@ class Camera;
 class CashDrawer;
 class DocumentOpener;
 class ReceiptPrinter;
+class SmsGateway;
 
 // The shop's hardware and outside services, each behind a small interface of its own.
 // Screens reach them through the context; tests put simulated ones here.
@@ -22,8 +23,9 @@ struct Devices {
     std::unique_ptr<Camera> camera;         // for member photos; may be absent
     std::unique_ptr<DocumentOpener> opener; // help page and web addresses
     std::unique_ptr<CashDrawer> drawer;     // the cash drawer on the port of "qxdk"
-    std::unique_ptr<ReceiptPrinter>
-        receiptPrinter; // receipts; records them until a real one is set
+    // Receipts and SMS: recording stand-ins until the program sets the real ones.
+    std::unique_ptr<ReceiptPrinter> receiptPrinter;
+    std::unique_ptr<SmsGateway> sms;
 };
 
 } // namespace norvex

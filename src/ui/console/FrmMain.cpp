@@ -22,6 +22,8 @@
 #include "ui/members/FrmAddremind.h"
 #include "ui/members/FrmRemind.h"
 #include "ui/members/frmVP.h"
+#include "ui/transactions/frmDxLogin.h"
+#include "ui/transactions/frmDxMoban.h"
 #include "ui/transactions/frmLvUp.h"
 #include "ui/widgets/Controls.h"
 
@@ -214,6 +216,14 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     connect(dcButton7, &QPushButton::clicked, this, &FrmMain::handOver);
     connect(cmdConnect, &QPushButton::clicked, this,
             [this] { connectReader(ctx_, StatusBar1[2], cmdConnect); });
+    connect(cmdDxMoban, &QPushButton::clicked, this, [this] {
+        frmDxMoban screen(ctx_, this);
+        screen.exec();
+    });
+    connect(cmdDxpt, &QPushButton::clicked, this, [this] {
+        frmDxLogin screen(ctx_, *ctx_.devices().sms, this);
+        screen.exec();
+    });
     connect(cmdHelp, &QPushButton::clicked, this, &FrmMain::showHelp);
     connect(cmdAbout, &QPushButton::clicked, this, &FrmMain::showAbout);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);

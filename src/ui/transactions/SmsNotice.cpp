@@ -1,0 +1,82 @@
+#include "SmsNotice.h"
+
+#include "core/members/Member.h"
+#include "core/store/Amount.h"
+#include "core/transactions/Sms.h"
+#include "devices/sms/SmsGateway.h"
+#include "ui/AppContext.h"
+
+#include <QUrl>
+
+namespace norvex {
+
+namespace {
+
+// The member's phone and points; both empty when the card is not in the store.
+struct Recipient {
+    QString phone;
+    QString points;
+};
+
+Recipient recipient(AppContext& ctx, const QString& cardNumber) {
+    const std::optional<Member> member = findMember(ctx.store(), cardNumber);
+    if (!member) {
+        return {};
+    }
+    return {member->tel.trimmed(), QString::number(member->jf)};
+}
+
+void sendTo(AppContext& ctx, SmsGateway& gateway, const QString& phone, const QString& message) {
+    const Session& session = ctx.session();
+    if (session.SmsAccount.isEmpty() || phone.isEmpty()) {
+        return;
+    }
+    // SmsPassword holds the digest, never the password itself.
+    const std::optional<QUrl> url =
+        smsGatewayUrl(ctx, smsSendTarget(session.SmsAccount, session.SmsPassword, phone, message));
+    if (url) {
+        gateway.send(*url);
+    }
+}
+
+} // namespace
+
+std::optional<QUrl> smsGatewayUrl(AppContext& ctx, const QByteArray& target) {
+    return smsRequestUrl(ctx.settings().ReadSetting(QStringLiteral("smsurl")), target);
+}
+
+void SendConsumptionSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
+                        const QString& cardNumber, const QString& amountText,
+                        const QString& balanceText) {
+    // The sale is stored before this runs; a store hiccup here must not read as a failed sale.
+    try {
+        Settings settings = ctx.settings();
+        if (!settings.isYes(QStringLiteral("xfsendm")) || ctx.session().SmsAccount.isEmpty()) {
+            return;
+        }
+        const Recipient to = recipient(ctx, cardNumber);
+        const QString message =
+            consumptionMessage(settings.ReadSetting(QStringLiteral("xfmoban")), name, cardNumber,
+                               amountText, balanceText, to.points);
+        sendTo(ctx, gateway, to.phone, message);
+    } catch (const StoreError&) {
+    }
+}
+
+void SendRechargeSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
+                     const QString& cardNumber, const QString& creditText, double newBalance) {
+    try {
+        if (ctx.session().SmsAccount.isEmpty()) {
+            return;
+        }
+        const Recipient to = recipient(ctx, cardNumber);
+        const QString yuan = QStringLiteral("元");
+        const QString message =
+            rechargeMessage(ctx.settings().ReadSetting(QStringLiteral("czmoban")), name, cardNumber,
+                            creditText + yuan, GeneralFormat(newBalance) + yuan);
+        sendTo(ctx, gateway, to.phone, message);
+    } catch (const StoreError&) {
+    }
+}
+
+} // namespace norvex

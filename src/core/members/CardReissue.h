@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace norvex {
+
+class Database;
+
+// Why a loss report was refused; the screen picks the field to focus by it.
+enum class CardReissueRefusal {
+    None,
+    EmptyNewCardNumber,  // " 新卡号不能为空！"
+    WalkInMember,        // "无卡用户不允许被挂失！"
+    NoSuchMember,        // "此会员不存在！"
+    MemberNotUsable,     // "选中的会员已挂失或已被禁用，不能操作！"
+    NewCardNumberTaken,  // " 您输入的新卡号已经存在！"
+    WrongDocumentNumber, // "输入的证件号码错误！"
+};
+
+struct CardReissueOutcome {
+    CardReissueRefusal refusal = CardReissueRefusal::None;
+    QString message;       // the text to show; empty when reissued
+    QString newCardNumber; // as stored, without surrounding blanks; set when reissued
+
+    bool reissued() const { return refusal == CardReissueRefusal::None; }
+};
+
+// The text of a refusal, as the operator sees it; empty for None.
+QString cardReissueMessage(CardReissueRefusal refusal);
+
+// Whether a member may be reported lost at all (exists, not the walk-in member, usable); the
+// screen asks this when it opens so it can disable its button.
+CardReissueRefusal lossReportRefusal(Database& db, const QString& oldCardNumber);
+
+// Reports the member's card lost and gives the member the new card number: the member row and
+// every consumption, recharge, redemption, event reminder and return of the member move to the
+// new number in one transaction; transfer records keep the old one. The typed document number
+// must equal the stored one exactly (blanks around the typed text ignored). Every refusal comes
+// before the first write.
+CardReissueOutcome reissueCard(Database& db, const QString& oldCardNumber,
+                               const QString& typedDocumentNumber,
+                               const QString& typedNewCardNumber);
+
+} // namespace norvex

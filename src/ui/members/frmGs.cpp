@@ -1,0 +1,118 @@
+#include "frmGs.h"
+
+#include "core/members/CardReissue.h"
+#include "core/members/Member.h"
+#include "ui/AppContext.h"
+#include "ui/Guard.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace norvex {
+
+frmGs::frmGs(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("frmGs");
+    setWindowTitle(QStringLiteral("挂失"));
+
+    lblID = new QLabel(QStringLiteral("会员卡号："), this);
+    lblID->setObjectName("lblID");
+    lblName = new QLabel(QStringLiteral("会员姓名："), this);
+    lblName->setObjectName("lblName");
+    lblZjlx = new QLabel(QStringLiteral("证件类型："), this);
+    lblZjlx->setObjectName("lblZjlx");
+    txtZjhm = new QLineEdit(this);
+    txtZjhm->setObjectName("txtZjhm");
+    txtNewID = new QLineEdit(this);
+    txtNewID->setObjectName("txtNewID");
+    cmdOK = new QPushButton(QStringLiteral("挂失(&O)"), this);
+    cmdOK->setObjectName("cmdOK");
+    cmdOK->setDefault(true);
+    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cmdCC->setObjectName("cmdCC");
+
+    auto* form = new QFormLayout;
+    form->addRow(lblID);
+    form->addRow(lblName);
+    form->addRow(lblZjlx);
+    form->addRow(QStringLiteral("证件号码："), txtZjhm);
+    form->addRow(QStringLiteral("新卡号："), txtNewID);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCC);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmGs::reissue);
+    connect(cmdCC, &QPushButton::clicked, this, &frmGs::cancel);
+    cardScope_.emplace(ctx_, kCardLossReport, txtNewID);
+}
+
+void frmGs::SetID(const QString& cardNumber) {
+    oldId_ = cardNumber;
+    std::optional<Member> member;
+    CardReissueRefusal refusal = CardReissueRefusal::None;
+    if (!runGuarded(ctx_, this, [&] {
+            member = findMember(ctx_.store(), cardNumber);
+            refusal = lossReportRefusal(ctx_.store(), cardNumber);
+        })) {
+        cmdOK->setEnabled(false);
+        return;
+    }
+    if (member) {
+        lblID->setText(QStringLiteral("会员卡号：") + member->id);
+        lblName->setText(QStringLiteral("会员姓名：") + member->name);
+    }
+    if (refusal != CardReissueRefusal::None) {
+        // The button stays disabled for the life of the screen.
+        cmdOK->setEnabled(false);
+        ctx_.prompter().warn(this, cardReissueMessage(refusal));
+    }
+}
+
+void frmGs::reissue() {
+    if (txtNewID->text().trimmed().isEmpty()) {
+        ctx_.prompter().warn(this, cardReissueMessage(CardReissueRefusal::EmptyNewCardNumber));
+        txtNewID->setFocus();
+        return;
+    }
+    cmdOK->setEnabled(false);
+    RestartReader(ctx_);
+    CardReissueOutcome outcome;
+    const bool done = runGuarded(ctx_, this, [&] {
+        outcome = reissueCard(ctx_.store(), oldId_, txtZjhm->text(), txtNewID->text());
+    });
+    if (!done) {
+        cmdOK->setEnabled(true);
+        return;
+    }
+    if (!outcome.reissued()) {
+        // A member that turned out unusable keeps the button disabled, as on opening.
+        cmdOK->setEnabled(outcome.refusal != CardReissueRefusal::MemberNotUsable &&
+                          outcome.refusal != CardReissueRefusal::NoSuchMember &&
+                          outcome.refusal != CardReissueRefusal::WalkInMember);
+        ctx_.prompter().warn(this, outcome.message);
+        if (outcome.refusal == CardReissueRefusal::NewCardNumberTaken ||
+            outcome.refusal == CardReissueRefusal::EmptyNewCardNumber) {
+            txtNewID->selectAll();
+            txtNewID->setFocus();
+        }
+        return;
+    }
+    IsOK = true;
+    ctx_.prompter().warn(this, QStringLiteral("挂失成功！旧卡已作废！"));
+    hide();
+    if (onReissued) {
+        onReissued();
+    }
+    accept();
+}
+
+void frmGs::cancel() {
+    IsOK = false;
+    reject();
+}
+
+} // namespace norvex

@@ -3,6 +3,7 @@
 #include "core/catalogue/Goods.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -73,10 +74,7 @@ FrmAddGoods::FrmAddGoods(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     form->addRow(QStringLiteral("商品积分："), txtJf);
     form->addRow(QStringLiteral("库存量："), txtKc);
     form->addRow(note);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
     layout->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/Levels.h"
 #include "ui/AppContext.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -43,10 +44,7 @@ FrmAddMemLv::FrmAddMemLv(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     form->addRow(QStringLiteral("享有折扣："), discount);
     form->addRow(QStringLiteral("初始金额："), txtCsje);
     form->addRow(QStringLiteral("初始积分："), txtCsjf);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
     layout->addLayout(buttons);

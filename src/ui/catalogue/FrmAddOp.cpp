@@ -3,6 +3,7 @@
 #include "core/catalogue/OperatorAccounts.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -39,10 +40,7 @@ FrmAddOp::FrmAddOp(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     form->addRow(QStringLiteral("操作员用户名："), txtName);
     form->addRow(QStringLiteral("操作员密码："), txtPwd1);
     form->addRow(QStringLiteral("确认密码："), txtPwd2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

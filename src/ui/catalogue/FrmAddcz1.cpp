@@ -1,4 +1,5 @@
 #include "FrmAddcz1.h"
+#include "ui/widgets/Controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,10 +46,7 @@ FrmAddcz1::FrmAddcz1(QWidget* parent) : QDialog(parent) {
     frame->addLayout(range);
     frame->addLayout(bonus);
     frame->addWidget(new QLabel(QStringLiteral("赠送金额将直接增加到在充值卡里面。"), Frame1));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
     layout->addLayout(buttons);

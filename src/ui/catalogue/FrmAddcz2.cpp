@@ -1,4 +1,5 @@
 #include "FrmAddcz2.h"
+#include "ui/widgets/Controls.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,10 +31,7 @@ FrmAddcz2::FrmAddcz2(QWidget* parent) : QDialog(parent) {
     inner->addWidget(lblLv);
     inner->addLayout(ratio);
     inner->addWidget(new QLabel(QStringLiteral("实际充值金额=实缴金额+赠送金额"), frame));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
     layout->addLayout(buttons);

@@ -3,6 +3,7 @@
 #include "core/catalogue/ShopSettings.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
@@ -57,10 +58,7 @@ FrmCardset::FrmCardset(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     form->addRow(QStringLiteral("波特率："), comBt);
     form->addRow(QStringLiteral("密码："), txtPwd);
     Frame1->setLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdSave);
-    buttons->addWidget(cmdClose);
+    auto* buttons = buttonRow({cmdSave, cmdClose});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
     layout->addLayout(buttons);

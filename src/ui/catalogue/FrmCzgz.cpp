@@ -5,6 +5,7 @@
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,12 +19,6 @@ namespace {
 
 enum BandColumn { kFrom, kTo, kBonus };
 enum RatioColumn { kLevel, kRatio };
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QTreeWidget* list(QWidget* parent, const char* name, const QStringList& headers) {
     auto* l = new QTreeWidget(parent);
@@ -62,9 +57,9 @@ FrmCzgz::FrmCzgz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     Lv1 = list(Frame1, "Lv1",
                {QStringLiteral("金额区间上（元）"), QStringLiteral("金额区间下（元）"),
                 QStringLiteral("赠送金额（元）")});
-    cmdAdd1 = button(Frame1, "cmdAdd1", QStringLiteral("增加"));
-    cmdEdit1 = button(Frame1, "cmdEdit1", QStringLiteral("修改"));
-    cmdDel1 = button(Frame1, "cmdDel1", QStringLiteral("删除"));
+    cmdAdd1 = namedButton(Frame1, "cmdAdd1", QStringLiteral("增加"));
+    cmdEdit1 = namedButton(Frame1, "cmdEdit1", QStringLiteral("修改"));
+    cmdDel1 = namedButton(Frame1, "cmdDel1", QStringLiteral("删除"));
 
     Opt2 = new QRadioButton(QStringLiteral("按充值比例"), this);
     Opt2->setObjectName("Opt2");
@@ -72,11 +67,11 @@ FrmCzgz::FrmCzgz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     Frame2->setObjectName("Frame2");
     Lv2 = list(Frame2, "Lv2", {QStringLiteral("会员类别"), QStringLiteral("赠送比例")});
     Lv2->header()->setSectionResizeMode(kLevel, QHeaderView::Stretch);
-    cmdEdit2 = button(Frame2, "cmdEdit2", QStringLiteral("修改"));
+    cmdEdit2 = namedButton(Frame2, "cmdEdit2", QStringLiteral("修改"));
 
-    cmdOK = button(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = button(this, "cmdCC", QStringLiteral("取消(&C)"));
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* bandButtons = new QVBoxLayout;
     bandButtons->addWidget(cmdAdd1);
@@ -92,10 +87,7 @@ FrmCzgz::FrmCzgz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     auto* ratios = new QHBoxLayout(Frame2);
     ratios->addWidget(Lv2);
     ratios->addLayout(ratioButtons);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Opt1);
     layout->addWidget(Frame1);

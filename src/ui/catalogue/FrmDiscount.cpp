@@ -5,6 +5,7 @@
 #include "core/store/Amount.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -19,12 +20,6 @@ namespace norvex {
 namespace {
 
 enum Column { kLevel, kRate, kPrice };
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QLabel* valueLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
@@ -55,10 +50,10 @@ FrmDiscount::FrmDiscount(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
                    frame);
     note->setObjectName("lblNote");
     note->setWordWrap(true);
-    cmdAdd = button(this, "cmdAdd", QStringLiteral("添加(&A)"));
-    cmdDel = button(this, "cmdDel", QStringLiteral("删除(&D)"));
-    cmdAllLb = button(this, "cmdAllLb", QStringLiteral("应用到所有同类别商品"));
-    cmdClose = button(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    cmdAdd = namedButton(this, "cmdAdd", QStringLiteral("添加(&A)"));
+    cmdDel = namedButton(this, "cmdDel", QStringLiteral("删除(&D)"));
+    cmdAllLb = namedButton(this, "cmdAllLb", QStringLiteral("应用到所有同类别商品"));
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* info = new QFormLayout;
     info->addRow(QStringLiteral("商品编号："), lblID);

@@ -4,6 +4,7 @@
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,12 +18,6 @@ namespace norvex {
 namespace {
 
 enum Column { kCode, kName, kCategory, kUnit, kJj, kSj, kJf, kState, kStock, kColumns };
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QAction* menuAction(QMenu* menu, const char* name, const QString& caption) {
     QAction* action = menu->addAction(caption);
@@ -39,8 +34,8 @@ FrmGoods::FrmGoods(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* categories = new QGroupBox(QStringLiteral("商品类别"), this);
     Lb = new QListWidget(categories);
     Lb->setObjectName("Lb");
-    cmdAddLb = button(categories, "cmdAddLb", QStringLiteral("添加"));
-    cmdDelLb = button(categories, "cmdDelLb", QStringLiteral("删除"));
+    cmdAddLb = namedButton(categories, "cmdAddLb", QStringLiteral("添加"));
+    cmdDelLb = namedButton(categories, "cmdDelLb", QStringLiteral("删除"));
     auto* categoryButtons = new QHBoxLayout;
     categoryButtons->addWidget(cmdAddLb);
     categoryButtons->addWidget(cmdDelLb);
@@ -51,7 +46,7 @@ FrmGoods::FrmGoods(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* goods = new QGroupBox(QStringLiteral("商品信息"), this);
     txtIDName = new QLineEdit(goods);
     txtIDName->setObjectName("txtIDName");
-    cmdFind = button(goods, "cmdFind", QStringLiteral("查询(&F)"));
+    cmdFind = namedButton(goods, "cmdFind", QStringLiteral("查询(&F)"));
     chkXsjy = new QCheckBox(QStringLiteral("显示禁用商品"), goods);
     chkXsjy->setObjectName("chkXsjy");
     lvSp = new QTreeWidget(goods);
@@ -86,13 +81,13 @@ FrmGoods::FrmGoods(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     goodsLayout->addWidget(picShow);
     goodsLayout->addLayout(footer);
 
-    cmdAddgoods = button(this, "cmdAddgoods", QStringLiteral("添加商品(&A)"));
-    cmdEditgoods = button(this, "cmdEditgoods", QStringLiteral("修改商品(&E)"));
-    cmdDelgoods = button(this, "cmdDelgoods", QStringLiteral("删除商品(&D)"));
-    cmdDiscount = button(this, "cmdDiscount", QStringLiteral("设置折扣(&S)"));
-    cmdExcel = button(this, "cmdExcel", QStringLiteral("导出为E&xcel"));
+    cmdAddgoods = namedButton(this, "cmdAddgoods", QStringLiteral("添加商品(&A)"));
+    cmdEditgoods = namedButton(this, "cmdEditgoods", QStringLiteral("修改商品(&E)"));
+    cmdDelgoods = namedButton(this, "cmdDelgoods", QStringLiteral("删除商品(&D)"));
+    cmdDiscount = namedButton(this, "cmdDiscount", QStringLiteral("设置折扣(&S)"));
+    cmdExcel = namedButton(this, "cmdExcel", QStringLiteral("导出为E&xcel"));
     cmdExcel->setEnabled(false);
-    cmdClose = button(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     mnuRight = new QMenu(this);
     mnuRight->setObjectName("mnuRight");

@@ -4,6 +4,7 @@
 #include "core/store/Amount.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,12 +17,6 @@ namespace norvex {
 namespace {
 
 enum Column { kName, kCsje, kCsjf, kZk };
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 } // namespace
 
@@ -36,12 +31,12 @@ FrmMemLv::FrmMemLv(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
                          QStringLiteral("初始积分"), QStringLiteral("享有折扣")});
     Lv->header()->setStretchLastSection(false);
     Lv->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
-    cmdAdd = button(this, "cmdAdd", QStringLiteral("增加"));
-    cmdEdit = button(this, "cmdEdit", QStringLiteral("修改"));
-    cmdDel = button(this, "cmdDel", QStringLiteral("删除"));
-    cmdLvUp = button(this, "cmdLvUp", QStringLiteral("升级设置..."));
+    cmdAdd = namedButton(this, "cmdAdd", QStringLiteral("增加"));
+    cmdEdit = namedButton(this, "cmdEdit", QStringLiteral("修改"));
+    cmdDel = namedButton(this, "cmdDel", QStringLiteral("删除"));
+    cmdLvUp = namedButton(this, "cmdLvUp", QStringLiteral("升级设置..."));
     cmdLvUp->setEnabled(false);
-    cmdClose = button(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdAdd);

@@ -4,6 +4,7 @@
 #include "core/store/Operators.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,16 +14,6 @@
 #include <optional>
 
 namespace norvex {
-
-namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
-
-} // namespace
 
 FrmOp::FrmOp(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("FrmOp");
@@ -40,9 +31,9 @@ FrmOp::FrmOp(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     lblAdmin->setObjectName("lblAdmin");
     lblAdmin->setWordWrap(true);
     lblAdmin->hide();
-    cmdAdd = button(this, "cmdAdd", QStringLiteral("增加操作员"));
-    cmdDel = button(this, "cmdDel", QStringLiteral("删除管理员"));
-    cmdClose = button(this, "cmdClose", QStringLiteral("关闭"));
+    cmdAdd = namedButton(this, "cmdAdd", QStringLiteral("增加操作员"));
+    cmdDel = namedButton(this, "cmdDel", QStringLiteral("删除管理员"));
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("操作员用户名："), this), 0, 0);

@@ -3,6 +3,7 @@
 #include "core/catalogue/ShopSettings.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 #include "ui/widgets/SystemPrinterList.h"
 
 #include <QFormLayout>
@@ -127,10 +128,7 @@ FrmOther::FrmOther(AppContext& ctx, QWidget* parent, const PrinterList* printers
     tabs->addWidget(dcButton2);
     tabs->addWidget(dcButton1);
     tabs->addStretch();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdSave);
-    buttons->addWidget(cmdClose);
+    auto* buttons = buttonRow({cmdSave, cmdClose});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tabs);
     layout->addWidget(pages, 1);

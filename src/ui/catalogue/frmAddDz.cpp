@@ -2,6 +2,7 @@
 
 #include "core/catalogue/Discounts.h"
 #include "ui/AppContext.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,10 +30,7 @@ frmAddDz::frmAddDz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("会员类别："), comLb);
     form->addRow(QStringLiteral("折扣："), rate);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdAdd);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdAdd, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

@@ -56,10 +56,7 @@ ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(par
     lvSel = list(picSel, "lvSel", {"卡号", "姓名", "会员类型"});
     cmdSelOK = namedButton(picSel, "cmdSelOK", QStringLiteral("确定"));
     cmdSelCC = namedButton(picSel, "cmdSelCC", QStringLiteral("取消"));
-    auto* selButtons = new QHBoxLayout;
-    selButtons->addStretch();
-    selButtons->addWidget(cmdSelOK);
-    selButtons->addWidget(cmdSelCC);
+    auto* selButtons = buttonRow({cmdSelOK, cmdSelCC});
     auto* selLayout = new QVBoxLayout(picSel);
     selLayout->addWidget(lvSel);
     selLayout->addLayout(selButtons);

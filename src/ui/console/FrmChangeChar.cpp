@@ -2,6 +2,7 @@
 
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -40,10 +41,7 @@ FrmChangeChar::FrmChangeChar(AppContext& ctx, QWidget* parent) : QDialog(parent)
     form->addRow(QStringLiteral("输入旧密码："), txtOldPwd);
     form->addRow(QStringLiteral("输入新密码："), txtNewPwd1);
     form->addRow(QStringLiteral("确认新密码："), txtNewPwd2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdCh);
-    buttons->addWidget(cmdClose);
+    auto* buttons = buttonRow({cmdCh, cmdClose});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

@@ -5,6 +5,7 @@
 #include "devices/reader/CardReader.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QGridLayout>
@@ -19,12 +20,6 @@ namespace norvex {
 namespace {
 
 const char* const kBackupPrompt = "请选择备份数据存放的文件夹：";
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QString figureText(const char* caption, double yuan) {
     return QString::fromUtf8(caption) + GeneralFormat(yuan) + QStringLiteral("元");
@@ -69,8 +64,8 @@ FrmChangeOp::FrmChangeOp(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     for (QTimeEdit* t : {TimeStart, TimeEnd}) {
         t->setDisplayFormat("HH:mm:ss");
     }
-    cmdSearch = button(Frame1, "cmdSearch", QStringLiteral("查询(&S)"));
-    cmdPrint = button(Frame1, "cmdPrint", QStringLiteral("打印"));
+    cmdSearch = namedButton(Frame1, "cmdSearch", QStringLiteral("查询(&S)"));
+    cmdPrint = namedButton(Frame1, "cmdPrint", QStringLiteral("打印"));
     auto* frame = new QGridLayout(Frame1);
     frame->addWidget(new QLabel(QStringLiteral("起始时间："), Frame1), 0, 0);
     frame->addWidget(dtStart, 0, 1);
@@ -84,7 +79,7 @@ FrmChangeOp::FrmChangeOp(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     const char* const tabs[] = {"综合信息", "消费信息", "会员充值记录"};
     auto* tabRow = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
-        cmdOp[i] = button(this, "", QString::fromUtf8(tabs[i]));
+        cmdOp[i] = namedButton(this, "", QString::fromUtf8(tabs[i]));
         cmdOp[i]->setObjectName(QStringLiteral("cmdOp%1").arg(i));
         tabRow->addWidget(cmdOp[i]);
         connect(cmdOp[i], &QPushButton::clicked, this, [this, i] { showTab(i); });
@@ -117,10 +112,10 @@ FrmChangeOp::FrmChangeOp(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     chkJilu->setChecked(true);
     chkBk = new QCheckBox(QStringLiteral("备份数据(&B)"), this);
     chkBk->setObjectName("chkBk");
-    cmdSelBkPath = button(this, "cmdSelBkPath", QStringLiteral("选择备份路径..."));
-    cmdOK = button(this, "cmdOK", QStringLiteral("确认交班(&E)"));
+    cmdSelBkPath = namedButton(this, "cmdSelBkPath", QStringLiteral("选择备份路径..."));
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确认交班(&E)"));
     cmdOK->setDefault(true);
-    cmdCC = button(this, "cmdCC", QStringLiteral("取消(&C)"));
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(chkJilu);

@@ -6,6 +6,7 @@
 #include "ui/Guard.h"
 #include "ui/Skins.h"
 #include "ui/members/FrmRemind.h"
+#include "ui/widgets/Controls.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -48,10 +49,7 @@ FrmLogin::FrmLogin(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员账号："), comCzy);
     form->addRow(QStringLiteral("操作员密码："), txtPwd);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdLogin);
-    buttons->addWidget(cmdExit);
+    auto* buttons = buttonRow({cmdLogin, cmdExit});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(heading);
     layout->addSpacing(12);

@@ -31,9 +31,7 @@ FrmDateBak::FrmDateBak(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     Frame2 = frame(this, "Frame2", QStringLiteral("数据恢复"), cmdR);
     cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
-    auto* closeRow = new QHBoxLayout;
-    closeRow->addStretch();
-    closeRow->addWidget(cmdClose);
+    auto* closeRow = buttonRow({cmdClose});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Frame1);
     layout->addWidget(Frame2);

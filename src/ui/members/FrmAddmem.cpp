@@ -9,6 +9,7 @@
 #include "ui/members/FrmJsr.h"
 #include "ui/members/frmP.h"
 #include "ui/members/frmVP.h"
+#include "ui/widgets/Controls.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,12 +29,6 @@ QLineEdit* lineEdit(QWidget* parent, const char* name) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(name);
     return box;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
 }
 
 QDateEdit* dateEdit(QWidget* parent, const char* name) {
@@ -83,15 +78,15 @@ FrmAddmem::FrmAddmem(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(c
     txtPs = lineEdit(this, "txtPs");
     chkCon = new QCheckBox(QStringLiteral("保存后继续添加"), this);
     chkCon->setObjectName("chkCon");
-    cmdSave = button(this, "cmdSave", kSaveCaption);
+    cmdSave = namedButton(this, "cmdSave", kSaveCaption);
     cmdSave->setDefault(true);
-    cmdClose = button(this, "cmdClose", QStringLiteral("取消(&C)"));
-    cmdPz = button(this, "cmdPz", QStringLiteral("拍照(&P)"));
-    cmdXzzp = button(this, "cmdXzzp", QStringLiteral("选择照片(&B)"));
-    cmdQczp = button(this, "cmdQczp", QStringLiteral("清除照片(&C)"));
-    cmdVP = button(this, "cmdVP", QStringLiteral("查看照片(&V)"));
-    cmdAddJsr = button(this, "cmdAddJsr", QStringLiteral("+"));
-    cmdClJsr = button(this, "cmdClJsr", QStringLiteral("清除"));
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("取消(&C)"));
+    cmdPz = namedButton(this, "cmdPz", QStringLiteral("拍照(&P)"));
+    cmdXzzp = namedButton(this, "cmdXzzp", QStringLiteral("选择照片(&B)"));
+    cmdQczp = namedButton(this, "cmdQczp", QStringLiteral("清除照片(&C)"));
+    cmdVP = namedButton(this, "cmdVP", QStringLiteral("查看照片(&V)"));
+    cmdAddJsr = namedButton(this, "cmdAddJsr", QStringLiteral("+"));
+    cmdClJsr = namedButton(this, "cmdClJsr", QStringLiteral("清除"));
     buildLayout();
 
     connect(cmdSave, &QPushButton::clicked, this, &FrmAddmem::save);

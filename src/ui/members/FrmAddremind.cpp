@@ -3,6 +3,7 @@
 #include "core/members/Reminders.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -34,10 +35,7 @@ FrmAddremind::FrmAddremind(AppContext& ctx, QWidget* parent)
     form->addRow(QStringLiteral("时间："), dtTime);
     form->addRow(QStringLiteral("类型："), comLx);
     form->addRow(QStringLiteral("说明："), txtPs);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

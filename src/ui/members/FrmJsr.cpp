@@ -4,6 +4,7 @@
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -34,10 +35,7 @@ FrmJsr::FrmJsr(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     searchRow->addWidget(new QLabel(QStringLiteral("输入会员编号或名称："), this));
     searchRow->addWidget(txtIDName, 1);
     searchRow->addWidget(cmdFind);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
     layout->addWidget(lvJsr, 1);

@@ -2,6 +2,7 @@
 
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
+#include "ui/widgets/Controls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -56,10 +57,7 @@ frmGj::frmGj(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     cmdOK->setObjectName("cmdOK");
     cmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
     cmdClose->setObjectName("cmdClose");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdClose);
+    auto* buttons = buttonRow({cmdOK, cmdClose});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -4,6 +4,7 @@
 #include "core/members/Member.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -37,10 +38,7 @@ frmGs::frmGs(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     form->addRow(lblZjlx);
     form->addRow(QStringLiteral("证件号码："), txtZjhm);
     form->addRow(QStringLiteral("新卡号："), txtNewID);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

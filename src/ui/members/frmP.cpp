@@ -4,6 +4,7 @@
 #include "devices/camera/Camera.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -24,12 +25,6 @@ QLabel* pictureBox(QWidget* parent, const char* name) {
     box->setAlignment(Qt::AlignCenter);
     box->setFrameShape(QFrame::Box);
     return box;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
 }
 
 // Written whole or not at all: a failed save leaves an older photo of the card intact.
@@ -54,10 +49,10 @@ frmP::frmP(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     P2 = pictureBox(this, "P2");
     lblPath = new QLabel(this);
     lblPath->setObjectName("lblPath");
-    cmdPz = button(this, "cmdPz", QStringLiteral("拍照(&P)"));
-    cmdB = button(this, "cmdB", QStringLiteral("更改(&B)..."));
-    cmdOK = button(this, "cmdOK", QStringLiteral("确定(&O)"));
-    cmdCC = button(this, "cmdCC", QStringLiteral("取消(&C)"));
+    cmdPz = namedButton(this, "cmdPz", QStringLiteral("拍照(&P)"));
+    cmdB = namedButton(this, "cmdB", QStringLiteral("更改(&B)..."));
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* pictures = new QHBoxLayout;
     pictures->addWidget(P1);

@@ -1,6 +1,7 @@
 #include "frmVP.h"
 
 #include "ui/AppContext.h"
+#include "ui/widgets/Controls.h"
 
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -20,9 +21,7 @@ frmVP::frmVP(AppContext&, QWidget* parent) : QDialog(parent) {
     cmdOK->setObjectName("cmdOK");
     cmdOK->setDefault(true);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
+    auto* buttons = buttonRow({cmdOK});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pic, 1);
     layout->addLayout(buttons);

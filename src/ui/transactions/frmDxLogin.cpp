@@ -5,6 +5,7 @@
 #include "devices/sms/SmsGateway.h"
 #include "ui/AppContext.h"
 #include "ui/transactions/SmsNotice.h"
+#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,16 +13,6 @@
 #include <QVBoxLayout>
 
 namespace norvex {
-
-namespace {
-
-QPushButton* namedButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-} // namespace
 
 frmDxLogin::frmDxLogin(AppContext& ctx, SmsGateway& gateway, QWidget* parent)
     : QDialog(parent), ctx_(ctx), gateway_(gateway) {
@@ -42,10 +33,7 @@ frmDxLogin::frmDxLogin(AppContext& ctx, SmsGateway& gateway, QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("账号："), txtID);
     form->addRow(QStringLiteral("密码："), txtPwd);
-    auto* loginButtons = new QHBoxLayout;
-    loginButtons->addStretch();
-    loginButtons->addWidget(cmdLogin);
-    loginButtons->addWidget(cmdCC);
+    auto* loginButtons = buttonRow({cmdLogin, cmdCC});
     auto* loginLayout = new QVBoxLayout(picLogin);
     loginLayout->addLayout(form);
     loginLayout->addLayout(loginButtons);
@@ -58,10 +46,7 @@ frmDxLogin::frmDxLogin(AppContext& ctx, SmsGateway& gateway, QWidget* parent)
     lblDx->setObjectName("lblDx");
     cmdExit = namedButton(picInfo, "cmdExit", QStringLiteral("退出登陆(&X)"));
     cmdPwd = namedButton(picInfo, "cmdPwd", QStringLiteral("修改密码(&P)"));
-    auto* infoButtons = new QHBoxLayout;
-    infoButtons->addStretch();
-    infoButtons->addWidget(cmdExit);
-    infoButtons->addWidget(cmdPwd);
+    auto* infoButtons = buttonRow({cmdExit, cmdPwd});
     auto* infoLayout = new QVBoxLayout(picInfo);
     infoLayout->addWidget(lblID);
     infoLayout->addWidget(lblDx);

@@ -3,6 +3,7 @@
 #include "core/transactions/Sms.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,10 +54,7 @@ frmDxMoban::frmDxMoban(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     cmdOK->setObjectName("cmdOK");
     cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
     cmdCC->setObjectName("cmdCC");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(fraCz);

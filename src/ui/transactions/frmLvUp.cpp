@@ -3,6 +3,7 @@
 #include "core/transactions/LevelUpgrade.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,12 +14,6 @@ namespace norvex {
 namespace {
 
 enum Column { kName, kThreshold };
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 } // namespace
 
@@ -34,12 +29,12 @@ frmLvUp::frmLvUp(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     lvTb->setHeaderLabels({QStringLiteral("等级名称"), QStringLiteral("升级所需积分")});
     lvTb->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
     lvTb->header()->setStretchLastSection(false);
-    cmdSet = button(this, "cmdSet", QStringLiteral("指定升级到选中等级所需积分"));
+    cmdSet = namedButton(this, "cmdSet", QStringLiteral("指定升级到选中等级所需积分"));
     lblNote = new QLabel(QStringLiteral("提示：积分为0表示此等级不采用自动升级。"), this);
     lblNote->setObjectName("lblNote");
-    cmdOK = button(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = button(this, "cmdCC", QStringLiteral("取消(&C)"));
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* set = new QHBoxLayout;
     set->addWidget(cmdSet);

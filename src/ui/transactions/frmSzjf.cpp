@@ -2,6 +2,7 @@
 
 #include "core/transactions/LevelUpgrade.h"
 #include "ui/AppContext.h"
+#include "ui/widgets/Controls.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -29,10 +30,7 @@ frmSzjf::frmSzjf(AppContext& ctx, const QString& levelName, const QString& thres
     auto* entry = new QHBoxLayout;
     entry->addWidget(prompt);
     entry->addWidget(txtJf);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCC);
+    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblLv);
     layout->addLayout(entry);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QString>
+
+#include <initializer_list>
 
 namespace norvex {
 
@@ -10,6 +13,16 @@ inline QPushButton* namedButton(QWidget* parent, const char* name, const QString
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// The row of a dialog's buttons, pushed to the right.
+inline QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons) {
+        row->addWidget(b);
+    }
+    return row;
 }
 
 } // namespace norvex

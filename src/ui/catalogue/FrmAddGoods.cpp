@@ -54,11 +54,9 @@ FrmAddGoods::FrmAddGoods(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
                    Frame1);
     note->setObjectName("lblJfNote");
     note->setWordWrap(true);
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     runGuarded(ctx_, this, [&] { comLb->addItems(listCategories(ctx_.store())); });
     // No category until the operator (or the caller) chooses one.

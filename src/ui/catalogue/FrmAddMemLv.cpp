@@ -30,11 +30,9 @@ FrmAddMemLv::FrmAddMemLv(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     txtZk = entryBox(Frame1, "txtZk");
     txtCsje = entryBox(Frame1, "txtCsje", QStringLiteral("0"));
     txtCsjf = entryBox(Frame1, "txtCsjf", QStringLiteral("0"));
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* discount = new QHBoxLayout;
     discount->addWidget(txtZk);

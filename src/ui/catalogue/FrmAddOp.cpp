@@ -30,11 +30,9 @@ FrmAddOp::FrmAddOp(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     txtName = entryBox(this, "txtName", false);
     txtPwd1 = entryBox(this, "txtPwd1", true);
     txtPwd2 = entryBox(this, "txtPwd2", true);
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员用户名："), txtName);

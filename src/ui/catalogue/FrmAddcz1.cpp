@@ -25,11 +25,9 @@ FrmAddcz1::FrmAddcz1(QWidget* parent) : QDialog(parent) {
     txt1 = amountBox(Frame1, "txt1");
     txt2 = amountBox(Frame1, "txt2");
     txtJe = amountBox(Frame1, "txtJe");
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* range = new QHBoxLayout;
     range->addWidget(new QLabel(QStringLiteral("充值金额从"), Frame1));

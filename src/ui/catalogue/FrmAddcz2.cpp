@@ -16,11 +16,9 @@ FrmAddcz2::FrmAddcz2(QWidget* parent) : QDialog(parent) {
     lblLv->setObjectName("lblLv");
     txtBl = new QLineEdit(frame);
     txtBl->setObjectName("txtBl");
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* ratio = new QHBoxLayout;
     ratio->addWidget(new QLabel(QStringLiteral("赠送比例："), frame));

@@ -42,11 +42,9 @@ FrmCardset::FrmCardset(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     txtPwd->setEchoMode(QLineEdit::Password);
     txtPwd->setMaxLength(12);
 
-    cmdSave = new QPushButton(QStringLiteral("保存(&S)"), this);
-    cmdSave->setObjectName("cmdSave");
+    cmdSave = namedButton(this, "cmdSave", QStringLiteral("保存(&S)"));
     cmdSave->setDefault(true);
-    cmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    cmdClose->setObjectName("cmdClose");
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* options = new QHBoxLayout;
     options->addWidget(Op[0]);

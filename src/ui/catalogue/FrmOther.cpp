@@ -54,10 +54,8 @@ FrmOther::FrmOther(AppContext& ctx, QWidget* parent, const PrinterList* printers
     setObjectName("FrmOther");
     setWindowTitle(QStringLiteral("其它设置"));
 
-    dcButton2 = new QPushButton(QStringLiteral("基本设置"), this);
-    dcButton2->setObjectName("dcButton2");
-    dcButton1 = new QPushButton(QStringLiteral("小票设置"), this);
-    dcButton1->setObjectName("dcButton1");
+    dcButton2 = namedButton(this, "dcButton2", QStringLiteral("基本设置"));
+    dcButton1 = namedButton(this, "dcButton1", QStringLiteral("小票设置"));
 
     // Basic page.
     Picture2 = new QWidget(this);
@@ -118,11 +116,9 @@ FrmOther::FrmOther(AppContext& ctx, QWidget* parent, const PrinterList* printers
     pages->addWidget(Picture2);
     pages->addWidget(Picture1);
 
-    cmdSave = new QPushButton(QStringLiteral("保存(&S)"), this);
-    cmdSave->setObjectName("cmdSave");
+    cmdSave = namedButton(this, "cmdSave", QStringLiteral("保存(&S)"));
     cmdSave->setDefault(true);
-    cmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    cmdClose->setObjectName("cmdClose");
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* tabs = new QHBoxLayout;
     tabs->addWidget(dcButton2);

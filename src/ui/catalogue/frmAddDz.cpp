@@ -18,11 +18,9 @@ frmAddDz::frmAddDz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     comLb->setObjectName("comLb");
     txtZk = new QLineEdit(this);
     txtZk->setObjectName("txtZk");
-    cmdAdd = new QPushButton(QStringLiteral("添加(&A)"), this);
-    cmdAdd->setObjectName("cmdAdd");
+    cmdAdd = namedButton(this, "cmdAdd", QStringLiteral("添加(&A)"));
     cmdAdd->setDefault(true);
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* rate = new QHBoxLayout;
     rate->addWidget(txtZk);

@@ -30,11 +30,9 @@ FrmChangeChar::FrmChangeChar(AppContext& ctx, QWidget* parent) : QDialog(parent)
     txtOldPwd = passwordBox(this, "txtOldPwd");
     txtNewPwd1 = passwordBox(this, "txtNewPwd1");
     txtNewPwd2 = passwordBox(this, "txtNewPwd2");
-    cmdCh = new QPushButton(QStringLiteral("修改(&P)"), this);
-    cmdCh->setObjectName("cmdCh");
+    cmdCh = namedButton(this, "cmdCh", QStringLiteral("修改(&P)"));
     cmdCh->setDefault(true);
-    cmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    cmdClose->setObjectName("cmdClose");
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("当前操作员："), txtCzy);

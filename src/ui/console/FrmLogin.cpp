@@ -36,11 +36,9 @@ FrmLogin::FrmLogin(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx
     txtPwd = new QLineEdit(this);
     txtPwd->setObjectName("txtPwd");
     txtPwd->setEchoMode(QLineEdit::Password);
-    cmdLogin = new QPushButton(QStringLiteral("登录(&L)"), this);
-    cmdLogin->setObjectName("cmdLogin");
+    cmdLogin = namedButton(this, "cmdLogin", QStringLiteral("登录(&L)"));
     cmdLogin->setDefault(true);
-    cmdExit = new QPushButton(QStringLiteral("退出(&X)"), this);
-    cmdExit->setObjectName("cmdExit");
+    cmdExit = namedButton(this, "cmdExit", QStringLiteral("退出(&X)"));
 
     auto* heading = new QHBoxLayout;
     heading->addWidget(title);

@@ -25,11 +25,9 @@ FrmAddremind::FrmAddremind(AppContext& ctx, QWidget* parent)
     comLx->addItems(eventKinds());
     txtPs = new QLineEdit(this);
     txtPs->setObjectName("txtPs");
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("时间："), dtTime);

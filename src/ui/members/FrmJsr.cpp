@@ -18,18 +18,15 @@ FrmJsr::FrmJsr(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setWindowTitle(QStringLiteral("选择介绍人"));
     txtIDName = new QLineEdit(this);
     txtIDName->setObjectName("txtIDName");
-    cmdFind = new QPushButton(QStringLiteral("查找(&F)"), this);
-    cmdFind->setObjectName("cmdFind");
+    cmdFind = namedButton(this, "cmdFind", QStringLiteral("查找(&F)"));
     lvJsr = new QTreeWidget(this);
     lvJsr->setObjectName("lvJsr");
     lvJsr->setRootIsDecorated(false);
     lvJsr->setSelectionMode(QAbstractItemView::SingleSelection);
     lvJsr->setHeaderLabels({QStringLiteral("卡号"), QStringLiteral("姓名"),
                             QStringLiteral("会员级别"), QStringLiteral("加入时间")});
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(QStringLiteral("输入会员编号或名称："), this));

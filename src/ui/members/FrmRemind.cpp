@@ -3,6 +3,7 @@
 #include "core/members/Reminders.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,10 +38,8 @@ FrmRemind::FrmRemind(AppContext& ctx, QWidget* parent)
     setObjectName("FrmRemind");
     setWindowTitle(QStringLiteral("会员提醒"));
 
-    cmdSr = new QPushButton(QStringLiteral("生日提醒"), this);
-    cmdSr->setObjectName("cmdSr");
-    cmdSj = new QPushButton(QStringLiteral("事件提醒"), this);
-    cmdSj->setObjectName("cmdSj");
+    cmdSr = namedButton(this, "cmdSr", QStringLiteral("生日提醒"));
+    cmdSj = namedButton(this, "cmdSj", QStringLiteral("事件提醒"));
     lvSr = reminderList(this, "lvSr",
                         {QStringLiteral("会员卡号"), QStringLiteral("会员姓名"),
                          QStringLiteral("性别"), QStringLiteral("会员类别"),

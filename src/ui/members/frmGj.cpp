@@ -53,10 +53,8 @@ frmGj::frmGj(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     grid->addWidget(chkZjlx, 5, 0);
     grid->addWidget(comZjlx, 5, 1);
 
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
-    cmdClose = new QPushButton(QStringLiteral("关闭(&C)"), this);
-    cmdClose->setObjectName("cmdClose");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
     auto* buttons = buttonRow({cmdOK, cmdClose});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

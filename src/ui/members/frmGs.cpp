@@ -26,11 +26,9 @@ frmGs::frmGs(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     txtZjhm->setObjectName("txtZjhm");
     txtNewID = new QLineEdit(this);
     txtNewID->setObjectName("txtNewID");
-    cmdOK = new QPushButton(QStringLiteral("挂失(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("挂失(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* form = new QFormLayout;
     form->addRow(lblID);

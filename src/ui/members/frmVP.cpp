@@ -17,8 +17,7 @@ frmVP::frmVP(AppContext&, QWidget* parent) : QDialog(parent) {
     Pic->setObjectName("Pic");
     Pic->setAlignment(Qt::AlignCenter);
     Pic->setMinimumSize(320, 240);
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
 
     auto* buttons = buttonRow({cmdOK});

@@ -50,10 +50,8 @@ frmDxMoban::frmDxMoban(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_
     xfLayout->addWidget(txtXf);
     xfLayout->addLayout(xfButtons);
 
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
-    cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cmdCC->setObjectName("cmdCC");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
     auto* buttons = buttonRow({cmdOK, cmdCC});
 
     auto* layout = new QVBoxLayout(this);

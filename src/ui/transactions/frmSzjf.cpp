@@ -21,8 +21,7 @@ frmSzjf::frmSzjf(AppContext& ctx, const QString& levelName, const QString& thres
     txtJf = new QLineEdit(threshold, this);
     txtJf->setObjectName("txtJf");
     txtJf->selectAll();
-    cmdOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    cmdOK->setObjectName("cmdOK");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
     cmdCC = new QPushButton(QStringLiteral("取消(&C)"), this); // "&O" would clash with 确定(&O)
     cmdCC->setObjectName("cmdCC");

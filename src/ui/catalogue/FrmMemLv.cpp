@@ -98,28 +98,13 @@ bool FrmMemLv::nameInList(const QString& name, const QTreeWidgetItem* except) co
 void FrmMemLv::add() {
     auto dialog = std::make_unique<FrmAddMemLv>(ctx_, this);
     dialog->txtZk->setText(QStringLiteral("100"));
-    showEntryDialog(*dialog);
-    if (!dialog->IsOK) {
-        return;
+    const std::optional<Level> level = storeEntry(
+        std::move(dialog), nullptr, [&](const Level& l) { return addLevel(ctx_.store(), l); });
+    if (level) {
+        auto* item = new QTreeWidgetItem(Lv);
+        setRow(item, *level);
+        Lv->setCurrentItem(item);
     }
-    const Level level = levelFromEntry(dialog->txtName->text(), dialog->txtZk->text(),
-                                       dialog->txtCsje->text(), dialog->txtCsjf->text());
-    dialog.reset();
-    if (nameInList(level.name, nullptr)) {
-        ctx_.prompter().warn(this, QString::fromUtf8(kLevelNameTaken));
-        return;
-    }
-    LevelOutcome outcome;
-    if (!runGuarded(ctx_, this, [&] { outcome = addLevel(ctx_.store(), level); })) {
-        return;
-    }
-    if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
-        return;
-    }
-    auto* item = new QTreeWidgetItem(Lv);
-    setRow(item, level);
-    Lv->setCurrentItem(item);
 }
 
 void FrmMemLv::edit() {
@@ -134,26 +119,37 @@ void FrmMemLv::edit() {
     dialog->txtCsje->setText(item->text(kCsje));
     dialog->txtCsjf->setText(item->text(kCsjf));
     dialog->txtZk->setText(item->text(kZk).chopped(item->text(kZk).isEmpty() ? 0 : 1));
+    const std::optional<Level> level = storeEntry(std::move(dialog), item, [&](const Level& l) {
+        return updateLevel(ctx_.store(), oldName, l);
+    });
+    if (level) {
+        setRow(item, *level);
+    }
+}
+
+std::optional<Level> FrmMemLv::storeEntry(std::unique_ptr<FrmAddMemLv> dialog,
+                                          const QTreeWidgetItem* except,
+                                          const std::function<LevelOutcome(const Level&)>& store) {
     showEntryDialog(*dialog);
     if (!dialog->IsOK) {
-        return;
+        return std::nullopt;
     }
     const Level level = levelFromEntry(dialog->txtName->text(), dialog->txtZk->text(),
                                        dialog->txtCsje->text(), dialog->txtCsjf->text());
     dialog.reset();
-    if (nameInList(level.name, item)) {
+    if (nameInList(level.name, except)) {
         ctx_.prompter().warn(this, QString::fromUtf8(kLevelNameTaken));
-        return;
+        return std::nullopt;
     }
     LevelOutcome outcome;
-    if (!runGuarded(ctx_, this, [&] { outcome = updateLevel(ctx_.store(), oldName, level); })) {
-        return;
+    if (!runGuarded(ctx_, this, [&] { outcome = store(level); })) {
+        return std::nullopt;
     }
     if (!outcome) {
         ctx_.prompter().warn(this, outcome.message);
-        return;
+        return std::nullopt;
     }
-    setRow(item, level);
+    return level;
 }
 
 void FrmMemLv::remove() {

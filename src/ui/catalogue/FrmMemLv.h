@@ -1,17 +1,19 @@
 #pragma once
 
 #include "FrmAddMemLv.h"
+#include "core/catalogue/Levels.h"
 
 #include <QDialog>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace norvex {
 
 class AppContext;
-struct Level;
 
 // The list of member levels ("会员类别设置"), with add, edit and delete.
 class FrmMemLv : public QDialog {
@@ -44,6 +46,10 @@ private:
     void load();
     void setRow(QTreeWidgetItem* item, const Level& level);
     bool nameInList(const QString& name, const QTreeWidgetItem* except) const;
+    // Shows the entry dialog, then checks the name and stores the level; the level when stored.
+    std::optional<Level> storeEntry(std::unique_ptr<FrmAddMemLv> dialog,
+                                    const QTreeWidgetItem* except,
+                                    const std::function<LevelOutcome(const Level&)>& store);
 
     AppContext& ctx_;
 };

@@ -123,6 +123,32 @@ TEST(Store, RefusesWrongKeyDamagedFileAndNewerVersion) {
     EXPECT_EQ(QFile(damaged).size(), 8192);
 }
 
+TEST(Store, AnOlderStoreIsUpgradedKeepingItsRows) {
+    test::TempStore store;
+    const auto schemaOf = [](Database& db) {
+        QStringList sql;
+        Statement s = db.query("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                               "sql IS NOT NULL ORDER BY name");
+        while (s.next()) {
+            sql << s.text("name") + ": " + s.text("sql");
+        }
+        return sql;
+    };
+    const QStringList current = schemaOf(store.db());
+    // A store as version 1 made it.
+    store.db().executeScript("DROP INDEX xiangxi_conid; DROP INDEX jbjl_login; "
+                             "CREATE INDEX xiangxi_conid ON xiangxi(conid); "
+                             "INSERT INTO xiangxi(conid, spid) VALUES (7, 'A'); "
+                             "PRAGMA user_version = 1");
+    store.close();
+
+    std::unique_ptr<Database> db =
+        openStore(store.path(), test::kTestStoreKey, store.clock().now());
+    EXPECT_EQ(db->scalar("PRAGMA user_version").toInt(), kSchemaVersion);
+    EXPECT_EQ(schemaOf(*db), current);
+    EXPECT_EQ(db->scalar("SELECT spid FROM xiangxi WHERE conid = 7").toString(), "A");
+}
+
 TEST(Store, ValuesAreBoundNotPasted) {
     test::TempStore store;
     Database& db = store.db();

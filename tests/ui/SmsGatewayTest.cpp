@@ -138,8 +138,9 @@ private slots:
                        "%EF%BC%8C%E4%BD%99%E9%A2%9D87.5%E5%85%83%EF%BC%8C%E7%A7%AF%E5%88%8630"
                        "%20A%26B%20%231%2B2"));
 
-        // The recharge notice needs no switch, only the login and a phone.
+        // The recharge notice has its own switch.
         f.ctx.settings().WriteSetting("xfsendm", "no");
+        f.ctx.settings().WriteSetting("czsendm", "yes");
         SendRechargeSms(f.ctx, gateway, "张三", "C1", "100", 230.0);
         QTRY_COMPARE(f.server.requestLines.size(), 2);
         QCOMPARE(f.server.requestLines[1],
@@ -155,6 +156,9 @@ private slots:
         SendConsumptionSms(f.ctx, gateway, "张三", "C1", "1元", "2元");
         SendRechargeSms(f.ctx, gateway, "张三", "C1", "1", 2);
         f.logIn();
+        // The recharge switch off (the default).
+        SendRechargeSms(f.ctx, gateway, "张三", "C1", "1", 2);
+        f.ctx.settings().WriteSetting("czsendm", "yes");
         // No phone, no such member, or the consumption switch off.
         SendConsumptionSms(f.ctx, gateway, "张三", "C2", "1元", "2元");
         SendRechargeSms(f.ctx, gateway, "张三", "C2", "1", 2);

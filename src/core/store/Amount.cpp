@@ -18,7 +18,9 @@ double pow10(int n) {
 }
 
 // Removes the noise of a scaled value (234.49999999999997 -> 234.5) before it is rounded.
-double clean(double scaled) { return std::round(scaled * kNormalScale) / kNormalScale; }
+double clean(double scaled) {
+    return std::round(scaled * kNormalScale) / kNormalScale;
+}
 
 QString stripZeros(QString text) {
     if (text.contains('.')) {
@@ -69,7 +71,9 @@ std::optional<double> TryRoundAmount(double x, int decimals) {
     return NormalizeAmount(std::round(scaled) / scale); // std::round: halves away from zero
 }
 
-double RoundAmount(double x, int decimals) { return TryRoundAmount(x, decimals).value_or(0.0); }
+double RoundAmount(double x, int decimals) {
+    return TryRoundAmount(x, decimals).value_or(0.0);
+}
 
 std::optional<double> TryTruncateCents(double x) {
     if (!std::isfinite(x) || std::fabs(x) >= kMaxAmount) {
@@ -78,7 +82,9 @@ std::optional<double> TryTruncateCents(double x) {
     return NormalizeAmount(std::trunc(clean(x * 100)) / 100);
 }
 
-double TruncateCents(double x) { return TryTruncateCents(x).value_or(0.0); }
+double TruncateCents(double x) {
+    return TryTruncateCents(x).value_or(0.0);
+}
 
 int CompareAmounts(double a, double b) {
     const double x = NormalizeAmount(a);
@@ -131,8 +137,12 @@ double LeadingNumber(const QString& text) {
     return std::isfinite(value) ? value : 0;
 }
 
-QString GeneralFormat(double x) { return formatSignificant(NormalizeAmount(x), 15); }
+QString GeneralFormat(double x) {
+    return formatSignificant(NormalizeAmount(x), 15);
+}
 
-QString GeneralFormatSingle(float x) { return formatSignificant(double(x), 7); }
+QString GeneralFormatSingle(float x) {
+    return formatSignificant(double(x), 7);
+}
 
 } // namespace norvex

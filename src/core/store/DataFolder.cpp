@@ -20,6 +20,8 @@ InstanceLock::InstanceLock(const QString& folder)
     lock_->setStaleLockTime(0); // a lock whose process is gone is stale at once
 }
 
-bool InstanceLock::acquire() { return lock_->tryLock(0); }
+bool InstanceLock::acquire() {
+    return lock_->tryLock(0);
+}
 
 } // namespace norvex

@@ -191,6 +191,19 @@ QString Statement::text(const QString& column) const {
                              sqlite3_column_bytes(stmt_, i));
 }
 
+double Statement::realAt(int index) const {
+    return sqlite3_column_double(stmt_, index);
+}
+
+qint64 Statement::integerAt(int index) const {
+    return sqlite3_column_int64(stmt_, index);
+}
+
+QByteArrayView Statement::utf8At(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(stmt_, index) : 0);
+}
+
 double Statement::real(const QString& column) const {
     return sqlite3_column_double(stmt_, requireColumn(*this, indexOf(column), column));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -65,6 +66,11 @@ public:
     int columnCount() const;
     QString columnName(int index) const;
     QVariant value(int index) const;
+    // Positional reads for long scans: no name lookup and no text conversion. The bytes stay
+    // valid until the next step.
+    double realAt(int index) const;
+    qint64 integerAt(int index) const;
+    QByteArrayView utf8At(int index) const;
 
 private:
     friend class Database;

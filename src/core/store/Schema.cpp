@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace norvex {
 
 QByteArray storeKey() {
@@ -78,7 +80,7 @@ CREATE INDEX mber_createtime ON mber(createtime);
 CREATE INDEX mber_birthday ON mber(substr(csny, 6, 5), id, name, sex, lv);
 CREATE INDEX con_member ON con(MberID, createtime, czkfk, xjfk, jf, czy, ps);
 CREATE INDEX con_time ON con(createtime, czkfk, xjfk, czy, MberID, boolsp, jf);
-CREATE INDEX xiangxi_conid ON xiangxi(conid);
+CREATE INDEX xiangxi_conid ON xiangxi(conid, spid, spmc, sl, je);
 CREATE INDEX xiangxi_spid ON xiangxi(spid);
 CREATE INDEX czjl_member ON czjl(MberID, createtime, ssje, czje, yhsm, czy, ps);
 CREATE INDEX czjl_time ON czjl(createtime, ssje, czje, czy, MberID);
@@ -99,9 +101,30 @@ CREATE INDEX sp_lb ON sp(lb);
 CREATE UNIQUE INDEX splb_name ON splb(name);
 CREATE INDEX spdz_spid_lv ON spdz(spid, lv);
 CREATE INDEX jbjl_time ON jbjl(jbtime);
+CREATE INDEX jbjl_login ON jbjl(logintime);
 CREATE INDEX syslog_time ON syslog(createtime);
 CREATE UNIQUE INDEX sysinfo_key ON sysinfo(infokey);
 )sql";
+
+// What each version adds to a store of the version before it; kept in step with kIndexes.
+static const char* const kUpgrades[] = {
+    // 1 -> 2: goods statistics read the detail lines from the index alone; handovers by login.
+    R"sql(
+DROP INDEX xiangxi_conid;
+CREATE INDEX xiangxi_conid ON xiangxi(conid, spid, spmc, sl, je);
+CREATE INDEX jbjl_login ON jbjl(logintime);
+)sql",
+};
+static_assert(std::size(kUpgrades) == kSchemaVersion - 1);
+
+static void upgradeSchema(Database& db, int version) {
+    Transaction tx(db);
+    for (int v = version; v < kSchemaVersion; ++v) {
+        db.executeScript(kUpgrades[v - 1]);
+    }
+    db.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    tx.commit();
+}
 
 void createSchema(Database& db, const QDateTime& now) {
     Transaction tx(db);
@@ -140,6 +163,8 @@ std::unique_ptr<Database> openStore(const QString& path, const QByteArray& key,
             throw StoreError(QStringLiteral("存储文件不是本系统的数据库：%1").arg(path));
         }
         createSchema(*db, now);
+    } else if (version < kSchemaVersion) {
+        upgradeSchema(*db, version);
     }
     return db;
 }

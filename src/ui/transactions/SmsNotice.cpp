@@ -66,7 +66,9 @@ void SendConsumptionSms(AppContext& ctx, SmsGateway& gateway, const QString& nam
 void SendRechargeSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
                      const QString& cardNumber, const QString& creditText, double newBalance) {
     try {
-        if (ctx.session().SmsAccount.isEmpty()) {
+        // "czsendm" gates the recharge notice as "xfsendm" gates the consumption one.
+        if (!ctx.settings().isYes(QStringLiteral("czsendm")) ||
+            ctx.session().SmsAccount.isEmpty()) {
             return;
         }
         const Recipient to = recipient(ctx, cardNumber);

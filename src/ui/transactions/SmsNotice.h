@@ -18,7 +18,8 @@ void SendConsumptionSms(AppContext& ctx, SmsGateway& gateway, const QString& nam
                         const QString& cardNumber, const QString& amountText,
                         const QString& balanceText);
 
-// The notice after a recharge, when a gateway account is logged in and the member has a phone.
+// The notice after a recharge, when "czsendm" is "yes", a gateway account is logged in and the
+// member has a phone.
 // creditText is the credited amount as typed; "元" is added to it and to the new balance.
 void SendRechargeSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
                      const QString& cardNumber, const QString& creditText, double newBalance);

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/transactions/LevelUpgrade.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace norvex {
+
+class Database;
+
+// The refusal of a plain amount that is no amount; the others are the checkout's (GoodsSale.h).
+inline constexpr const char* kDirectAmountNotPositive = "消费金额必须大于0元！";
+
+// One consumption of a plain amount without goods lines ("直接消费"), for a member or the
+// walk-in member.
+struct DirectSale {
+    enum class Payment { Cash, StoredValue };
+
+    QString cardNumber;
+    double amount = 0; // the leading-number value of the typed amount
+    Payment payment = Payment::StoredValue;
+    QString password; // the member's password; asked only when paying from the balance
+    QString remark;   // con.ps
+    QString operatorName;
+    QDateTime now;
+    double yuanPerPoint = 0; // the points rate of the login; 0 or less earns no points
+};
+
+enum class DirectSaleRefusal {
+    None,
+    AmountNotPositive,
+    MemberNotFound,
+    MemberUnusable,
+    WrongPassword,
+    BalanceShort,
+};
+
+// A direct sale that passed every check, with everything the write needs.
+struct CheckedDirectSale {
+    DirectSale sale;
+    double amount = 0;         // normalised
+    qint32 memberPoints = 0;   // added to mber.jf: amount / rate, halves to even
+    qint32 recordedPoints = 0; // stored in con.jf: amount / rate cut toward zero
+    QString memberName;
+};
+
+struct DirectSaleOutcome {
+    bool posted = false;
+    DirectSaleRefusal refusal = DirectSaleRefusal::None;
+    QString message; // the refusal to show; empty when posted
+    qint64 consumptionId = 0;
+    double amount = 0;
+    qint32 memberPoints = 0;
+    qint32 recordedPoints = 0;
+    double storedValuePaid = 0; // con.czkfk
+    double cashPaid = 0;        // con.xjfk
+    double balance = 0;         // the member's balance after the posting
+    QString memberName;
+    LevelChange level; // the upgrade the new points brought, if any
+
+    // The texts of the receipt and the consumption notice, ending in "元".
+    QString amountText() const;
+    QString balanceText() const;
+
+    explicit operator bool() const { return posted; }
+};
+
+struct DirectSaleCheck {
+    bool passed = false;
+    CheckedDirectSale checked; // when passed
+    DirectSaleOutcome refusal; // when not
+
+    explicit operator bool() const { return passed; }
+};
+
+// Points of a plain amount at a rate: what the member earns (nearest, halves to even) and what
+// the consumption row records (cut toward zero). Both are 0 when the rate is 0 or less.
+qint32 directMemberPoints(double amount, double yuanPerPoint);
+qint32 directRecordedPoints(double amount, double yuanPerPoint);
+
+// Runs every check that can refuse, reading only: amount, member, state, password, balance.
+// The slow password hashing happens here, outside any write lock.
+DirectSaleCheck checkDirectSale(Database& db, const DirectSale& sale);
+
+// Writes a checked sale in one transaction: the consumption row, the member's balance, points and
+// totals, and the level upgrade the points bring. The balance is taken by a conditional update,
+// so money spent by another counter since the check refuses the sale and nothing is written.
+// Store failures throw StoreError.
+DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& checked);
+
+// Checks, then writes.
+DirectSaleOutcome postDirectSale(Database& db, const DirectSale& sale);
+
+} // namespace norvex

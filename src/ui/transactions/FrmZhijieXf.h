@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/CardRouting.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <functional>
+
+namespace norvex {
+
+class AppContext;
+
+// Direct consumption ("直接消费"): a plain amount without goods, paid in cash or from the
+// balance, for the member the console names with SetID (also the walk-in member). While open it
+// holds the DirectSaleOpen guard and no card read reaches another screen.
+class FrmZhijieXf : public QDialog {
+    Q_OBJECT
+public:
+    explicit FrmZhijieXf(AppContext& ctx, QWidget* parent = nullptr);
+    ~FrmZhijieXf() override;
+
+    // The member who consumes.
+    void SetID(const QString& cardNumber);
+
+    // Runs after a completed posting, before the screen closes: the console shows the member again.
+    std::function<void()> onPosted;
+
+    bool IsOK = false;
+
+    QLineEdit* txtXfje;
+    QGroupBox* fraPay;
+    QRadioButton* optXj;
+    QRadioButton* optYe;
+    QLineEdit* txtPwd;
+    QLineEdit* txtPs;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
+
+private slots:
+    void confirm();
+
+private:
+    AppContext& ctx_;
+    CardTargetScope cardScope_;
+    QString cardNumber_;
+    bool printReceipt_ = false;
+};
+
+} // namespace norvex

@@ -1,0 +1,125 @@
+#include "Recharge.h"
+
+#include "core/catalogue/Levels.h"
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+#include "core/store/Schema.h"
+#include "core/store/Settings.h"
+
+namespace norvex {
+
+namespace {
+
+RechargeOutcome refused(RechargeRefusal why, const char* text) {
+    RechargeOutcome o;
+    o.refusal = why;
+    o.message = QString::fromUtf8(text);
+    return o;
+}
+
+} // namespace
+
+RechargeTerms loadRechargeTerms(Database& db, const QString& cardNumber) {
+    RechargeTerms terms;
+    terms.mode = offerModeFromSetting(Settings(db).ReadSetting(QStringLiteral("czyhfs")));
+    terms.member = findMember(db, cardNumber);
+    if (terms.member) {
+        terms.levelName = terms.member->lv;
+    }
+    if (!terms.levelName.isEmpty() && terms.mode == RechargeOfferMode::ByRatio) {
+        if (const std::optional<Level> level = findLevel(db, terms.levelName)) {
+            terms.ratio = level->czbl;
+        }
+    }
+    return terms;
+}
+
+QString ratioOfferText(const QString& levelName, int ratio) {
+    return QStringLiteral("会员类型为[") + levelName + QStringLiteral("]，充值赠送金额比例为") +
+           QString::number(ratio) + QStringLiteral("%。");
+}
+
+RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, double paid, int decimals) {
+    RechargeOffer offer;
+    const double cash = NormalizeAmount(paid);
+    if (CompareAmounts(cash, 0) <= 0) {
+        return offer;
+    }
+    if (terms.mode == RechargeOfferMode::ByRatio) {
+        offer.bonus = RoundAmount(cash * terms.ratio / 100.0, decimals);
+        offer.text = ratioOfferText(terms.levelName, terms.ratio);
+    } else if (const std::optional<RechargeBand> band = findRechargeBand(db, cash)) {
+        offer.bonus = NormalizeAmount(band->je);
+        offer.text = QStringLiteral("充值金额在") + GeneralFormat(band->shangxian) +
+                     QStringLiteral("元和") + GeneralFormat(band->xiaxian) +
+                     QStringLiteral("元之间，赠送") + GeneralFormat(offer.bonus) +
+                     QStringLiteral("元。");
+    } else {
+        offer.text = kRechargeNoBand;
+    }
+    offer.credit = NormalizeAmount(cash + offer.bonus);
+    return offer;
+}
+
+RechargeOutcome checkRecharge(Database& db, const Recharge& r) {
+    if (r.cardNumber == QLatin1String(kWalkInCardNumber)) {
+        return refused(RechargeRefusal::WalkIn, kRechargeWalkIn);
+    }
+    const double credit = NormalizeAmount(r.credit);
+    if (CompareAmounts(credit, 0) == 0) {
+        return refused(RechargeRefusal::ZeroCredit, kRechargeZero);
+    }
+    const std::optional<Member> member = findMember(db, r.cardNumber);
+    if (!member) {
+        return refused(RechargeRefusal::MemberNotFound, kRechargeMemberGone);
+    }
+    // A correction may lower the balance, but never below zero.
+    if (CompareAmounts(member->ye + credit, 0) < 0) {
+        return refused(RechargeRefusal::BalanceBelowZero, kRechargeBelowZero);
+    }
+    return {};
+}
+
+RechargeOutcome writeRecharge(Database& db, const Recharge& r) {
+    const double credit = NormalizeAmount(r.credit);
+    Transaction tx(db);
+
+    // The conditional update comes first: when it refuses, nothing has been written.
+    const int rows = db.execute("UPDATE mber SET ye = round(ye + ?, 6), "
+                                "ljczje = round(ljczje + ?, 6) "
+                                "WHERE id = ? AND round(ye + ?, 6) >= 0",
+                                {credit, credit, r.cardNumber, credit});
+    if (rows == 0) {
+        const bool exists =
+            db.scalar("SELECT count(*) FROM mber WHERE id = ?", {r.cardNumber}).toLongLong() > 0;
+        return exists ? refused(RechargeRefusal::BalanceBelowZero, kRechargeBelowZero)
+                      : refused(RechargeRefusal::MemberNotFound, kRechargeMemberGone);
+    }
+    Statement member = db.query("SELECT name, lv, ye FROM mber WHERE id = ?", {r.cardNumber});
+    member.next();
+    RechargeOutcome o;
+    o.memberName = member.text("name");
+    o.levelName = member.text("lv");
+    o.balance = NormalizeAmount(member.real("ye"));
+
+    db.execute("INSERT INTO czjl(MberID, ssje, czje, mbername, mberlb, czy, createtime, yhsm, ps) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {r.cardNumber, NormalizeAmount(r.paid), credit, o.memberName, o.levelName,
+                r.operatorName, r.now, r.offerText, r.remark});
+    o.recordId = db.lastInsertId();
+    tx.commit();
+
+    o.posted = true;
+    o.credit = credit;
+    return o;
+}
+
+RechargeOutcome postRecharge(Database& db, const Recharge& r) {
+    RechargeOutcome check = checkRecharge(db, r);
+    if (check.refusal != RechargeRefusal::None) {
+        return check;
+    }
+    return writeRecharge(db, r);
+}
+
+} // namespace norvex

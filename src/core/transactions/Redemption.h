@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace norvex {
+
+class Database;
+
+// The refusals of a points redemption, shown as they are.
+inline constexpr const char* kRedeemPointsNotPositive = "兑换的积分必须大于0！";
+inline constexpr const char* kPointsShort = "积分不足！";
+
+// One redemption of a member's points for a gift or a service.
+struct PointsRedemption {
+    QString cardNumber;
+    double points = 0; // as entered; redeemed as the nearest whole number, halves to even
+    QString remark;    // dhjl.ps
+    QString operatorName;
+    QDateTime now;
+};
+
+enum class RedemptionRefusal { None, PointsNotPositive, MemberNotFound, PointsShort };
+
+// A redemption that passed every check, with what the write needs.
+struct CheckedRedemption {
+    PointsRedemption redemption;
+    qint32 points = 0;
+    QString memberName;
+    QString memberLevel;
+};
+
+struct RedemptionOutcome {
+    bool posted = false;
+    RedemptionRefusal refusal = RedemptionRefusal::None;
+    QString message; // the refusal to show; empty when posted
+    qint64 redemptionId = 0;
+    qint32 points = 0;     // taken
+    qint32 pointsLeft = 0; // the member's points afterwards
+
+    explicit operator bool() const { return posted; }
+};
+
+struct RedemptionCheck {
+    bool passed = false;
+    CheckedRedemption checked; // when passed
+    RedemptionOutcome refusal; // when not
+
+    explicit operator bool() const { return passed; }
+};
+
+// The whole points an entry redeems: its leading number, halves to the even neighbour.
+qint32 RedeemedPoints(double entered);
+
+// Runs every check that can refuse, reading only.
+RedemptionCheck checkRedemption(Database& db, const PointsRedemption& redemption);
+
+// Takes the points and writes the dhjl row in one transaction. The points are taken by a
+// conditional update, so points spent elsewhere since the check refuse it and nothing is
+// written. Store failures throw StoreError.
+RedemptionOutcome writeRedemption(Database& db, const CheckedRedemption& checked);
+
+// Checks, then writes.
+RedemptionOutcome postRedemption(Database& db, const PointsRedemption& redemption);
+
+} // namespace norvex

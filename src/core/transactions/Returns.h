@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace norvex {
+
+class Database;
+
+// The refusals of a return, shown as they are.
+inline constexpr const char* kReturnAboveReturnable = "退货金额不能大于可退金额！";
+inline constexpr const char* kReturnNegative = "退货金额不能小于0！";
+
+// One return of money against a recorded consumption.
+struct GoodsReturn {
+    qint64 consumptionId = 0; // con.id
+    QString cardNumber;       // the member shown on the console
+    double amount = 0;
+    bool toStoredValue = true; // false: refunded in cash, only recorded; always so for walk-ins
+    QString remark;            // thjl.ps
+    QString operatorName;
+    QDateTime now;
+};
+
+enum class ReturnRefusal { None, Negative, AboveReturnable, MemberNotFound };
+
+// A return that passed every check, with what the write needs.
+struct CheckedReturn {
+    GoodsReturn goodsReturn;
+    double amount = 0; // normalised
+    bool toStoredValue = true;
+    QString memberName;
+    QString memberLevel;
+};
+
+struct ReturnOutcome {
+    bool posted = false;
+    ReturnRefusal refusal = ReturnRefusal::None;
+    QString message; // the refusal to show; empty when posted
+    double amount = 0;
+    bool toStoredValue = false; // the balance was raised
+    double returnableLeft = 0;  // of the consumption, after this return
+    double balance = 0;         // the member's balance afterwards
+
+    explicit operator bool() const { return posted; }
+};
+
+struct ReturnCheck {
+    bool passed = false;
+    CheckedReturn checked; // when passed
+    ReturnOutcome refusal; // when not
+
+    explicit operator bool() const { return passed; }
+};
+
+// What is left to return of a consumption: its stored-value and cash parts less every return
+// recorded against it; 0 for a consumption that does not exist.
+double ReturnableAmount(Database& db, qint64 consumptionId);
+
+// Runs every check that can refuse, reading only.
+ReturnCheck checkReturn(Database& db, const GoodsReturn& goodsReturn);
+
+// Writes the thjl row and, for a refund to the stored value, raises the member's balance, in one
+// transaction. The returnable amount is read again inside it, so two returns against one
+// consumption can never give back more than it took. Store failures throw StoreError.
+ReturnOutcome writeReturn(Database& db, const CheckedReturn& checked);
+
+// Checks, then writes.
+ReturnOutcome postReturn(Database& db, const GoodsReturn& goodsReturn);
+
+} // namespace norvex

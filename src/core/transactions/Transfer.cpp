@@ -1,0 +1,106 @@
+#include "Transfer.h"
+
+#include "core/members/MemberAccount.h"
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+#include "core/store/Schema.h"
+
+namespace norvex {
+
+namespace {
+
+TransferOutcome refused(TransferRefusal why, const char* text) {
+    TransferOutcome o;
+    o.refusal = why;
+    o.message = QString::fromUtf8(text);
+    return o;
+}
+
+double balanceOf(Database& db, const QString& card) {
+    return NormalizeAmount(db.scalar("SELECT ye FROM mber WHERE id = ?", {card}).toDouble());
+}
+
+} // namespace
+
+std::optional<Member> findTransferReceiver(Database& db, const QString& cardOrName) {
+    Statement rows = db.query("SELECT * FROM mber WHERE id = ? OR (name = ? AND name <> '') "
+                              "ORDER BY rowid LIMIT 1",
+                              {cardOrName, cardOrName});
+    if (!rows.next()) {
+        return std::nullopt;
+    }
+    return memberFromRow(rows);
+}
+
+TransferOutcome checkTransfer(Database& db, const Transfer& t) {
+    const double amount = NormalizeAmount(t.amount);
+    if (CompareAmounts(amount, 0) <= 0) {
+        return refused(TransferRefusal::AmountNotPositive, kTransferAmountNotPositive);
+    }
+    if (t.receiverCard.isEmpty()) {
+        return refused(TransferRefusal::NoReceiver, kTransferNoReceiver);
+    }
+    if (t.payerCard == t.receiverCard) {
+        return refused(TransferRefusal::SameCard, kTransferSameCard);
+    }
+    const QString walkIn = QString::fromLatin1(kWalkInCardNumber);
+    if (t.payerCard == walkIn || t.receiverCard == walkIn) {
+        return refused(TransferRefusal::WalkIn, kTransferWalkIn);
+    }
+    const std::optional<Member> payer = findMember(db, t.payerCard);
+    const std::optional<Member> receiver = findMember(db, t.receiverCard);
+    if (receiver && memberState(*receiver, t.now) != 0) {
+        return refused(TransferRefusal::ReceiverUnusable, kTransferReceiverUnusable);
+    }
+    // Money must never leave the payer without reaching a member.
+    if (!receiver) {
+        return refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
+    }
+    // A payer that is gone has nothing to give.
+    if (!payer || CompareAmounts(amount, payer->ye) > 0) {
+        return refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
+    }
+    return {};
+}
+
+TransferOutcome writeTransfer(Database& db, const Transfer& t) {
+    const double amount = NormalizeAmount(t.amount);
+    Transaction tx(db);
+
+    // The conditional updates come first: when one refuses, nothing has been written.
+    if (db.execute("UPDATE mber SET ye = round(ye - ?, 6) WHERE id = ? AND round(ye, 6) >= ?",
+                   {amount, t.payerCard, amount}) == 0) {
+        return refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
+    }
+    if (db.execute("UPDATE mber SET ye = round(ye + ?, 6) WHERE id = ?",
+                   {amount, t.receiverCard}) == 0) {
+        return refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
+    }
+    Statement payer = db.query("SELECT name, lv FROM mber WHERE id = ?", {t.payerCard});
+    payer.next();
+    Statement receiver = db.query("SELECT name, lv FROM mber WHERE id = ?", {t.receiverCard});
+    receiver.next();
+    db.execute("INSERT INTO zzjl(zcid, zcname, zclv, zrid, zrname, zrlv, je, czy, createtime, ps) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {t.payerCard, payer.text("name"), payer.text("lv"), t.receiverCard,
+                receiver.text("name"), receiver.text("lv"), amount, t.operatorName, t.now,
+                t.remark});
+
+    TransferOutcome o;
+    o.payerBalance = balanceOf(db, t.payerCard);
+    o.receiverBalance = balanceOf(db, t.receiverCard);
+    tx.commit();
+    o.posted = true;
+    o.amount = amount;
+    return o;
+}
+
+TransferOutcome postTransfer(Database& db, const Transfer& t) {
+    TransferOutcome check = checkTransfer(db, t);
+    if (check.refusal != TransferRefusal::None) {
+        return check;
+    }
+    return writeTransfer(db, t);
+}
+
+} // namespace norvex

@@ -1,0 +1,153 @@
+#include "frmZz.h"
+
+#include "core/store/Amount.h"
+#include "core/transactions/Transfer.h"
+#include "ui/AppContext.h"
+#include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace norvex {
+
+namespace {
+
+QLabel* namedLabel(QWidget* parent, const char* name, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QLineEdit* namedEdit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+void showMember(const Member& m, QLabel* id, QLabel* name, QLabel* ye) {
+    id->setText(QStringLiteral("卡号：") + m.id);
+    name->setText(QStringLiteral("姓名：") + m.name);
+    ye->setText(QStringLiteral("余额：") + GeneralFormat(m.ye) + QStringLiteral("元"));
+}
+
+} // namespace
+
+frmZz::frmZz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+    setObjectName("frmZz");
+    setWindowTitle(QStringLiteral("转账"));
+
+    lblZcID = namedLabel(this, "lblZcID", QStringLiteral("卡号："));
+    lblZcName = namedLabel(this, "lblZcName", QStringLiteral("姓名："));
+    lblZcYe = namedLabel(this, "lblZcYe", QStringLiteral("余额："));
+    txtIDName = namedEdit(this, "txtIDName");
+    cmdFind = namedButton(this, "cmdFind", QStringLiteral("查找(&F)"));
+    lblZrID = namedLabel(this, "lblZrID", QStringLiteral("卡号："));
+    lblZrName = namedLabel(this, "lblZrName", QStringLiteral("姓名："));
+    lblZrYe = namedLabel(this, "lblZrYe", QStringLiteral("余额："));
+    txtJe = namedEdit(this, "txtJe");
+    txtPs = namedEdit(this, "txtPs");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+
+    auto* payer = new QGroupBox(QStringLiteral("转出会员"), this);
+    auto* payerLayout = new QVBoxLayout(payer);
+    payerLayout->addWidget(lblZcID);
+    payerLayout->addWidget(lblZcName);
+    payerLayout->addWidget(lblZcYe);
+
+    auto* receiver = new QGroupBox(QStringLiteral("转入会员"), this);
+    auto* receiverLayout = new QVBoxLayout(receiver);
+    auto* search = new QHBoxLayout;
+    search->addWidget(new QLabel(QStringLiteral("请输入卡号或姓名："), receiver));
+    search->addWidget(txtIDName);
+    search->addWidget(cmdFind);
+    receiverLayout->addLayout(search);
+    receiverLayout->addWidget(lblZrID);
+    receiverLayout->addWidget(lblZrName);
+    receiverLayout->addWidget(lblZrYe);
+
+    auto* form = new QFormLayout;
+    auto* amount = new QHBoxLayout;
+    amount->addWidget(txtJe);
+    amount->addWidget(new QLabel(QStringLiteral("元"), this));
+    form->addRow(QStringLiteral("转账金额："), amount);
+    form->addRow(QStringLiteral("备注："), txtPs);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(payer);
+    layout->addWidget(receiver);
+    layout->addLayout(form);
+    layout->addLayout(buttonRow({cmdOK, cmdCC}));
+
+    connect(cmdFind, &QPushButton::clicked, this, &frmZz::find);
+    connect(txtIDName, &QLineEdit::returnPressed, this, &frmZz::find);
+    connect(cmdOK, &QPushButton::clicked, this, &frmZz::confirm);
+    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+    cardScope_.emplace(ctx_, kCardTransfer, txtIDName, [this] { find(); });
+}
+
+bool frmZz::SetID(const QString& cardNumber) {
+    payerCard_ = cardNumber;
+    std::optional<Member> payer;
+    if (!runGuarded(ctx_, this, [&] { payer = findMember(ctx_.store(), cardNumber); })) {
+        return false;
+    }
+    if (payer) {
+        showMember(*payer, lblZcID, lblZcName, lblZcYe);
+    }
+    return payer.has_value();
+}
+
+void frmZz::find() {
+    cmdFind->setEnabled(false);
+    std::optional<Member> found;
+    const bool done = runGuarded(
+        ctx_, this, [&] { found = findTransferReceiver(ctx_.store(), txtIDName->text()); });
+    cmdFind->setEnabled(true);
+    if (!done) {
+        return;
+    }
+    if (!found) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kTransferMemberNotFound));
+        txtIDName->selectAll();
+        txtIDName->setFocus();
+        return;
+    }
+    showMember(*found, lblZrID, lblZrName, lblZrYe);
+    receiverCard_ = found->id;
+}
+
+void frmZz::confirm() {
+    Transfer t;
+    t.payerCard = payerCard_;
+    t.receiverCard = receiverCard_;
+    t.amount = LeadingNumber(txtJe->text());
+    t.remark = txtPs->text();
+    t.operatorName = ctx_.session().CurrentOperator;
+    t.now = ctx_.clock().now();
+
+    cmdOK->setEnabled(false);
+    RestartReader(ctx_);
+    TransferOutcome outcome;
+    const bool done = runGuarded(ctx_, this, [&] { outcome = postTransfer(ctx_.store(), t); });
+    cmdOK->setEnabled(true);
+    if (!done) {
+        return;
+    }
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message);
+        if (outcome.refusal == TransferRefusal::AmountNotPositive) {
+            txtJe->selectAll();
+            txtJe->setFocus();
+        }
+        return;
+    }
+    IsOK = true;
+    ctx_.prompter().inform(this, QStringLiteral("转账成功！"));
+    accept();
+}
+
+} // namespace norvex

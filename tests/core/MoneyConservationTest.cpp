@@ -1,0 +1,308 @@
+// Thousands of mixed counter operations on one store, then every member's balance and points are
+// accounted for from the records the operations left.
+
+#include "TempStore.h"
+
+#include "core/catalogue/Goods.h"
+#include "core/catalogue/Levels.h"
+#include "core/members/MemberAccount.h"
+#include "core/members/Registration.h"
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+#include "core/store/Schema.h"
+#include "core/store/Settings.h"
+#include "core/transactions/DirectSale.h"
+#include "core/transactions/GoodsSale.h"
+#include "core/transactions/Recharge.h"
+#include "core/transactions/Redemption.h"
+#include "core/transactions/Returns.h"
+#include "core/transactions/Transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+
+#include <random>
+
+using namespace norvex;
+
+namespace {
+
+class Counter {
+public:
+    explicit Counter(test::TempStore& store) : store_(store), db_(store.db()), rng_(20261212) {}
+
+    void setUp() {
+        Level gold;
+        gold.name = "金卡";
+        gold.csje = 100;
+        gold.csjf = 10;
+        gold.zk = 85;
+        gold.czbl = 5;
+        ASSERT_TRUE(addLevel(db_, gold));
+        for (auto [spid, price, points] : {std::tuple{"A", 9.99, 0}, std::tuple{"B", 5.5, 2},
+                                           std::tuple{"C", 0.1, 0}, std::tuple{"D", 33.33, 1}}) {
+            Goods g;
+            g.spid = spid;
+            g.name = QString(spid) + "品";
+            g.sj = price;
+            g.jf = points;
+            g.kc = 1e6;
+            ASSERT_TRUE(addGoods(db_, g, "admin", now()));
+        }
+        Settings(db_).WriteSetting("czyhfs", "1"); // recharge bonus by the level's ratio
+        for (int i = 0; i < 12; ++i) {
+            registerOne();
+        }
+    }
+
+    void run(int operations) {
+        for (int i = 0; i < operations; ++i) {
+            switch (pick(0, 99) / 10) {
+            case 0:
+                if (pick(0, 3) == 0) {
+                    registerOne();
+                } else {
+                    redeem();
+                }
+                break;
+            case 1:
+            case 2:
+                goodsSale();
+                break;
+            case 3:
+                directSale();
+                break;
+            case 4:
+            case 5:
+                recharge();
+                break;
+            case 6:
+                returnGoods();
+                break;
+            case 7:
+            case 8:
+                transfer();
+                break;
+            default:
+                if (pick(0, 2) == 0) {
+                    unredeem();
+                } else {
+                    redeem();
+                }
+            }
+        }
+    }
+
+    QStringList cards;
+    QHash<QString, double> openingBalance;
+    QHash<QString, qint64> openingPoints;
+    QHash<QString, qint64> earnedPoints;
+    int posted = 0;
+    int refused = 0;
+
+private:
+    QDateTime now() {
+        // Every operation a second later, so records keep their order.
+        return store_.clock().now().addSecs(++tick_);
+    }
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+    double money(double high) {
+        // Cents, sometimes with a third decimal a cashier might type.
+        return pick(0, int(high * 1000)) / 1000.0;
+    }
+    QString anyCard() { return cards[pick(0, int(cards.size()) - 1)]; }
+    void count(bool ok) { ok ? ++posted : ++refused; }
+
+    void registerOne() {
+        Member m;
+        m.id = QStringLiteral("8%1").arg(cards.size() + 1, 11, 10, QLatin1Char('0'));
+        m.name = QStringLiteral("会员%1").arg(cards.size() + 1);
+        m.lv = pick(0, 1) ? "金卡" : "普通会员";
+        ASSERT_TRUE(registerMember(db_, m, "", "", now()).saved());
+        Statement row = db_.query("SELECT ye, jf FROM mber WHERE id = ?", {m.id});
+        ASSERT_TRUE(row.next());
+        cards << m.id;
+        openingBalance[m.id] = row.real("ye");
+        openingPoints[m.id] = row.integer("jf");
+    }
+
+    void goodsSale() {
+        const bool walkIn = pick(0, 9) == 0;
+        const QString card = walkIn ? QString(kWalkInCardNumber) : anyCard();
+        const QString level = db_.scalar("SELECT lv FROM mber WHERE id = ?", {card}).toString();
+        GoodsSale sale;
+        sale.cardNumber = card;
+        for (int n = pick(1, 4); n > 0; --n) {
+            const QString spid = QString(QChar('A' + pick(0, 3)));
+            sale.lines << priceLine(*findGoods(db_, spid), memberDiscount(db_, spid, level),
+                                    pick(1, 6) / 2.0, 2);
+        }
+        double amount = 0;
+        for (const CartLine& l : sale.lines) {
+            amount += l.amount;
+        }
+        amount = NormalizeAmount(amount);
+        switch (walkIn ? 1 : pick(0, 2)) {
+        case 0:
+            sale.payment = SalePayment::storedValue("");
+            break;
+        case 1:
+            sale.payment = SalePayment::cash(amount + money(20));
+            break;
+        default: {
+            const double fromCard = std::min(amount, money(amount + 10));
+            sale.payment = SalePayment::combined(fromCard, amount - fromCard, "");
+        }
+        }
+        sale.operatorName = "admin";
+        sale.now = now();
+        sale.decimals = 2;
+        const SaleOutcome o = postGoodsSale(db_, sale);
+        count(o.posted);
+        if (o.posted) {
+            earnedPoints[card] += o.points;
+        }
+    }
+
+    void directSale() {
+        DirectSale sale;
+        sale.cardNumber = anyCard();
+        sale.amount = money(150);
+        sale.payment = pick(0, 1) ? DirectSale::Payment::Cash : DirectSale::Payment::StoredValue;
+        sale.operatorName = "admin";
+        sale.now = now();
+        sale.yuanPerPoint = 10;
+        const DirectSaleOutcome o = postDirectSale(db_, sale);
+        count(o.posted);
+        if (o.posted) {
+            earnedPoints[sale.cardNumber] += o.memberPoints;
+        }
+    }
+
+    void recharge() {
+        Recharge r;
+        r.cardNumber = pick(0, 19) == 0 ? QString(kWalkInCardNumber) : anyCard();
+        r.paid = money(300);
+        if (pick(0, 9) == 0) {
+            r.credit = -money(80); // a correction
+        } else {
+            const RechargeTerms terms = loadRechargeTerms(db_, r.cardNumber);
+            r.credit = rechargeOffer(db_, terms, r.paid, 2).credit;
+        }
+        r.operatorName = "admin";
+        r.now = now();
+        count(postRecharge(db_, r).posted);
+    }
+
+    void returnGoods() {
+        Statement con = db_.query("SELECT id, MberID FROM con ORDER BY random() LIMIT 1");
+        if (!con.next()) {
+            return;
+        }
+        GoodsReturn r;
+        r.consumptionId = con.integer("id");
+        r.cardNumber = con.text("MberID");
+        r.amount = money(ReturnableAmount(db_, r.consumptionId) * 1.1 + 1);
+        r.toStoredValue = r.cardNumber != QLatin1String(kWalkInCardNumber) && pick(0, 1) == 1;
+        r.operatorName = "admin";
+        r.now = now();
+        count(postReturn(db_, r).posted);
+    }
+
+    void transfer() {
+        Transfer t;
+        t.payerCard = anyCard();
+        t.receiverCard = anyCard();
+        const double balance =
+            db_.scalar("SELECT ye FROM mber WHERE id = ?", {t.payerCard}).toDouble();
+        t.amount = pick(0, 4) == 0 ? balance : money(balance * 1.2 + 1);
+        t.operatorName = "admin";
+        t.now = now();
+        count(postTransfer(db_, t).posted);
+    }
+
+    void redeem() {
+        PointsRedemption r;
+        r.cardNumber = anyCard();
+        const qint64 points =
+            db_.scalar("SELECT jf FROM mber WHERE id = ?", {r.cardNumber}).toLongLong();
+        r.points = pick(0, int(points * 1.2) + 2) + (pick(0, 1) ? 0.5 : 0);
+        r.operatorName = "admin";
+        r.now = now();
+        count(postRedemption(db_, r).posted);
+    }
+
+    void unredeem() {
+        Statement row = db_.query("SELECT id, MberID FROM dhjl ORDER BY random() LIMIT 1");
+        if (row.next()) {
+            deleteRedemption(db_, row.text("MberID"), row.integer("id"));
+        }
+    }
+
+    test::TempStore& store_;
+    Database& db_;
+    std::mt19937 rng_;
+    qint64 tick_ = 0;
+};
+
+double sumOf(Database& db, const char* sql, const QString& card) {
+    return db.scalar(sql, {card}).toDouble();
+}
+
+} // namespace
+
+TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
+    test::TempStore store;
+    Database& db = store.db();
+    db.execute(
+        "PRAGMA synchronous = OFF"); // thousands of commits; durability is not the point here
+    const QVariant walkInBalance =
+        db.scalar("SELECT ye FROM mber WHERE id = ?", {QString(kWalkInCardNumber)});
+    Counter counter(store);
+    counter.setUp();
+    counter.run(3000);
+
+    // The mix must have exercised both sides of the checks.
+    EXPECT_GT(counter.posted, 1500);
+    EXPECT_GT(counter.refused, 100);
+    for (const char* table : {"con", "xiangxi", "czjl", "thjl", "zzjl", "dhjl"}) {
+        EXPECT_GT(db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), 20)
+            << table;
+    }
+
+    for (const QString& card : counter.cards) {
+        SCOPED_TRACE(card.toStdString());
+        Statement m = db.query("SELECT ye, jf, ljxfcs FROM mber WHERE id = ?", {card});
+        ASSERT_TRUE(m.next());
+        const double expected =
+            counter.openingBalance[card] +
+            sumOf(db, "SELECT total(czje) FROM czjl WHERE MberID = ?", card) -
+            sumOf(db, "SELECT total(czkfk) FROM con WHERE MberID = ?", card) +
+            sumOf(db, "SELECT total(je) FROM thjl WHERE MberID = ? AND thfs <> 0", card) -
+            sumOf(db, "SELECT total(je) FROM zzjl WHERE zcid = ?", card) +
+            sumOf(db, "SELECT total(je) FROM zzjl WHERE zrid = ?", card);
+        EXPECT_EQ(CompareAmounts(m.real("ye"), expected), 0)
+            << "balance " << m.real("ye") << " expected " << expected;
+        EXPECT_GE(m.real("ye"), 0);
+
+        const qint64 redeemed =
+            db.scalar("SELECT total(jf) FROM dhjl WHERE MberID = ?", {card}).toLongLong();
+        EXPECT_EQ(m.integer("jf"),
+                  counter.openingPoints[card] + counter.earnedPoints[card] - redeemed);
+        EXPECT_GE(m.integer("jf"), 0);
+
+        EXPECT_EQ(m.integer("ljxfcs"),
+                  db.scalar("SELECT count(*) FROM con WHERE MberID = ?", {card}).toLongLong());
+    }
+
+    // No return ever gave back more than its consumption took.
+    Statement over = db.query("SELECT count(*) AS n FROM con WHERE czkfk + xjfk + 0.000001 < "
+                              "(SELECT total(je) FROM thjl WHERE thjl.conid = con.id)");
+    ASSERT_TRUE(over.next());
+    EXPECT_EQ(over.integer("n"), 0);
+
+    // The walk-in member's balance is never touched.
+    EXPECT_EQ(db.scalar("SELECT ye FROM mber WHERE id = ?", {QString(kWalkInCardNumber)}),
+              walkInBalance);
+}

@@ -1,0 +1,228 @@
+#include "Counter.h"
+
+#include "core/store/Schema.h"
+#include "ui/AppContext.h"
+#include "ui/CardRouting.h"
+#include "ui/transactions/FrmDHJF.h"
+#include "ui/transactions/FrmTuihuo.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace norvex;
+
+namespace {
+
+const QString kCard = "100000000001";
+
+template <typename T> T* child(QWidget& w, const char* name) {
+    T* found = w.findChild<T*>(name);
+    if (!found) {
+        qFatal("no control %s", name);
+    }
+    return found;
+}
+
+void click(QWidget& w, const char* name) {
+    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
+}
+
+struct Shop : test::Counter {
+    Shop() {
+        ctx.store().execute("INSERT INTO mber(id, name, lv, ye, jf, createtime) "
+                            "VALUES (?, '张三', '金卡', 50, 10, ?)",
+                            {kCard, clock.now()});
+    }
+    qint64 count(const char* table) {
+        return ctx.store()
+            .scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table))
+            .toLongLong();
+    }
+    double ye(const QString& card = kCard) {
+        return ctx.store().scalar("SELECT ye FROM mber WHERE id = ?", {card}).toDouble();
+    }
+    qint64 jf() {
+        return ctx.store().scalar("SELECT jf FROM mber WHERE id = ?", {kCard}).toLongLong();
+    }
+    // 100 yuan: 60 from the stored value and 40 in cash, of which 30 were returned.
+    qint64 consumptionWithEarlierReturn(const QString& card = kCard) {
+        ctx.store().execute("INSERT INTO con(MberID, czkfk, xjfk, jf, createtime) "
+                            "VALUES (?, 60, 40, 5, ?)",
+                            {card, clock.now()});
+        const qint64 id = ctx.store().lastInsertId();
+        ctx.store().execute("INSERT INTO thjl(conid, MberID, je, thfs) VALUES (?, ?, 30, 0)",
+                            {id, card});
+        return id;
+    }
+};
+
+} // namespace
+
+class RedeemReturnScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void redemptionRefusesWhatItCannotTakeAndRedeemsRoundedPoints() {
+        Shop shop;
+        AppContext& ctx = shop.ctx;
+        CardTargetScope console(ctx, kCardConsoleSearch);
+        {
+            FrmDHJF f(ctx);
+            f.SetID(kCard);
+            QCOMPARE(f.windowTitle(), QStringLiteral("兑换积分"));
+            QCOMPARE(child<QLabel>(f, "lblJf")->text(), QStringLiteral("现有积分：10"));
+            QCOMPARE(child<QPushButton>(f, "cmdOK")->text(), QStringLiteral("确定(&O)"));
+            QCOMPARE(child<QPushButton>(f, "cmdCC")->text(), QStringLiteral("取消(&C)"));
+            QVERIFY(ctx.session().RedeemOpen);
+            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
+            QCOMPARE(ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+
+            const struct {
+                const char* entry;
+                const char* message;
+            } refusals[] = {{"", "兑换的积分必须大于0！"},
+                            {"abc", "兑换的积分必须大于0！"},
+                            {"0.5", "兑换的积分必须大于0！"},
+                            {"-2", "兑换的积分必须大于0！"},
+                            {"11", "积分不足！"}};
+            for (const auto& r : refusals) {
+                shop.prompter.clear();
+                child<QLineEdit>(f, "txtJf")->setText(QString::fromUtf8(r.entry));
+                click(f, "cmdOK");
+                QCOMPARE(shop.prompter.shown.size(), 1);
+                QCOMPARE(shop.prompter.last().icon, PromptIcon::Warning);
+                QCOMPARE(shop.prompter.last().title, QStringLiteral("提示"));
+                QCOMPARE(shop.prompter.last().text, QString::fromUtf8(r.message));
+                QVERIFY(!f.IsOK);
+                QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
+            }
+            QCOMPARE(shop.count("dhjl"), 0);
+            QCOMPARE(shop.jf(), 10);
+
+            shop.prompter.clear();
+            child<QLineEdit>(f, "txtJf")->setText("2.5");
+            child<QLineEdit>(f, "txtPs")->setText(QStringLiteral("换'毛巾"));
+            click(f, "cmdOK");
+            QVERIFY(shop.prompter.empty());
+            QVERIFY(f.IsOK);
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+            QCOMPARE(shop.jf(), 8);
+            QCOMPARE(ctx.store().scalar("SELECT ps FROM dhjl WHERE jf = 2").toString(),
+                     QStringLiteral("换'毛巾"));
+        }
+        QVERIFY(!ctx.session().RedeemOpen);
+        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+    }
+
+    void redemptionCancelWritesNothing() {
+        Shop shop;
+        FrmDHJF f(shop.ctx);
+        f.SetID(kCard);
+        child<QLineEdit>(f, "txtJf")->setText("3");
+        click(f, "cmdCC");
+        QVERIFY(!f.IsOK);
+        QCOMPARE(f.result(), int(QDialog::Rejected));
+        QCOMPARE(shop.count("dhjl"), 0);
+        QCOMPARE(shop.jf(), 10);
+    }
+
+    void returnShowsWhatIsLeftAndRefundsToTheStoredValue() {
+        Shop shop;
+        AppContext& ctx = shop.ctx;
+        const qint64 conid = shop.consumptionWithEarlierReturn();
+        CardTargetScope console(ctx, kCardConsoleSearch);
+        int reloads = 0;
+        {
+            FrmTuihuo f(ctx);
+            f.onBalanceRefunded = [&] { ++reloads; };
+            f.SetInfo(kCard, conid);
+            QCOMPARE(f.windowTitle(), QStringLiteral("退货"));
+            QCOMPARE(child<QLabel>(f, "lblKtje")->text(), QStringLiteral("可退金额：70元"));
+            QVERIFY(child<QRadioButton>(f, "Opt1")->isChecked());
+            QVERIFY(child<QRadioButton>(f, "Opt1")->isEnabled());
+            QCOMPARE(child<QRadioButton>(f, "Opt2")->text(), QStringLiteral("退还现金"));
+            QCOMPARE(child<QPushButton>(f, "cmdOK")->text(), QStringLiteral("退货(&O)"));
+            QCOMPARE(child<QPushButton>(f, "cmdCC")->text(), QStringLiteral("关闭(&C)"));
+            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
+
+            const struct {
+                const char* entry;
+                const char* message;
+            } refusals[] = {{"70.01", "退货金额不能大于可退金额！"}, {"-1", "退货金额不能小于0！"}};
+            for (const auto& r : refusals) {
+                shop.prompter.clear();
+                child<QLineEdit>(f, "txtThje")->setText(QString::fromUtf8(r.entry));
+                click(f, "cmdOK");
+                QCOMPARE(shop.prompter.shown.size(), 1);
+                QCOMPARE(shop.prompter.last().icon, PromptIcon::Warning);
+                QCOMPARE(shop.prompter.last().title, QStringLiteral("提示"));
+                QCOMPARE(shop.prompter.last().text, QString::fromUtf8(r.message));
+                QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
+            }
+            QCOMPARE(shop.count("thjl"), 1);
+            QCOMPARE(shop.ye(), 50.0);
+            QCOMPARE(reloads, 0);
+
+            shop.prompter.clear();
+            child<QLineEdit>(f, "txtThje")->setText("70");
+            child<QLineEdit>(f, "txtPs")->setText(QStringLiteral("尺码不合"));
+            click(f, "cmdOK");
+            QVERIFY(shop.prompter.empty());
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+            QCOMPARE(reloads, 1);
+            QCOMPARE(shop.ye(), 120.0);
+            QCOMPARE(shop.jf(), 10); // points stay
+            QCOMPARE(ctx.store()
+                         .scalar("SELECT count(*) FROM thjl WHERE conid = ? AND je = 70 AND "
+                                 "thfs = 1 AND ps = '尺码不合' AND czy = 'admin'",
+                                 {conid})
+                         .toInt(),
+                     1);
+        }
+        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+
+        FrmTuihuo again(ctx);
+        again.SetInfo(kCard, conid);
+        QCOMPARE(child<QLabel>(again, "lblKtje")->text(), QStringLiteral("可退金额：0元"));
+    }
+
+    void aCashRefundOnlyRecordsAndTheWalkInMemberGetsCashOnly() {
+        const struct {
+            QString card;
+            bool chooseCash; // the walk-in member's screen has chosen cash by itself
+        } cases[] = {{kCard, true}, {QString::fromLatin1(kWalkInCardNumber), false}};
+        for (const auto& c : cases) {
+            Shop shop;
+            const qint64 conid = shop.consumptionWithEarlierReturn(c.card);
+            const double yeBefore = shop.ye(c.card);
+            int reloads = 0;
+            FrmTuihuo f(shop.ctx);
+            f.onBalanceRefunded = [&] { ++reloads; };
+            f.SetInfo(c.card, conid);
+            const bool walkIn = !c.chooseCash;
+            QCOMPARE(child<QRadioButton>(f, "Opt1")->isEnabled(), !walkIn);
+            QCOMPARE(child<QRadioButton>(f, "Opt2")->isChecked(), walkIn);
+            if (c.chooseCash) {
+                child<QRadioButton>(f, "Opt2")->setChecked(true);
+            }
+            child<QLineEdit>(f, "txtThje")->setText("20");
+            click(f, "cmdOK");
+            QVERIFY(shop.prompter.empty());
+            QCOMPARE(f.result(), int(QDialog::Accepted));
+            QCOMPARE(reloads, 0);
+            QCOMPARE(shop.ye(c.card), yeBefore);
+            QCOMPARE(shop.ctx.store()
+                         .scalar("SELECT count(*) FROM thjl WHERE conid = ? AND je = 20 AND "
+                                 "thfs = 0",
+                                 {conid})
+                         .toInt(),
+                     1);
+        }
+    }
+};
+
+QTEST_MAIN(RedeemReturnScreensTest)
+#include "RedeemReturnScreensTest.moc"

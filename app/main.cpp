@@ -8,6 +8,7 @@
 #include "ui/AppContext.h"
 #include "ui/Prompter.h"
 #include "ui/console/FrmLogin.h"
+#include "ui/reports/QtReportPrinter.h"
 #include "ui/widgets/QtReceiptPrinter.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
     ctx.devices().drawer = std::make_unique<norvex::PortCashDrawer>();
     ctx.devices().opener = std::make_unique<norvex::SystemDocumentOpener>();
     ctx.devices().receiptPrinter = std::make_unique<norvex::QtReceiptPrinter>();
+    ctx.devices().reportPrinter = std::make_unique<norvex::QtReportPrinter>();
     ctx.devices().sms = std::make_unique<norvex::HttpSmsGateway>();
     norvex::FrmLogin login(ctx);
 

@@ -4,6 +4,7 @@
 #include "drawer/CashDrawer.h"
 #include "opener/DocumentOpener.h"
 #include "printer/ReceiptPrinter.h"
+#include "printer/ReportPrinter.h"
 #include "reader/CardReader.h"
 #include "sms/SmsGateway.h"
 
@@ -14,7 +15,8 @@ Devices::Devices()
       opener(std::make_unique<RecordingDocumentOpener>()),
       drawer(std::make_unique<SimulatedCashDrawer>()),
       receiptPrinter(std::make_unique<RecordingReceiptPrinter>()),
-      sms(std::make_unique<RecordingSmsGateway>()) {}
+      sms(std::make_unique<RecordingSmsGateway>()),
+      reportPrinter(std::make_unique<RecordingReportPrinter>()) {}
 
 Devices::~Devices() = default;
 

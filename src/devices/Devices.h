@@ -9,6 +9,7 @@ class Camera;
 class CashDrawer;
 class DocumentOpener;
 class ReceiptPrinter;
+class ReportPrinter;
 class SmsGateway;
 
 // The shop's hardware and outside services, each behind a small interface of its own.
@@ -26,6 +27,9 @@ struct Devices {
     // Receipts and SMS: recording stand-ins until the program sets the real ones.
     std::unique_ptr<ReceiptPrinter> receiptPrinter;
     std::unique_ptr<SmsGateway> sms;
+    // Preview and printing of report lists; a recording stand-in until the program sets the real
+    // one.
+    std::unique_ptr<ReportPrinter> reportPrinter;
 };
 
 } // namespace norvex

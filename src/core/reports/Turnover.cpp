@@ -1,0 +1,189 @@
+#include "Turnover.h"
+
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace norvex {
+
+namespace {
+
+struct Entry {
+    qint64 rowid;
+    double first;
+    double second;
+};
+
+// Whole cents of an amount, when it has no finer part (beyond floating noise).
+std::optional<qint64> wholeCents(double amount) {
+    const double scaled = amount * 100;
+    const double cents = std::round(scaled);
+    if (std::fabs(scaled - cents) > 5e-5) {
+        return std::nullopt;
+    }
+    return qint64(cents);
+}
+
+// Adds a period's rows with a cut after every addition. When every amount is in whole cents and
+// no running sum can reach the overflow limit, the cuts change nothing and the sums are exact
+// integers, so the order of the rows does not matter; otherwise the rows are folded one by one
+// in rowid order, the order a scan of the table for that period alone would add them in.
+template <typename Fold>
+void addPeriod(std::vector<Entry>& rows, TurnoverFigures& figures, Fold fold) {
+    qint64 first = 0;
+    qint64 second = 0;
+    qint64 magnitude = 0;
+    bool exact = true;
+    for (const Entry& e : rows) {
+        const std::optional<qint64> a = wholeCents(e.first);
+        const std::optional<qint64> b = wholeCents(e.second);
+        if (!a || !b) {
+            exact = false;
+            break;
+        }
+        first += *a;
+        second += *b;
+        magnitude += std::llabs(*a) + std::llabs(*b);
+    }
+    if (exact && double(magnitude) < kMaxAmount * 100) {
+        fold(figures, Entry{0, double(first) / 100, double(second) / 100});
+        return;
+    }
+    const auto byRowid = [](const Entry& a, const Entry& b) { return a.rowid < b.rowid; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byRowid)) {
+        std::stable_sort(rows.begin(), rows.end(), byRowid);
+    }
+    for (const Entry& e : rows) {
+        fold(figures, e);
+    }
+}
+
+// Walks one range query ordered by createtime (columns: createtime, rowid, first and second
+// amount) and adds each period's rows into it.
+template <typename Fold>
+void scanPeriods(Database& db, const QString& sql, const QDate& from, const QDate& until,
+                 std::vector<TurnoverFigures>& periods, int keyLength, Fold fold) {
+    if (periods.empty()) {
+        return;
+    }
+    std::vector<QByteArray> keys;
+    keys.reserve(periods.size());
+    for (const TurnoverFigures& f : periods) {
+        keys.push_back(f.period.toUtf8());
+    }
+    Statement rows = db.query(sql, {QDateTime(from, QTime(0, 0)), QDateTime(until, QTime(0, 0))});
+    std::vector<Entry> pending;
+    std::size_t current = 0;
+    bool open = false;
+    auto flush = [&] {
+        if (open) {
+            addPeriod(pending, periods[current], fold);
+        }
+        pending.clear();
+        open = false;
+    };
+    while (rows.next()) {
+        const QByteArrayView key =
+            rows.utf8At(0).first(std::min<qsizetype>(keyLength, rows.utf8At(0).size()));
+        if (!open || key != QByteArrayView(keys[current])) {
+            flush();
+            while (current < keys.size() && QByteArrayView(keys[current]) < key) {
+                ++current;
+            }
+            if (current == keys.size()) {
+                break;
+            }
+            if (key != QByteArrayView(keys[current])) {
+                continue; // a time text that names no period of the list
+            }
+            open = true;
+        }
+        pending.push_back({rows.integerAt(1), rows.realAt(2), rows.realAt(3)});
+    }
+    flush();
+}
+
+// Consumptions and returns of [from, until) added into the periods, keys of keyLength chars.
+void fillPeriods(Database& db, std::vector<TurnoverFigures>& periods, const QDate& from,
+                 const QDate& until, int keyLength) {
+    scanPeriods(db,
+                QStringLiteral("SELECT createtime, id AS rid, czkfk AS a, xjfk AS b FROM con "
+                               "WHERE createtime >= ? AND createtime < ? ORDER BY createtime"),
+                from, until, periods, keyLength, [](TurnoverFigures& f, const Entry& e) {
+                    f.storedValue = TruncateCents(f.storedValue + e.first);
+                    f.cash = TruncateCents(f.cash + e.second);
+                });
+    scanPeriods(db,
+                QStringLiteral("SELECT createtime, rowid AS rid, je AS a, 0 AS b FROM thjl "
+                               "WHERE createtime >= ? AND createtime < ? ORDER BY createtime"),
+                from, until, periods, keyLength, [](TurnoverFigures& f, const Entry& e) {
+                    f.returns = TruncateCents(f.returns + e.first);
+                });
+}
+
+} // namespace
+
+double TurnoverFigures::turnover() const {
+    return NormalizeAmount(cash + storedValue);
+}
+
+std::vector<TurnoverFigures> dailyTurnover(Database& db, const QDate& from, const QDate& to) {
+    std::vector<TurnoverFigures> days;
+    if (!from.isValid() || !to.isValid() || from > to) {
+        return days;
+    }
+    days.reserve(std::size_t(from.daysTo(to) + 1));
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        days.push_back({d.toString(QStringLiteral("yyyy-MM-dd"))});
+    }
+    fillPeriods(db, days, from, to.addDays(1), 10);
+    return days;
+}
+
+std::vector<TurnoverFigures> monthlyTurnover(Database& db, int fromYear, int fromMonth, int toYear,
+                                             int toMonth) {
+    std::vector<TurnoverFigures> months;
+    QDate first;
+    QDate last;
+    for (int y = fromYear; y <= toYear; ++y) {
+        const int firstMonth = y == fromYear ? fromMonth : 1;
+        const int lastMonth = y == toYear ? toMonth : 12;
+        for (int m = firstMonth; m <= lastMonth; ++m) {
+            const QDate start(y, m, 1);
+            if (!start.isValid()) {
+                continue;
+            }
+            if (!first.isValid()) {
+                first = start;
+            }
+            last = start;
+            months.push_back({start.toString(QStringLiteral("yyyy-MM"))});
+        }
+    }
+    if (!months.empty()) {
+        fillPeriods(db, months, first, last.addMonths(1), 7);
+    }
+    return months;
+}
+
+ReportTable turnoverTable(const std::vector<TurnoverFigures>& figures,
+                          const QString& periodHeader) {
+    ReportTable table;
+    table.headers = {periodHeader, QStringLiteral("营业额"), QStringLiteral("储值卡"),
+                     QStringLiteral("现金"), QStringLiteral("退货金额")};
+    const QString yuan = QStringLiteral("元");
+    for (const TurnoverFigures& f : figures) {
+        table.rows.append({f.period, GeneralFormat(f.turnover()) + yuan,
+                           GeneralFormat(f.storedValue) + yuan, GeneralFormat(f.cash) + yuan,
+                           GeneralFormat(f.returns) + yuan});
+    }
+    return table;
+}
+
+} // namespace norvex

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/reports/ReportTable.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace norvex {
+
+class AppContext;
+class ReportList;
+
+// Writes a report list to a spreadsheet file and shows it (export mode), or previews and prints
+// it (print mode). Needs right 8. Every refusal and failure is told to the operator; the result
+// says whether the workbook was produced.
+bool ExportList(AppContext& ctx, QWidget* parent, const ReportTable& table, const QString& title,
+                bool printMode);
+bool ExportList(AppContext& ctx, QWidget* parent, const ReportList* list, const QString& title,
+                bool printMode);
+
+} // namespace norvex

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/reports/ReportTable.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace norvex {
+
+class AppContext;
+class CardTargetScope;
+class ReportList;
+
+// The shared frame of the record query screens: filters above, the report list lvTb, the busy
+// panel picShow and the export/print/close buttons below. A screen adds its filters to
+// `filters`, names its search, and hands its query to runSearch.
+class RecordReport : public QDialog {
+    Q_OBJECT
+public:
+    ~RecordReport() override;
+
+    ReportList* lvTb;
+    QLabel* picShow;
+    QPushButton* cmdExcel = nullptr; // absent on screens whose list is not exported
+    QPushButton* cmdPrint = nullptr;
+    QPushButton* cmdClose = nullptr; // absent on screens closed with the window's close box
+
+protected:
+    struct Frame {
+        const char* objectName;
+        QString title;
+        QString exportTitle; // empty: no export and print buttons
+        bool closeButton = true;
+    };
+    RecordReport(AppContext& ctx, QWidget* parent, Frame frame);
+
+    // Holds the reader target for as long as the screen is open; the previous one comes back
+    // as it closes.
+    void waitForCards(int code, QLineEdit* field = nullptr, std::function<void()> action = {});
+
+    // A row "caption 从 [start] 到 [end]" of date pickers set to today.
+    void addDateRange(const QString& caption, QDateEdit*& start, QDateEdit*& end,
+                      const char* startName = "dtStart", const char* endName = "dtEnd");
+    // A drop-down list with "不限" first, then the given names, "不限" selected.
+    QComboBox* addChoice(const QString& caption, const char* name, const QStringList& names);
+    QLineEdit* addField(const QString& caption, const char* name);
+    // The search buttons sit in the filter area, right of the last filter row.
+    void addSearchButtons(QList<QPushButton*> buttons);
+
+    // Clears the list, disables the search buttons and shows the busy panel while `query`
+    // runs; a store failure is shown as an error box, leaves the list empty and gives false.
+    bool runSearch(const std::function<ReportTable()>& query);
+
+    // "不限" reads as no filter.
+    static QString choice(const QComboBox* box);
+    QStringList operatorNames();
+    QStringList levels();
+
+    void done(int result) override;
+
+    AppContext& ctx_;
+    QGridLayout* filters;
+    QList<QPushButton*> searchButtons_;
+
+private:
+    void exportList(bool printMode);
+
+    QString exportTitle_;
+    std::unique_ptr<CardTargetScope> cardTarget_;
+};
+
+} // namespace norvex

@@ -1,0 +1,289 @@
+#include "Counter.h"
+
+#include "devices/reader/CardReader.h"
+#include "ui/CardRouting.h"
+#include "ui/reports/FrmCzjl.h"
+#include "ui/reports/FrmJbgl.h"
+#include "ui/reports/FrmJfcx.h"
+#include "ui/reports/FrmRizhi.h"
+#include "ui/reports/FrmThjl.h"
+#include "ui/reports/FrmYuee.h"
+#include "ui/reports/FrmZgjl.h"
+#include "ui/widgets/ReportList.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace norvex;
+
+namespace {
+
+template <typename T> T* child(QWidget& w, const char* name) {
+    T* found = w.findChild<T*>(name);
+    if (!found) {
+        qFatal("no control %s", name);
+    }
+    return found;
+}
+
+// Records of today (the counter's clock stands at 2026-05-20 09:00) and of yesterday.
+void seed(test::Counter& counter) {
+    Database& db = counter.ctx.store();
+    const QDateTime now = counter.clock.now();
+    const QDateTime yesterday = now.addDays(-1);
+    db.execute("INSERT INTO lv(name) VALUES ('金卡')");
+    db.execute("INSERT INTO mber(id, name, lv, ye, st) VALUES ('M1', '张三', '金卡', 12.5, 0)");
+    db.execute("INSERT INTO mber(id, name, lv, ye, st) VALUES ('M2', '李四', '金卡', 3, 2)");
+    for (const QDateTime& when : {now, yesterday}) {
+        db.execute("INSERT INTO czjl(MberID, mbername, mberlb, ssje, czje, yhsm, czy, createtime) "
+                   "VALUES ('M1', '张三', '金卡', 100, 110, '送10', 'admin', ?)",
+                   {when});
+        db.execute("INSERT INTO dhjl(MberID, mbername, mberlb, jf, czy, createtime) "
+                   "VALUES ('M1', '张三', '金卡', 20, 'admin', ?)",
+                   {when});
+        db.execute("INSERT INTO zzjl(zcid, zcname, zclv, zrid, zrname, zrlv, je, czy, createtime) "
+                   "VALUES ('M1', '张三', '金卡', 'M2', '李四', '金卡', 5, 'admin', ?)",
+                   {when});
+        db.execute("INSERT INTO thjl(conid, MberID, mbername, mberlb, je, thfs, czy, createtime) "
+                   "VALUES (1, 'M1', '张三', '金卡', 8, 1, 'admin', ?)",
+                   {when});
+        db.execute("INSERT INTO jbjl(czy, logintime, jbtime, yyje, ssxj, thfhxj, thfhcz) "
+                   "VALUES ('admin', ?, ?, 10, 20, 0, 0)",
+                   {when.addSecs(-3600), when});
+        db.execute("INSERT INTO syslog(czy, czlx, cznr, createtime) VALUES ('admin', '登录', "
+                   "'登录系统', ?)",
+                   {when});
+    }
+    // Another operator's handover: the handover list has no operator filter.
+    db.execute("INSERT INTO jbjl(czy, logintime, jbtime) VALUES ('小李', ?, ?)",
+               {now.addSecs(-7200), now.addSecs(-60)});
+}
+
+struct ScreenCase {
+    const char* name;
+    std::function<RecordReport*(AppContext&)> open;
+    QString title;
+    int cardTarget;         // while open, before any field has the focus
+    const char* searchName; // the button that lists today's records
+    int rows;               // rows listed with the default filters
+    int column;             // a column to check in the first row
+    QString text;           // its text
+};
+
+QList<ScreenCase> screens() {
+    return {
+        {"FrmCzjl", [](AppContext& c) { return new FrmCzjl(c); },
+         QStringLiteral("会员充值记录查询"), kCardRechargeRecords, "cmdSearch", 1, 5,
+         QStringLiteral("110元")},
+        {"FrmJfcx", [](AppContext& c) { return new FrmJfcx(c); }, QStringLiteral("积分兑换统计"),
+         kCardPointsQuery, "cmdSearch", 1, 3, QStringLiteral("20")},
+        {"FrmZgjl", [](AppContext& c) { return new FrmZgjl(c); }, QStringLiteral("转账记录查询"),
+         kCardNowhere, "cmdSearch", 1, 6, QStringLiteral("5元")},
+        {"FrmThjl", [](AppContext& c) { return new FrmThjl(c); }, QStringLiteral("退货记录查询"),
+         kCardReturnRecords, "cmdSearch", 1, 5, QStringLiteral("退款至储值卡")},
+        {"FrmYuee", [](AppContext& c) { return new FrmYuee(c); }, QStringLiteral("余额一览"),
+         kCardBalanceQuery, "cmdAll", 3, 0, QStringLiteral("000000000000")},
+        {"FrmJbgl by handover", [](AppContext& c) { return new FrmJbgl(c); },
+         QStringLiteral("交班历史查询"), kCardNowhere, "cmdSearch1", 2, 0, QStringLiteral("小李")},
+        {"FrmJbgl by login", [](AppContext& c) { return new FrmJbgl(c); },
+         QStringLiteral("交班历史查询"), kCardNowhere, "cmdSearch0", 2, 0, QStringLiteral("小李")},
+        {"FrmRizhi", [](AppContext& c) { return new FrmRizhi(c); }, QStringLiteral("系统日志查询"),
+         kCardNowhere, "cmdSearch", 1, 2, QStringLiteral("登录系统")},
+    };
+}
+
+void presentCard(AppContext& ctx, const QString& data) {
+    static_cast<SimulatedCardReader&>(*ctx.devices().reader).presentCard(data);
+}
+
+void focus(QWidget* w, QEvent::Type type) {
+    QFocusEvent e(type, Qt::TabFocusReason);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class RecordScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachScreenListsTodaysRecordsAndGivesTheReaderBack() {
+        for (const ScreenCase& c : screens()) {
+            test::Counter counter;
+            AppContext& ctx = counter.ctx;
+            seed(counter);
+            ctx.session().CardTarget = kCardMemberList;
+            std::unique_ptr<RecordReport> screen(c.open(ctx));
+            QVERIFY2(screen->windowTitle() == c.title, c.name);
+            QVERIFY2(ctx.session().CardTarget == c.cardTarget, c.name);
+            QCOMPARE(ctx.session().SavedCardTarget, int(kCardMemberList));
+            QVERIFY2(screen->lvTb->isEmpty(), c.name);
+            QVERIFY2(!screen->lvTb->table().headers.isEmpty(), c.name);
+
+            QPushButton* search = child<QPushButton>(*screen, c.searchName);
+            search->click();
+            QVERIFY2(search->isEnabled(), c.name);
+            QVERIFY2(screen->picShow->isHidden(), c.name);
+            QVERIFY2(screen->lvTb->table().rowCount() == c.rows,
+                     qPrintable(QStringLiteral("%1: %2 rows")
+                                    .arg(c.name)
+                                    .arg(screen->lvTb->table().rowCount())));
+            QVERIFY2(screen->lvTb->table().cell(0, c.column) == c.text,
+                     qPrintable(QStringLiteral("%1: %2").arg(
+                         c.name, screen->lvTb->table().cell(0, c.column))));
+            QVERIFY2(counter.prompter.empty(), c.name);
+
+            screen->reject();
+            QVERIFY2(ctx.session().CardTarget == kCardMemberList, c.name);
+        }
+    }
+
+    void filterListsStartWithAnyThenLevelsAndOperators() {
+        test::Counter counter;
+        seed(counter);
+        FrmCzjl screen(counter.ctx);
+        QComboBox* levels = child<QComboBox>(screen, "comLb");
+        QCOMPARE(levels->currentText(), QStringLiteral("不限"));
+        QCOMPARE(levels->count(), 3);
+        QCOMPARE(levels->itemText(2), QStringLiteral("金卡"));
+        QComboBox* ops = child<QComboBox>(screen, "comCzy");
+        QCOMPARE(ops->itemText(1), QStringLiteral("admin"));
+
+        // Combined filters: a level nobody's records carry lists nothing.
+        levels->setCurrentIndex(1);
+        screen.cmdSearch->click();
+        QVERIFY(screen.lvTb->isEmpty());
+        levels->setCurrentIndex(2);
+        screen.dtStart->setDate(counter.clock.today().addDays(-1));
+        screen.cmdSearch->click();
+        QCOMPARE(screen.lvTb->table().rowCount(), 2);
+    }
+
+    void aCardReadFillsTheCardFieldAndSearches() {
+        struct Case {
+            const char* name;
+            std::function<RecordReport*(AppContext&)> open;
+            int rows;
+        };
+        const Case cases[] = {
+            {"FrmCzjl", [](AppContext& c) { return new FrmCzjl(c); }, 1},
+            {"FrmJfcx", [](AppContext& c) { return new FrmJfcx(c); }, 1},
+            {"FrmThjl", [](AppContext& c) { return new FrmThjl(c); }, 1},
+            {"FrmYuee", [](AppContext& c) { return new FrmYuee(c); }, 1},
+        };
+        for (const Case& c : cases) {
+            test::Counter counter;
+            seed(counter);
+            std::unique_ptr<RecordReport> screen(c.open(counter.ctx));
+            presentCard(counter.ctx, "XXXXXXXXXXXXXXM1"); // the last 12 characters are the card
+            QVERIFY2(child<QLineEdit>(*screen, "txtID")->text() == "XXXXXXXXXXM1", c.name);
+            QVERIFY2(screen->lvTb->isEmpty(), c.name);
+            QVERIFY2(counter.prompter.empty() == (std::string(c.name) != "FrmYuee"), c.name);
+
+            presentCard(counter.ctx, "M1");
+            QVERIFY2(child<QLineEdit>(*screen, "txtID")->text() == "M1", c.name);
+            QVERIFY2(screen->lvTb->table().rowCount() == c.rows, c.name);
+            QVERIFY2(screen->lvTb->table().rows[0].contains("M1"), c.name);
+        }
+    }
+
+    void transferCardsGoOnlyToTheFocusedField() {
+        test::Counter counter;
+        AppContext& ctx = counter.ctx;
+        seed(counter);
+        ctx.session().CardTarget = kCardConsoleSearch;
+        {
+            FrmZgjl screen(ctx);
+            presentCard(ctx, "M1");
+            QVERIFY(screen.txtZcID->text().isEmpty());
+            QVERIFY(screen.txtZrID->text().isEmpty());
+
+            focus(screen.txtZrID, QEvent::FocusIn);
+            QCOMPARE(ctx.session().CardTarget, int(kCardTransferIn));
+            presentCard(ctx, "M1");
+            QCOMPARE(screen.txtZrID->text(), QStringLiteral("M1"));
+            QVERIFY(screen.txtZcID->text().isEmpty());
+            QVERIFY(screen.lvTb->isEmpty()); // a read only fills the field
+            screen.cmdSearch->click();
+            QVERIFY(screen.lvTb->isEmpty()); // M1 never received a transfer
+            focus(screen.txtZrID, QEvent::FocusOut);
+            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
+
+            screen.txtZrID->setText(" M2 ");
+            focus(screen.txtZcID, QEvent::FocusIn);
+            QCOMPARE(ctx.session().CardTarget, int(kCardTransferOut));
+            presentCard(ctx, "M1");
+            QCOMPARE(screen.txtZcID->text(), QStringLiteral("M1"));
+            screen.cmdSearch->click();
+            QCOMPARE(screen.txtZrID->text(), QStringLiteral("M2"));
+            QCOMPARE(screen.lvTb->table().rowCount(), 1);
+            // Closed while a card field still has the focus.
+            screen.reject();
+            QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        }
+        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+    }
+
+    void balanceSearchWarnsOfAMissingOrUnknownCard() {
+        test::Counter counter;
+        seed(counter);
+        FrmYuee screen(counter.ctx);
+        screen.txtID->setText("   ");
+        screen.cmdSearch->click();
+        QCOMPARE(counter.prompter.shown.size(), 1);
+        QCOMPARE(counter.prompter.last().title, QStringLiteral("提示"));
+        QCOMPARE(counter.prompter.last().text, QStringLiteral("请输入会员卡号！"));
+        QCOMPARE(counter.prompter.last().icon, PromptIcon::Warning);
+        QVERIFY(screen.txtID->text().isEmpty());
+
+        screen.cmdAll->click();
+        QCOMPARE(screen.lvTb->table().rowCount(), 3);
+        screen.txtID->setText("NOBODY");
+        screen.cmdSearch->click();
+        QCOMPARE(counter.prompter.shown.size(), 2);
+        QCOMPARE(counter.prompter.last().text, QStringLiteral("您输入的卡号不存在！"));
+        QVERIFY(screen.lvTb->isEmpty());
+        QCOMPARE(screen.txtID->selectedText(), QStringLiteral("NOBODY"));
+
+        screen.txtID->setText(" M2 "); // reported lost, still listed
+        screen.cmdSearch->click();
+        QCOMPARE(counter.prompter.shown.size(), 2);
+        QCOMPARE(screen.lvTb->table().rows,
+                 QList<QStringList>({{"M2", QStringLiteral("李四"), QStringLiteral("3元")}}));
+    }
+
+    void exportCancelledWritesNothingAndTheLogIsNotExported() {
+        test::Counter counter;
+        seed(counter);
+        const QStringList before = QDir(counter.dir.path()).entryList(QDir::Files);
+        FrmCzjl screen(counter.ctx);
+        screen.cmdSearch->click();
+        QVERIFY(!screen.lvTb->isEmpty());
+        screen.cmdExcel->click(); // no file chosen: the prompter cancels the save dialog
+        QCOMPARE(QDir(counter.dir.path()).entryList(QDir::Files), before);
+        for (const auto& shown : counter.prompter.shown) {
+            QVERIFY(shown.kind == test::TestPrompter::Kind::SaveFile);
+        }
+        QCOMPARE(screen.lvTb->table().rowCount(), 1); // the list is untouched
+
+        FrmRizhi log(counter.ctx);
+        QVERIFY(!log.findChild<QPushButton*>("cmdExcel"));
+        QVERIFY(!log.findChild<QPushButton*>("cmdPrint"));
+        FrmJbgl handovers(counter.ctx);
+        QVERIFY(handovers.cmdExcel);
+        QVERIFY(!handovers.findChild<QPushButton*>("cmdClose"));
+    }
+};
+
+QTEST_MAIN(RecordScreensTest)
+#include "RecordScreensTest.moc"

@@ -1,0 +1,195 @@
+#include "Counter.h"
+
+#include "devices/reader/CardReader.h"
+#include "ui/CardRouting.h"
+#include "ui/reports/FrmMemXf.h"
+#include "ui/reports/FrmYyqk.h"
+#include "ui/widgets/ReportList.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace norvex;
+
+namespace {
+
+template <typename T> T* child(QWidget& w, const char* name) {
+    T* found = w.findChild<T*>(name);
+    if (!found) {
+        qFatal("no control %s", name);
+    }
+    return found;
+}
+
+qint64 sale(Database& db, const QString& card, double cash, double storedValue,
+            const QDateTime& when, const QString& op = "admin") {
+    db.execute("INSERT INTO con(MberID, xjfk, czkfk, createtime, czy) VALUES (?, ?, ?, ?, ?)",
+               {card, cash, storedValue, when, op});
+    const qint64 id = db.lastInsertId();
+    db.execute("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, je) "
+               "VALUES (?, 'SP' || ?, '商品', ?, 100, ?, 1, ?)",
+               {id, id, cash + storedValue, cash + storedValue, cash + storedValue});
+    return id;
+}
+
+QStringList column(const ReportList* list, int c) {
+    QStringList cells;
+    for (const QStringList& row : list->table().rows) {
+        cells << row.value(c);
+    }
+    return cells;
+}
+
+void clickRow(ReportList* list, int row) {
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void readCard(AppContext& ctx, const QString& data) {
+    static_cast<SimulatedCardReader&>(*ctx.devices().reader).presentCard(data);
+}
+
+} // namespace
+
+class ReportScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void consumptionSummaryListsTodaysSalesAndTheLinesOfTheClickedOne() {
+        test::Counter counter; // today is 2026-05-20
+        AppContext& ctx = counter.ctx;
+        Database& db = ctx.store();
+        db.execute("INSERT INTO mber(id, name, lv) VALUES ('100000000001', '张三', '普通会员')");
+        const qint64 early =
+            sale(db, "100000000001", 20, 30.5, QDateTime(QDate(2026, 5, 20), QTime(8, 0)));
+        const qint64 late =
+            sale(db, "000000000000", 7, 0, QDateTime(QDate(2026, 5, 20), QTime(23, 59, 59)));
+        sale(db, "100000000001", 1, 0, QDateTime(QDate(2026, 5, 19), QTime(23, 59, 59)));
+        QLineEdit consoleSearch;
+        CardTargetScope console(ctx, kCardConsoleSearch, &consoleSearch);
+
+        {
+            FrmMemXf screen(ctx);
+            screen.show();
+            QCOMPARE(screen.windowTitle(), QStringLiteral("会员消费统计"));
+            QCOMPARE(child<QDateEdit>(screen, "dtStart")->date(), QDate(2026, 5, 20));
+            QCOMPARE(child<QComboBox>(screen, "comCzy")->currentText(), QStringLiteral("不限"));
+            QCOMPARE(child<QComboBox>(screen, "comCzy2")->itemText(1), QStringLiteral("admin"));
+            auto* records = child<ReportList>(screen, "lvXfjl");
+            auto* lines = child<ReportList>(screen, "lvXfxx");
+            QVERIFY(records->isEmpty()); // nothing until asked
+            QCOMPARE(ctx.session().CardTarget, int(kCardConsumptionReport));
+
+            child<QPushButton>(screen, "cmdSearch")->click();
+            QCOMPARE(column(records, 0),
+                     QStringList({QString::number(late), QString::number(early)}));
+            QCOMPARE(records->table().rows[1][3], QStringLiteral("张三"));
+            QCOMPARE(records->table().rows[1][5], QStringLiteral("50.5元"));
+            QCOMPARE(column(lines, 0), QStringList({"SP" + QString::number(late)}));
+            QVERIFY(child<QPushButton>(screen, "cmdSearch")->isEnabled());
+            QVERIFY(child<QLabel>(screen, "picShow1")->isHidden());
+
+            clickRow(records, 1);
+            QCOMPARE(column(lines, 0), QStringList({"SP" + QString::number(early)}));
+            QCOMPARE(lines->table().rows[0][2], QStringLiteral("50.5元"));
+
+            // A card read into the summary tab fills its card field and searches at once.
+            readCard(ctx, "XXXX100000000001");
+            QCOMPARE(child<QLineEdit>(screen, "txtID")->text(), QStringLiteral("100000000001"));
+            QCOMPARE(column(records, 0), QStringList({QString::number(early)}));
+            QVERIFY(consoleSearch.text().isEmpty());
+            QVERIFY(counter.prompter.empty());
+        }
+        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+    }
+
+    void consumptionDetailTakesCardReadsOnItsOwnTab() {
+        test::Counter counter;
+        AppContext& ctx = counter.ctx;
+        Database& db = ctx.store();
+        sale(db, "123456789012", 5, 0, QDateTime(QDate(2026, 5, 18), QTime(10, 0)));
+        sale(db, "000000000000", 3, 0, QDateTime(QDate(2026, 5, 20), QTime(11, 0)));
+        FrmMemXf screen(ctx);
+        screen.show();
+        child<QPushButton>(screen, "cmdTab1")->click();
+        QVERIFY(child<QWidget>(screen, "Pic1")->isHidden());
+        QVERIFY(!child<QWidget>(screen, "Pic2")->isHidden());
+        QCOMPARE(ctx.session().CardTarget, int(kCardConsumptionReport2));
+        child<QDateEdit>(screen, "dtStart2")->setDate(QDate(2026, 5, 1));
+        auto* detail = child<ReportList>(screen, "lvXfmx");
+
+        auto* card = child<QLineEdit>(screen, "txtID2");
+        card->setText("  000 ");
+        QTest::keyClick(card, Qt::Key_Return);
+        QCOMPARE(card->text(), QStringLiteral("000"));
+        QCOMPARE(column(detail, 3), QStringList({"000000000000"}));
+        QVERIFY(screen.isVisible()); // Return searched, it did not close the screen
+
+        readCard(ctx, "123456789012");
+        QCOMPARE(card->text(), QStringLiteral("123456789012"));
+        QCOMPARE(column(detail, 3), QStringList({"123456789012"}));
+        QVERIFY(child<QLineEdit>(screen, "txtID")->text().isEmpty());
+
+        child<QPushButton>(screen, "cmdTab0")->click();
+        QCOMPARE(ctx.session().CardTarget, int(kCardConsumptionReport));
+    }
+
+    void turnoverCountsEveryDayAndMonthAndIgnoresCardReads() {
+        test::Counter counter;
+        AppContext& ctx = counter.ctx;
+        Database& db = ctx.store();
+        sale(db, "100000000001", 10, 5, QDateTime(QDate(2026, 5, 18), QTime(10, 0)));
+        db.execute(
+            "INSERT INTO thjl(conid, MberID, je, createtime) VALUES (1, '100000000001', 3, ?)",
+            {QDateTime(QDate(2026, 5, 18), QTime(12, 0))});
+        sale(db, "100000000001", 2.5, 0, QDateTime(QDate(2026, 3, 31), QTime(23, 59, 59)));
+        QLineEdit consoleSearch;
+        CardTargetScope console(ctx, kCardConsoleSearch, &consoleSearch);
+        {
+            FrmYyqk screen(ctx);
+            screen.show();
+            QCOMPARE(screen.windowTitle(), QStringLiteral("营业情况统计"));
+            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
+            readCard(ctx, "100000000001");
+            QVERIFY(consoleSearch.text().isEmpty());
+
+            child<QDateEdit>(screen, "dtStart")->setDate(QDate(2026, 5, 17));
+            child<QPushButton>(screen, "cmdSearch1")->click();
+            auto* days = child<ReportList>(screen, "lvTb1");
+            const QList<QStringList> expectedDays = {
+                {"2026-05-17", "0元", "0元", "0元", "0元"},
+                {"2026-05-18", "15元", "5元", "10元", "3元"},
+                {"2026-05-19", "0元", "0元", "0元", "0元"},
+                {"2026-05-20", "0元", "0元", "0元", "0元"},
+            };
+            QCOMPARE(days->table().rows, expectedDays);
+            QCOMPARE(days->table().headers.first(), QStringLiteral("日期"));
+            QVERIFY(child<QPushButton>(screen, "cmdSearch1")->isEnabled());
+
+            child<QPushButton>(screen, "dcButton2")->click();
+            QVERIFY(child<QWidget>(screen, "Pic2")->isHidden());
+            auto* months = child<ReportList>(screen, "lvTb2");
+            QCOMPARE(child<QComboBox>(screen, "comY1")->currentText(), QStringLiteral("2026"));
+            QCOMPARE(child<QComboBox>(screen, "comY1")->itemText(0), QStringLiteral("1980"));
+            QCOMPARE(child<QComboBox>(screen, "comY2")->count(), 320);
+            child<QPushButton>(screen, "cmdSearch2")->click();
+            QCOMPARE(column(months, 0), QStringList({"2026-01"})); // the defaults
+            child<QComboBox>(screen, "comM2")->setCurrentText("5");
+            child<QPushButton>(screen, "cmdSearch2")->click();
+            QCOMPARE(column(months, 0),
+                     QStringList({"2026-01", "2026-02", "2026-03", "2026-04", "2026-05"}));
+            QCOMPARE(column(months, 1), QStringList({"0元", "0元", "2.5元", "0元", "15元"}));
+            child<QComboBox>(screen, "comM1")->setCurrentText("6");
+            child<QPushButton>(screen, "cmdSearch2")->click();
+            QVERIFY(months->isEmpty());
+            QVERIFY(counter.prompter.empty());
+        }
+        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+    }
+};
+
+QTEST_MAIN(ReportScreensTest)
+#include "ReportScreensTest.moc"

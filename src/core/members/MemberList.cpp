@@ -1,0 +1,144 @@
+#include "MemberList.h"
+
+#include "core/members/Member.h"
+#include "core/members/MemberAccount.h"
+#include "core/store/Amount.h"
+#include "core/store/Database.h"
+#include "core/store/Schema.h"
+
+#include <algorithm>
+
+namespace norvex {
+
+namespace {
+
+// A LIKE pattern that matches the typed text anywhere, its own wildcards taken literally.
+QString containsPattern(const QString& text) {
+    QString literal = text;
+    literal.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('%'), QLatin1String("\\%"))
+        .replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + literal + QLatin1Char('%');
+}
+
+QString sexText(qint64 sex) {
+    switch (sex) {
+    case 1:
+        return QStringLiteral("男");
+    case 2:
+        return QStringLiteral("女");
+    default:
+        return QStringLiteral("未知");
+    }
+}
+
+QString numberText(const Statement& row, const char* column) {
+    return row.isNull(column) ? QString() : GeneralFormat(NormalizeAmount(row.real(column)));
+}
+
+} // namespace
+
+MemberQuery simpleMemberSearch(const QString& text, const QString& level) {
+    MemberQuery q;
+    q.where = QStringLiteral("(id LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\')");
+    const QString pattern = containsPattern(text);
+    q.values << pattern << pattern;
+    if (!level.isEmpty()) {
+        q.where += QStringLiteral(" AND lv = ?");
+        q.values << level;
+    }
+    q.where += QStringLiteral(" AND st = 0");
+    return q;
+}
+
+MemberQuery disabledMembers() {
+    MemberQuery q;
+    q.where = QStringLiteral("st = 2");
+    return q;
+}
+
+int memberListPages(Database& db, const MemberQuery& query) {
+    const int rows = countMemberQuery(db, query);
+    return (rows + kMemberListPageSize - 1) / kMemberListPageSize;
+}
+
+QStringList memberListHeaders() {
+    return {QStringLiteral("卡号"),
+            QStringLiteral("姓名"),
+            QStringLiteral("性别"),
+            QStringLiteral("会员类型"),
+            QStringLiteral("消费总额（元）"),
+            QStringLiteral("消费次数"),
+            QStringLiteral("余额（元）"),
+            QStringLiteral("积分"),
+            QStringLiteral("累计充值金额（元）"),
+            QStringLiteral("联系电话"),
+            QStringLiteral("备注")};
+}
+
+ReportTable memberListPage(Database& db, const MemberQuery& query, int page) {
+    ReportTable table{memberListHeaders(), {}};
+    const int offset = (std::max(page, 1) - 1) * kMemberListPageSize;
+    const int limit = std::min(kMemberListPageSize, query.maxRows - offset);
+    if (page < 1 || limit <= 0) {
+        return table;
+    }
+    Statement s = db.prepare(QStringLiteral("SELECT * FROM mber WHERE ") + query.where +
+                             QStringLiteral(" ORDER BY rowid LIMIT ? OFFSET ?"));
+    int position = 1;
+    for (const QVariant& v : query.values) {
+        s.bind(position++, v);
+    }
+    s.bind(position++, limit);
+    s.bind(position, offset);
+    while (s.next()) {
+        table.rows.append({s.text("id"), s.text("name"), sexText(s.integer("sex")), s.text("lv"),
+                           numberText(s, "ljxfje"), numberText(s, "ljxfcs"), numberText(s, "ye"),
+                           numberText(s, "jf"), numberText(s, "ljczje"), s.text("tel"),
+                           s.text("ps")});
+    }
+    return table;
+}
+
+void reenableMember(Database& db, const QString& cardNumber) {
+    db.execute("UPDATE mber SET st = 0 WHERE id = ?", {cardNumber});
+}
+
+DisableOutcome disableMember(Database& db, const QString& cardNumber) {
+    // Conditional, so a member lost at another counter meanwhile is not turned into disabled.
+    if (db.execute("UPDATE mber SET st = 2 WHERE id = ? AND st = 0", {cardNumber}) == 1) {
+        return DisableOutcome::Disabled;
+    }
+    return db.scalar("SELECT 1 FROM mber WHERE id = ?", {cardNumber}).isNull()
+               ? DisableOutcome::NotFound
+               : DisableOutcome::AlreadyUnusable;
+}
+
+QString moneyActionRefusal(Database& db, const QString& cardNumber, MemberMoneyAction action,
+                           const QDateTime& now) {
+    const std::optional<Member> m = findMember(db, cardNumber);
+    if (!m || memberState(*m, now) == 0) {
+        return {};
+    }
+    return action == MemberMoneyAction::Recharge
+               ? QStringLiteral("当前会员的状态处于不可用状态，不能进行充值！")
+               : QStringLiteral("当前会员的状态处于不可用状态，不能进行转账！");
+}
+
+MemberDeletion deleteMember(Database& db, const QString& cardNumber) {
+    if (cardNumber == QLatin1String(kWalkInCardNumber)) {
+        return {false, QStringLiteral("无卡用户不允许被删除！")};
+    }
+    Transaction tx(db);
+    db.execute("DELETE FROM mber WHERE id = ?", {cardNumber});
+    db.execute("DELETE FROM xiangxi WHERE conid IN (SELECT id FROM con WHERE MberID = ?)",
+               {cardNumber});
+    db.execute("DELETE FROM con WHERE MberID = ?", {cardNumber});
+    db.execute("DELETE FROM dhjl WHERE MberID = ?", {cardNumber});
+    db.execute("DELETE FROM thjl WHERE MberID = ?", {cardNumber});
+    db.execute("DELETE FROM czjl WHERE MberID = ?", {cardNumber});
+    tx.commit();
+    return {true, {}};
+}
+
+} // namespace norvex

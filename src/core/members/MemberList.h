@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/members/AdvancedSearch.h"
+#include "core/reports/ReportTable.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace norvex {
+
+class Database;
+
+// The console's member list shows its query page by page.
+inline constexpr int kMemberListPageSize = 32;
+
+// Usable members whose card number or name contains the text as typed ("%" and "_" included),
+// of one level when `level` is not empty.
+MemberQuery simpleMemberSearch(const QString& text, const QString& level);
+// Every disabled member.
+MemberQuery disabledMembers();
+
+// Pages of the query's result (0 when it is empty).
+int memberListPages(Database& db, const MemberQuery& query);
+// The lines of one page (from 1), under the list's headers; no lines past the last page.
+ReportTable memberListPage(Database& db, const MemberQuery& query, int page);
+QStringList memberListHeaders();
+
+// Makes the member usable again, whatever its state; nothing happens for an unknown card.
+void reenableMember(Database& db, const QString& cardNumber);
+
+enum class DisableOutcome { Disabled, AlreadyUnusable, NotFound };
+// Disables a usable member; a member already lost or disabled stays as it is.
+DisableOutcome disableMember(Database& db, const QString& cardNumber);
+
+// Why the list refuses to recharge or transfer from a member; empty when it may.
+enum class MemberMoneyAction { Recharge, Transfer };
+QString moneyActionRefusal(Database& db, const QString& cardNumber, MemberMoneyAction action,
+                           const QDateTime& now);
+
+struct MemberDeletion {
+    bool deleted = false;
+    QString refusal; // the message shown when nothing was deleted
+};
+// Removes the member with its consumptions and their detail lines, redemptions, returns and
+// recharges in one transaction; its events and transfers stay. The walk-in member is refused.
+MemberDeletion deleteMember(Database& db, const QString& cardNumber);
+
+} // namespace norvex

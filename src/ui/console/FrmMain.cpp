@@ -4,6 +4,7 @@
 #include "FrmChangeChar.h"
 #include "FrmChangeOp.h"
 #include "HotKeys.h"
+#include "MemberListArea.h"
 #include "devices/drawer/CashDrawer.h"
 #include "devices/opener/DocumentOpener.h"
 #include "ui/AppContext.h"
@@ -22,9 +23,26 @@
 #include "ui/members/FrmAddremind.h"
 #include "ui/members/FrmRemind.h"
 #include "ui/members/frmVP.h"
+#include "ui/reports/ExportList.h"
+#include "ui/reports/FrmCzjl.h"
+#include "ui/reports/FrmGoodsXf.h"
+#include "ui/reports/FrmJbgl.h"
+#include "ui/reports/FrmJfcx.h"
+#include "ui/reports/FrmMemXf.h"
+#include "ui/reports/FrmRizhi.h"
+#include "ui/reports/FrmThjl.h"
+#include "ui/reports/FrmYuee.h"
+#include "ui/reports/FrmYyqk.h"
+#include "ui/reports/FrmZgjl.h"
+#include "ui/transactions/FrmChongzhi.h"
+#include "ui/transactions/FrmDHJF.h"
+#include "ui/transactions/FrmSpxf.h"
+#include "ui/transactions/FrmTuihuo.h"
+#include "ui/transactions/FrmZhijieXf.h"
 #include "ui/transactions/frmDxLogin.h"
 #include "ui/transactions/frmDxMoban.h"
 #include "ui/transactions/frmLvUp.h"
+#include "ui/transactions/frmZz.h"
 #include "ui/widgets/Controls.h"
 
 #include <QCloseEvent>
@@ -84,9 +102,69 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
         return dialog.IsOK;
     };
     PicXf->showPhoto = [this](const QString& path) { frmVP::showPhoto(ctx_, this, path); };
+    PicXf->openRecharge = [this] {
+        FrmChongzhi screen(ctx_, this);
+        if (!screen.SetID(PicXf->NowMberID)) {
+            return false;
+        }
+        screen.exec();
+        return screen.IsOK;
+    };
+    PicXf->openRedeem = [this] {
+        FrmDHJF screen(ctx_, this);
+        screen.SetID(PicXf->NowMberID);
+        screen.exec();
+        return screen.IsOK;
+    };
+    PicXf->openGoodsSale = [this] {
+        FrmSpxf screen(ctx_, this);
+        if (!screen.SetID(PicXf->NowMberID)) {
+            return;
+        }
+        screen.exec();
+        if (screen.IsOK) {
+            PicXf->ShowMber(PicXf->NowMberID);
+        }
+    };
+    PicXf->openDirectSale = [this] {
+        FrmZhijieXf screen(ctx_, this);
+        screen.SetID(PicXf->NowMberID);
+        screen.onPosted = [this] { PicXf->ShowMber(PicXf->NowMberID); };
+        screen.exec();
+    };
+    PicXf->openReturn = [this] {
+        FrmTuihuo screen(ctx_, this);
+        screen.onBalanceRefunded = [this] { PicXf->ShowMber(PicXf->NowMberID); };
+        screen.SetInfo(PicXf->NowMberID, PicXf->lvInfo->selectedCell(0).toLongLong());
+        screen.exec();
+    };
+    PicXf->printRecharges = [this] {
+        ExportList(ctx_, this, PicXf->lvCz,
+                   QStringLiteral("卡号：") + PicXf->NowMberID + QStringLiteral(" 充值记录报表"),
+                   true);
+    };
 
-    PicGl = new QWidget(this);
+    PicGl = new MemberListArea(ctx_, this);
     PicGl->setObjectName("PicGl");
+    PicGl->openRecharge = [this](const QString& card) {
+        FrmChongzhi screen(ctx_, this);
+        if (screen.SetID(card)) {
+            screen.exec();
+        }
+        if (screen.IsOK) {
+            PicGl->reloadList();
+        }
+    };
+    PicGl->openTransfer = [this](const QString& card) {
+        frmZz screen(ctx_, this);
+        if (!screen.SetID(card)) {
+            return;
+        }
+        screen.exec();
+        if (screen.IsOK) {
+            PicGl->reloadList();
+        }
+    };
 
     PicTj = new QWidget(this);
     PicTj->setObjectName("PicTj");
@@ -160,9 +238,21 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
         screen.exec();
     };
 
+    reportScreens[0] = [this] { openModal<FrmMemXf>(); };
+    reportScreens[1] = [this] { openModal<FrmGoodsXf>(); };
+    reportScreens[2] = [this] { openModal<FrmYyqk>(); };
+    reportScreens[3] = [this] { openModal<FrmCzjl>(); };
+    reportScreens[4] = [this] { openModal<FrmYuee>(); };
+    reportScreens[5] = [this] { openModal<FrmRizhi>(); };
+    reportScreens[6] = [this] { openModal<FrmJfcx>(); };
+    reportScreens[7] = [this] { openModal<FrmZgjl>(); };
+    reportScreens[8] = [this] { openModal<FrmThjl>(); };
+    reportScreens[9] = [this] { openModal<FrmJbgl>(); };
+
     workAreas = new QStackedWidget(this);
     workAreas->setObjectName("workAreas");
-    for (QWidget* area : {static_cast<QWidget*>(PicXf), PicGl, PicTj, PicSz}) {
+    for (QWidget* area :
+         {static_cast<QWidget*>(PicXf), static_cast<QWidget*>(PicGl), PicTj, PicSz}) {
         workAreas->addWidget(area);
     }
 
@@ -292,6 +382,7 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
 FrmMain::~FrmMain() {
     hotKeys_.reset();
     areaTarget_.reset();
+    PicGl->leave();
     PicXf->deactivateCardTarget();
 }
 
@@ -314,6 +405,7 @@ void FrmMain::showArea(int index) {
     RestartReader(ctx_);
     areaTarget_.reset();
     PicXf->deactivateCardTarget();
+    PicGl->leave();
     workAreas->setCurrentIndex(index);
     for (int i = 0; i < 4; ++i) {
         buttons[i]->setChecked(i == index);
@@ -321,7 +413,7 @@ void FrmMain::showArea(int index) {
     if (index == 0) {
         PicXf->activateCardTarget();
     } else if (index == 1) {
-        areaTarget_ = std::make_unique<CardTargetScope>(ctx_, kCardMemberList);
+        PicGl->enter();
     } else {
         areaTarget_ = std::make_unique<CardTargetScope>(ctx_, kCardNowhere);
     }

@@ -18,6 +18,7 @@ class AppContext;
 class CardTargetScope;
 class ConsumptionArea;
 class HotKeys;
+class MemberListArea;
 
 // The console the operator works in after login: four work areas, the settings and report
 // launchers, the side buttons, the status bar and the hot keys.
@@ -29,9 +30,9 @@ public:
 
     // The consumption area: member lookup, the member shown and its records.
     ConsumptionArea* PicXf;
-    QWidget* PicGl; // member management
-    QWidget* PicTj; // report launchers
-    QWidget* PicSz; // settings launchers
+    MemberListArea* PicGl; // member management
+    QWidget* PicTj;        // report launchers
+    QWidget* PicSz;        // settings launchers
     QStackedWidget* workAreas;
 
     const QString& NowMberID() const;
@@ -70,6 +71,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Report and settings screens open modally and are gone when they close.
+    template <class Screen> void openModal() {
+        Screen screen(ctx_, this);
+        screen.exec();
+    }
     void showArea(int index);
     void launchSetting(int index);
     void launchReport(int index);

@@ -1,6 +1,7 @@
 #include "TempStore.h"
 
 #include "core/members/MemberList.h"
+#include "core/members/MemberSearch.h"
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
 
@@ -232,4 +233,41 @@ TEST(MemberListTest, RechargeAndTransferRefuseUnusableOrExpiredMembers) {
         EXPECT_EQ(moneyActionRefusal(db, c.id, MemberMoneyAction::Transfer, now), c.transferRefusal)
             << c.id.toStdString();
     }
+}
+
+TEST(MemberListTest, TheIndexedSearchListsWhatTheScanLists) {
+    test::TempStore store;
+    Database& db = store.db();
+    {
+        Transaction tx(db);
+        // 1,000 members, every third disabled, every fifth of another level, a few phones.
+        for (int i = 1; i <= 1000; ++i) {
+            addMember(db, QStringLiteral("C%1").arg(i, 5, 10, QLatin1Char('0')),
+                      i % 7 == 0 ? QStringLiteral("王%1_x").arg(i) : QStringLiteral("Li%1").arg(i),
+                      i % 3 == 0 ? 2 : 0, i % 5 == 0 ? QStringLiteral("金卡") : "普通会员");
+        }
+        db.execute("UPDATE mber SET tel = 'C00002' WHERE id = 'C00999'");
+        tx.commit();
+    }
+    MemberSearchIndex index(db);
+    struct Case {
+        const char* text;
+        const char* level;
+    } cases[] = {
+        {"C0", ""}, {"c0", ""},      {"C00002", ""},  {"王", ""}, {"王", "金卡"}, {"_x", ""},
+        {"%", ""},  {"li9", "金卡"}, {"nothing", ""}, {"", ""},   {"", "金卡"},   {"00", "金卡"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text + std::string(" / ") + c.level);
+        const MemberQuery scanned = simpleMemberSearch(c.text, c.level);
+        const MemberQuery indexed = simpleMemberSearch(db, index, c.text, c.level);
+        EXPECT_EQ(allIds(db, indexed), allIds(db, scanned));
+    }
+
+    // Run again later, the named members that stopped matching drop out.
+    const MemberQuery q = simpleMemberSearch(db, index, "C0000", QString());
+    const QStringList before = allIds(db, q);
+    ASSERT_FALSE(before.isEmpty());
+    db.execute("UPDATE mber SET st = 2 WHERE id = ?", {before.first()});
+    EXPECT_EQ(allIds(db, q), before.mid(1));
 }

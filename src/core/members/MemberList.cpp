@@ -2,6 +2,7 @@
 
 #include "core/members/Member.h"
 #include "core/members/MemberAccount.h"
+#include "core/members/MemberSearch.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
@@ -48,6 +49,74 @@ MemberQuery simpleMemberSearch(const QString& text, const QString& level) {
         q.values << level;
     }
     q.where += QStringLiteral(" AND st = 0");
+    return q;
+}
+
+MemberQuery simpleMemberSearch(Database& db, MemberSearchIndex& index, const QString& text,
+                               const QString& level) {
+    MemberQuery q = simpleMemberSearch(text, level);
+    if (text.isEmpty()) {
+        return q; // every member matches: the plain query stops after its first rows anyway
+    }
+    // The index yields matches in store order; ask for more until maxRows usable ones are in
+    // hand or the matches run out. Hits on an exact phone number are no part of this search.
+    // Many matches of which few are usable (a common name at a rare level) are dense enough for
+    // the plain query, which stops at its first maxRows rows.
+    std::vector<qint64> rowids;
+    for (int limit = 2 * q.maxRows;; limit *= 4) {
+        if (limit > 8 * q.maxRows) {
+            return q;
+        }
+        const std::vector<MemberHit> hits = index.search(text, limit);
+        QStringList ids;
+        for (const MemberHit& hit : hits) {
+            if (hit.id.contains(text, Qt::CaseInsensitive) ||
+                hit.name.contains(text, Qt::CaseInsensitive)) {
+                ids << hit.id;
+            }
+        }
+        rowids.clear();
+        constexpr int kChunk = 500; // well under the engine's limit of bound values
+        for (qsizetype first = 0; first < ids.size(); first += kChunk) {
+            const QStringList chunk = ids.mid(first, kChunk);
+            QStringList places(chunk.size(), QStringLiteral("?"));
+            QString sql = QStringLiteral("SELECT rowid FROM mber WHERE id IN (%1) AND st = 0")
+                              .arg(places.join(QLatin1Char(',')));
+            if (!level.isEmpty()) {
+                sql += QStringLiteral(" AND +lv = ?"); // "+": find by card number, not by level
+            }
+            Statement s = db.prepare(sql);
+            int position = 1;
+            for (const QString& id : chunk) {
+                s.bind(position++, id);
+            }
+            if (!level.isEmpty()) {
+                s.bind(position, level);
+            }
+            while (s.next()) {
+                rowids.push_back(s.integerAt(0));
+            }
+        }
+        if (int(rowids.size()) >= q.maxRows || int(hits.size()) < limit) {
+            break;
+        }
+    }
+    std::sort(rowids.begin(), rowids.end());
+    rowids.resize(std::min(rowids.size(), std::size_t(q.maxRows)));
+    if (rowids.empty()) {
+        q.where = QStringLiteral("0");
+        q.values.clear();
+        return q;
+    }
+    QVariantList values;
+    for (qint64 rowid : rowids) {
+        values << rowid;
+    }
+    q.where =
+        QStringLiteral("rowid IN (%1) AND %2")
+            .arg(QStringList(qsizetype(rowids.size()), QStringLiteral("?")).join(QLatin1Char(',')),
+                 q.where);
+    q.values = values + q.values;
     return q;
 }
 

@@ -9,6 +9,7 @@
 namespace norvex {
 
 class Database;
+class MemberSearchIndex;
 
 // The console's member list shows its query page by page.
 inline constexpr int kMemberListPageSize = 32;
@@ -16,6 +17,11 @@ inline constexpr int kMemberListPageSize = 32;
 // Usable members whose card number or name contains the text as typed ("%" and "_" included),
 // of one level when `level` is not empty.
 MemberQuery simpleMemberSearch(const QString& text, const QString& level);
+// The same search, its members found through the in-memory index instead of a scan of every
+// member: the query names them by rowid (at most maxRows) and keeps the conditions, so running
+// it again later still drops members that no longer match.
+MemberQuery simpleMemberSearch(Database& db, MemberSearchIndex& index, const QString& text,
+                               const QString& level);
 // Every disabled member.
 MemberQuery disabledMembers();
 

@@ -161,7 +161,14 @@ QString MemberListArea::selectedCard() const {
 void MemberListArea::query() {
     NowMberListPage = 1;
     const QString level = comLv->currentIndex() > 0 ? comLv->currentText() : QString();
-    ShowMberList(simpleMemberSearch(txtIDName->text(), level));
+    MemberQuery search;
+    if (!runGuarded(ctx_, this, [&] {
+            search =
+                simpleMemberSearch(ctx_.store(), ctx_.memberSearch(), txtIDName->text(), level);
+        })) {
+        return;
+    }
+    ShowMberList(search);
     txtIDName->selectAll();
     txtIDName->setFocus();
 }

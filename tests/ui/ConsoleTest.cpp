@@ -68,6 +68,24 @@ private slots:
         QCOMPARE(noSettings.main->workAreas->currentIndex(), 0);
     }
 
+    void everyReportLauncherOpensItsScreen() {
+        Console c;
+        c.click("cmdMemtj");
+        const char* const screens[] = {"FrmMemXf", "FrmGoodsXf", "FrmYyqk", "FrmCzjl", "FrmYuee",
+                                       "FrmRizhi", "FrmJfcx",    "FrmZgjl", "FrmThjl", "FrmJbgl"};
+        for (int i = 0; i < 10; ++i) {
+            QString opened;
+            test::whenModal([&](QWidget* w) {
+                opened = QString::fromLatin1(w->metaObject()->className());
+                static_cast<QDialog*>(w)->reject();
+            });
+            c.click(qPrintable(QStringLiteral("ImgReport%1").arg(i)));
+            QCOMPARE(opened, QStringLiteral("norvex::") + screens[i]);
+            // Each screen gives the card reader back to the console when it closes.
+            QCOMPARE(c.ctx.session().CardTarget, int(kCardNowhere));
+        }
+    }
+
     void operatorAndBackupLaunchersNeedPermission12() {
         Console c("111111111110");
         int opened = 0;

@@ -40,6 +40,10 @@ bool verifyPassword(const QString& stored, const QString& typed) {
     return crypto_pwhash_str_verify(hash.constData(), utf8.constData(), utf8.size()) == 0;
 }
 
+bool memberPasswordMatches(const QString& stored, const QString& typed) {
+    return stored.isEmpty() ? typed.isEmpty() : verifyPassword(stored, typed);
+}
+
 bool HasPermission(const QString& permissions, int n) {
     if (n < 1 || n > permissions.size()) {
         return true;

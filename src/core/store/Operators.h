@@ -15,6 +15,8 @@ inline constexpr const char* kNewOperatorPermissions = "111011101000";
 // Salted, slow hash for storing a password; verifyPassword checks a typed one against it.
 QString hashPassword(const QString& password);
 bool verifyPassword(const QString& stored, const QString& typed);
+// A member's password: one without a password is opened by an empty entry only.
+bool memberPasswordMatches(const QString& stored, const QString& typed);
 
 // True unless position n (1-based) of the permission string is "0"; a position past the end
 // of the string grants the right.

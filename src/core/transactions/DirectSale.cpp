@@ -27,11 +27,6 @@ DirectSaleCheck refusedCheck(DirectSaleRefusal why, const char* text) {
     return c;
 }
 
-// A member without a password is opened by an empty entry only.
-bool memberPasswordMatches(const QString& stored, const QString& typed) {
-    return stored.isEmpty() ? typed.isEmpty() : verifyPassword(stored, typed);
-}
-
 // The quotient without binary noise, so 0.3 / 0.1 earns 3 points and not 2.
 std::optional<double> pointsQuotient(double amount, double yuanPerPoint) {
     if (!(yuanPerPoint > 0) || !std::isfinite(yuanPerPoint)) {

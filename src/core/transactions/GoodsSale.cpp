@@ -50,11 +50,6 @@ SaleCheck refusedCheck(SaleRefusal why, const char* text) {
     return c;
 }
 
-// A member without a password is opened by an empty entry only.
-bool memberPasswordMatches(const QString& stored, const QString& typed) {
-    return stored.isEmpty() ? typed.isEmpty() : verifyPassword(stored, typed);
-}
-
 QString balanceText(double balance) {
     return GeneralFormat(balance) + QStringLiteral("元");
 }

@@ -203,6 +203,9 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
 
     settingsScreens[0] = [this] {
         FrmGoods screen(ctx_, this);
+        screen.exportList = [this, &screen](const ReportTable& goods) {
+            ExportList(ctx_, &screen, goods, QStringLiteral("商品信息报表"), false);
+        };
         screen.exec();
     };
     settingsScreens[1] = [this] {

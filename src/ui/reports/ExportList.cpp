@@ -1,5 +1,7 @@
 #include "ui/reports/ExportList.h"
 
+#include <QAbstractButton>
+
 #include "devices/opener/DocumentOpener.h"
 #include "devices/printer/ReportPrinter.h"
 #include "ui/AppContext.h"
@@ -192,6 +194,14 @@ bool ExportList(AppContext& ctx, QWidget* parent, const ReportTable& table, cons
 bool ExportList(AppContext& ctx, QWidget* parent, const ReportList* list, const QString& title,
                 bool printMode) {
     return ExportList(ctx, parent, list->table(), title, printMode);
+}
+
+void connectExportButtons(AppContext& ctx, QWidget* parent, QAbstractButton* excel,
+                          QAbstractButton* print, const ReportList* list, const QString& title) {
+    QObject::connect(excel, &QAbstractButton::clicked, parent,
+                     [&ctx, parent, list, title] { ExportList(ctx, parent, list, title, false); });
+    QObject::connect(print, &QAbstractButton::clicked, parent,
+                     [&ctx, parent, list, title] { ExportList(ctx, parent, list, title, true); });
 }
 
 } // namespace norvex

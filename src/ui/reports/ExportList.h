@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 namespace norvex {
@@ -18,5 +19,9 @@ bool ExportList(AppContext& ctx, QWidget* parent, const ReportTable& table, cons
                 bool printMode);
 bool ExportList(AppContext& ctx, QWidget* parent, const ReportList* list, const QString& title,
                 bool printMode);
+
+// A report's export and print buttons, each running ExportList on the list with its title.
+void connectExportButtons(AppContext& ctx, QWidget* parent, QAbstractButton* excel,
+                          QAbstractButton* print, const ReportList* list, const QString& title);
 
 } // namespace norvex

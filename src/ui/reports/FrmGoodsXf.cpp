@@ -82,10 +82,7 @@ FrmGoodsXf::FrmGoodsXf(AppContext& ctx, QWidget* parent)
     resize(900, 560);
 
     connect(cmdSearch, &QPushButton::clicked, this, &FrmGoodsXf::search);
-    connect(cmdExcel, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvTb, kReportTitle, false); });
-    connect(cmdPrint, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvTb, kReportTitle, true); });
+    connectExportButtons(ctx_, this, cmdExcel, cmdPrint, lvTb, kReportTitle);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     ctx_.closeBusy();
 }

@@ -147,14 +147,9 @@ FrmMemXf::FrmMemXf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     connect(txtID, &QLineEdit::returnPressed, this, &FrmMemXf::searchRecords);
     connect(txtID2, &QLineEdit::returnPressed, this, &FrmMemXf::searchDetail);
     connect(lvXfjl, &ReportList::rowClicked, this, &FrmMemXf::showLinesOf);
-    connect(cmdExcel, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvXfjl, QStringLiteral("消费记录报表"), false); });
-    connect(cmdPrint, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvXfjl, QStringLiteral("消费记录报表"), true); });
-    connect(dcButton11, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvXfmx, QStringLiteral("会员消费明细报表"), false); });
-    connect(dcButton12, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvXfmx, QStringLiteral("会员消费明细报表"), true); });
+    connectExportButtons(ctx_, this, cmdExcel, cmdPrint, lvXfjl, QStringLiteral("消费记录报表"));
+    connectExportButtons(ctx_, this, dcButton11, dcButton12, lvXfmx,
+                         QStringLiteral("会员消费明细报表"));
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdClose2, &QPushButton::clicked, this, &QDialog::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) {

@@ -131,14 +131,10 @@ FrmYyqk::FrmYyqk(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     connect(dcButton2, &QPushButton::clicked, this, [this] { showTab(1); });
     connect(cmdSearch1, &QPushButton::clicked, this, &FrmYyqk::countDays);
     connect(cmdSearch2, &QPushButton::clicked, this, &FrmYyqk::countMonths);
-    connect(cmdExcel1, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvTb1, QStringLiteral("日营业额统计报表"), false); });
-    connect(cmdPrint1, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvTb1, QStringLiteral("日营业额统计报表"), true); });
-    connect(cmdExcel2, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvTb2, QStringLiteral("月营业额统计报表"), false); });
-    connect(cmdPrint2, &QPushButton::clicked, this,
-            [this] { ExportList(ctx_, this, lvTb2, QStringLiteral("月营业额统计报表"), true); });
+    connectExportButtons(ctx_, this, cmdExcel1, cmdPrint1, lvTb1,
+                         QStringLiteral("日营业额统计报表"));
+    connectExportButtons(ctx_, this, cmdExcel2, cmdPrint2, lvTb2,
+                         QStringLiteral("月营业额统计报表"));
     connect(cmdClose1, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdClose2, &QPushButton::clicked, this, &QDialog::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) {

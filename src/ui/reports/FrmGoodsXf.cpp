@@ -23,14 +23,6 @@ namespace {
 const QString kAnyCategory = QStringLiteral("不限");
 const QString kReportTitle = QStringLiteral("商品消费统计报表");
 
-QDateEdit* datePicker(QWidget* parent, const char* name, const QDate& day) {
-    auto* picker = new QDateEdit(day, parent);
-    picker->setObjectName(name);
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return picker;
-}
-
 } // namespace
 
 FrmGoodsXf::FrmGoodsXf(AppContext& ctx, QWidget* parent)

@@ -16,26 +16,12 @@ namespace norvex {
 
 namespace {
 
-QDateEdit* datePicker(QWidget* parent, const char* name, const QDate& day) {
-    auto* picker = new QDateEdit(day, parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return picker;
-}
-
 QLabel* busyPanel(QWidget* parent, const char* name) {
     auto* label = new QLabel(QStringLiteral("数据载入中..."), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
     label->hide();
     return label;
-}
-
-QLineEdit* cardField(QWidget* parent, const char* name) {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    return field;
 }
 
 QComboBox* operatorList(QWidget* parent, const char* name, const QStringList& choices) {
@@ -63,14 +49,6 @@ QHBoxLayout* filterRow(QDateEdit* start, QDateEdit* end, QComboBox* op, QLineEdi
     return row;
 }
 
-void setCaptionColour(QPushButton* button, bool selected) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText,
-                     selected ? QColor(Qt::blue)
-                              : QApplication::palette().color(QPalette::ButtonText));
-    button->setPalette(palette);
-}
-
 } // namespace
 
 FrmMemXf::FrmMemXf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
@@ -90,7 +68,7 @@ FrmMemXf::FrmMemXf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     dtStart = datePicker(Pic1, "dtStart", today);
     dtEnd = datePicker(Pic1, "dtEnd", today);
     comCzy = operatorList(Pic1, "comCzy", operators);
-    txtID = cardField(Pic1, "txtID");
+    txtID = named<QLineEdit>(Pic1, "txtID");
     cmdSearch = namedButton(Pic1, "cmdSearch", QStringLiteral("查询(&S)"));
     lvXfjl = new ReportList(Pic1);
     lvXfjl->setObjectName("lvXfjl");
@@ -116,7 +94,7 @@ FrmMemXf::FrmMemXf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
     dtStart2 = datePicker(Pic2, "dtStart2", today);
     dtEnd2 = datePicker(Pic2, "dtEnd2", today);
     comCzy2 = operatorList(Pic2, "comCzy2", operators);
-    txtID2 = cardField(Pic2, "txtID2");
+    txtID2 = named<QLineEdit>(Pic2, "txtID2");
     cmdSearch2 = namedButton(Pic2, "cmdSearch2", QStringLiteral("查询"));
     lvXfmx = new ReportList(Pic2);
     lvXfmx->setObjectName("lvXfmx");
@@ -171,8 +149,8 @@ void FrmMemXf::showTab(int index) {
     } else {
         cardScope_.emplace(ctx_, kCardConsumptionReport2, txtID2, [this] { searchDetail(); });
     }
-    setCaptionColour(cmdTab0, summary);
-    setCaptionColour(cmdTab1, !summary);
+    markSelected(cmdTab0, summary);
+    markSelected(cmdTab1, !summary);
 }
 
 void FrmMemXf::searchRecords() {

@@ -19,14 +19,6 @@ namespace {
 constexpr int kFirstYear = 1980;
 constexpr int kLastYear = 2299;
 
-QDateEdit* datePicker(QWidget* parent, const char* name, const QDate& day) {
-    auto* picker = new QDateEdit(day, parent);
-    picker->setObjectName(QString::fromLatin1(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return picker;
-}
-
 QComboBox* numberList(QWidget* parent, const char* name, int first, int last,
                       const QString& current) {
     auto* list = new QComboBox(parent);
@@ -36,20 +28,6 @@ QComboBox* numberList(QWidget* parent, const char* name, int first, int last,
     }
     list->setCurrentIndex(std::max(0, list->findText(current)));
     return list;
-}
-
-ReportList* reportList(QWidget* parent, const char* name) {
-    auto* list = new ReportList(parent);
-    list->setObjectName(QString::fromLatin1(name));
-    return list;
-}
-
-void setCaptionColour(QPushButton* button, bool selected) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText,
-                     selected ? QColor(Qt::blue)
-                              : QApplication::palette().color(QPalette::ButtonText));
-    button->setPalette(palette);
 }
 
 } // namespace
@@ -73,7 +51,7 @@ FrmYyqk::FrmYyqk(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     Pic2->setObjectName("Pic2");
     dtStart = datePicker(Pic2, "dtStart", today);
     dtEnd = datePicker(Pic2, "dtEnd", today);
-    lvTb1 = reportList(Pic2, "lvTb1");
+    lvTb1 = named<ReportList>(Pic2, "lvTb1");
     cmdSearch1 = namedButton(Pic2, "cmdSearch1", QStringLiteral("统计"));
     cmdExcel1 = namedButton(Pic2, "cmdExcel1", QStringLiteral("导出&Excel"));
     cmdPrint1 = namedButton(Pic2, "cmdPrint1", QStringLiteral("打印(&P)"));
@@ -96,7 +74,7 @@ FrmYyqk::FrmYyqk(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
     comM1 = numberList(Pic1, "comM1", 1, 12, QStringLiteral("1"));
     comY2 = numberList(Pic1, "comY2", kFirstYear, kLastYear, year);
     comM2 = numberList(Pic1, "comM2", 1, 12, QStringLiteral("1"));
-    lvTb2 = reportList(Pic1, "lvTb2");
+    lvTb2 = named<ReportList>(Pic1, "lvTb2");
     cmdSearch2 = namedButton(Pic1, "cmdSearch2", QStringLiteral("统计"));
     cmdExcel2 = namedButton(Pic1, "cmdExcel2", QStringLiteral("导出&Excel"));
     cmdPrint2 = namedButton(Pic1, "cmdPrint2", QStringLiteral("打印(&P)"));
@@ -149,8 +127,8 @@ void FrmYyqk::showTab(int index) {
     const bool perDay = index == 0;
     Pic2->setVisible(perDay);
     Pic1->setVisible(!perDay);
-    setCaptionColour(dcButton1, perDay);
-    setCaptionColour(dcButton2, !perDay);
+    markSelected(dcButton1, perDay);
+    markSelected(dcButton2, !perDay);
 }
 
 void FrmYyqk::countDays() {

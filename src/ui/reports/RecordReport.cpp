@@ -77,15 +77,8 @@ void RecordReport::done(int result) {
 void RecordReport::addDateRange(const QString& caption, QDateEdit*& start, QDateEdit*& end,
                                 const char* startName, const char* endName) {
     const QDate today = ctx_.clock().today();
-    const auto picker = [&](const char* name) {
-        auto* p = new QDateEdit(today, this);
-        p->setObjectName(QString::fromLatin1(name));
-        p->setCalendarPopup(true);
-        p->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        return p;
-    };
-    start = picker(startName);
-    end = picker(endName);
+    start = datePicker(this, startName, today);
+    end = datePicker(this, endName, today);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("从"), this));
     row->addWidget(start);

@@ -17,18 +17,6 @@ namespace norvex {
 
 namespace {
 
-QLabel* namedLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QLineEdit* namedEdit(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
 // An entry with its unit after it.
 QHBoxLayout* withUnit(QWidget* field, const QString& unit) {
     auto* row = new QHBoxLayout;
@@ -52,14 +40,14 @@ FrmChongzhi::FrmChongzhi(AppContext& ctx, QWidget* parent)
     lblID = namedLabel(this, "lblID", QStringLiteral("会员卡号："));
     lblName = namedLabel(this, "lblName", QStringLiteral("会员姓名："));
     lblYe = namedLabel(this, "lblYe", QStringLiteral("卡内余额："));
-    txtSsje = namedEdit(this, "txtSsje");
-    txtCzje = namedEdit(this, "txtCzje");
+    txtSsje = named<QLineEdit>(this, "txtSsje");
+    txtCzje = named<QLineEdit>(this, "txtCzje");
     txtCzje->setReadOnly(true);
     chkSd = new QCheckBox(QStringLiteral("手动修改"), this);
     chkSd->setObjectName("chkSd");
     lblShow = namedLabel(this, "lblShow", QString());
     lblShow->setWordWrap(true);
-    txtPs = namedEdit(this, "txtPs");
+    txtPs = named<QLineEdit>(this, "txtPs");
     cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
     cmdClose = namedButton(this, "cmdClose", QStringLiteral("取消(&C)"));

@@ -13,12 +13,6 @@
 
 namespace norvex {
 
-namespace {
-
-const QString kOkCaption = QStringLiteral("确定(&O)");
-
-} // namespace
-
 FrmCpay::FrmCpay(AppContext& ctx, const FrmSpxf& cart, QWidget* parent)
     : QDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmCpay");
@@ -30,7 +24,7 @@ FrmCpay::FrmCpay(AppContext& ctx, const FrmSpxf& cart, QWidget* parent)
     txtPwd = new QLineEdit(this);
     txtPwd->setObjectName("txtPwd");
     txtPwd->setEchoMode(QLineEdit::Password);
-    cmdOK = namedButton(this, "cmdOK", kOkCaption);
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
     cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
@@ -58,23 +52,11 @@ FrmCpay::FrmCpay(AppContext& ctx, const FrmSpxf& cart, QWidget* parent)
 }
 
 void FrmCpay::pay() {
-    cmdOK->setText(QStringLiteral("提交中..."));
-    cmdOK->setEnabled(false);
-    const std::optional<SaleOutcome> outcome =
-        PostCart(ctx_, this, cart_, SalePayment::storedValue(txtPwd->text()));
-    if (!outcome || !outcome->posted) {
-        cmdOK->setEnabled(true);
-        cmdOK->setText(kOkCaption);
-        if (outcome) {
-            ctx_.prompter().warn(this, outcome->message);
-            if (outcome->refusal == SaleRefusal::WrongPassword) {
-                txtPwd->selectAll();
-                txtPwd->setFocus();
-            }
-        }
+    Outcome = SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::storedValue(txtPwd->text()),
+                            SaleRefusal::WrongPassword, txtPwd);
+    if (!Outcome) {
         return;
     }
-    Outcome = outcome;
     IsOK = true;
     accept();
 }

@@ -54,23 +54,12 @@ void FrmMpay::showChange() {
 }
 
 void FrmMpay::pay() {
-    cmdOK->setText(QStringLiteral("提交中..."));
-    cmdOK->setEnabled(false);
-    const std::optional<SaleOutcome> outcome =
-        PostCart(ctx_, this, cart_, SalePayment::cash(LeadingNumber(txtXjfk->text())));
-    if (!outcome || !outcome->posted) {
-        cmdOK->setEnabled(true);
-        cmdOK->setText(QStringLiteral("确定(&O)"));
-        if (outcome) {
-            ctx_.prompter().warn(this, outcome->message);
-            if (outcome->refusal == SaleRefusal::CashShort) {
-                txtXjfk->selectAll();
-                txtXjfk->setFocus();
-            }
-        }
+    Outcome =
+        SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::cash(LeadingNumber(txtXjfk->text())),
+                      SaleRefusal::CashShort, txtXjfk);
+    if (!Outcome) {
         return;
     }
-    Outcome = outcome;
     IsOK = true;
     accept();
 }

@@ -36,12 +36,6 @@ QPushButton* plainButton(QWidget* parent, const char* name, const QString& capti
     return b;
 }
 
-QLabel* namedLabel(QWidget* parent, const char* name) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    return label;
-}
-
 bool isEnterKey(QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return false;
@@ -79,6 +73,28 @@ std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const FrmS
                            YuanText(outcome->amount), outcome->smsBalanceText);
     }
     return outcome;
+}
+
+std::optional<SaleOutcome> SubmitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
+                                         const FrmSpxf& cart, const SalePayment& payment,
+                                         SaleRefusal fieldRefusal, QLineEdit* field) {
+    const QString caption = ok->text();
+    ok->setText(QStringLiteral("提交中..."));
+    ok->setEnabled(false);
+    std::optional<SaleOutcome> outcome = PostCart(ctx, dialog, cart, payment);
+    if (outcome && outcome->posted) {
+        return outcome;
+    }
+    ok->setEnabled(true);
+    ok->setText(caption);
+    if (outcome) {
+        ctx.prompter().warn(dialog, outcome->message);
+        if (outcome->refusal == fieldRefusal) {
+            field->selectAll();
+            field->setFocus();
+        }
+    }
+    return std::nullopt;
 }
 
 FrmSpxf::FrmSpxf(AppContext& ctx, QWidget* parent)

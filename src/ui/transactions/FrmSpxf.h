@@ -107,6 +107,13 @@ GoodsSale CartSale(AppContext& ctx, const FrmSpxf& cart, const SalePayment& paym
 std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const FrmSpxf& cart,
                                     const SalePayment& payment);
 
+// Posts the cart for a payment dialog whose button shows "提交中..." meanwhile. A refusal is shown
+// and selects `field` when it is the refusal about that entry; the button comes back. The posted
+// outcome is returned; nothing after a refusal or a store failure.
+std::optional<SaleOutcome> SubmitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
+                                         const FrmSpxf& cart, const SalePayment& payment,
+                                         SaleRefusal fieldRefusal, QLineEdit* field);
+
 // "1元": an amount as the dialogs show it with its unit.
 QString YuanText(double amount);
 

@@ -15,18 +15,6 @@ namespace norvex {
 
 namespace {
 
-QLabel* namedLabel(QWidget* parent, const char* name, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
-QLineEdit* namedEdit(QWidget* parent, const char* name) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
-
 void showMember(const Member& m, QLabel* id, QLabel* name, QLabel* ye) {
     id->setText(QStringLiteral("卡号：") + m.id);
     name->setText(QStringLiteral("姓名：") + m.name);
@@ -42,13 +30,13 @@ frmZz::frmZz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     lblZcID = namedLabel(this, "lblZcID", QStringLiteral("卡号："));
     lblZcName = namedLabel(this, "lblZcName", QStringLiteral("姓名："));
     lblZcYe = namedLabel(this, "lblZcYe", QStringLiteral("余额："));
-    txtIDName = namedEdit(this, "txtIDName");
+    txtIDName = named<QLineEdit>(this, "txtIDName");
     cmdFind = namedButton(this, "cmdFind", QStringLiteral("查找(&F)"));
     lblZrID = namedLabel(this, "lblZrID", QStringLiteral("卡号："));
     lblZrName = namedLabel(this, "lblZrName", QStringLiteral("姓名："));
     lblZrYe = namedLabel(this, "lblZrYe", QStringLiteral("余额："));
-    txtJe = namedEdit(this, "txtJe");
-    txtPs = namedEdit(this, "txtPs");
+    txtJe = named<QLineEdit>(this, "txtJe");
+    txtPs = named<QLineEdit>(this, "txtPs");
     cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QApplication>
+#include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QString>
 
@@ -13,6 +17,37 @@ inline QPushButton* namedButton(QWidget* parent, const char* name, const QString
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+// A control of any kind made with only its parent, carrying its control name.
+template <class Control> Control* named(QWidget* parent, const char* name) {
+    auto* c = new Control(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+
+inline QLabel* namedLabel(QWidget* parent, const char* name, const QString& text = QString()) {
+    auto* label = named<QLabel>(parent, name);
+    label->setText(text);
+    return label;
+}
+
+// A date entry with a calendar, showing the store's date form.
+inline QDateEdit* datePicker(QWidget* parent, const char* name, const QDate& day) {
+    auto* picker = named<QDateEdit>(parent, name);
+    picker->setDate(day);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return picker;
+}
+
+// A tab-like button shows in blue while its page is the one shown.
+inline void markSelected(QPushButton* button, bool selected) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText,
+                     selected ? QColor(Qt::blue)
+                              : QApplication::palette().color(QPalette::ButtonText));
+    button->setPalette(palette);
 }
 
 // The row of a dialog's buttons, pushed to the right.

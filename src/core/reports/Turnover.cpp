@@ -89,8 +89,8 @@ void scanPeriods(Database& db, const QString& sql, const QDate& from, const QDat
         open = false;
     };
     while (rows.next()) {
-        const QByteArrayView key =
-            rows.utf8At(0).first(std::min<qsizetype>(keyLength, rows.utf8At(0).size()));
+        const QByteArrayView time = rows.utf8At(0);
+        const QByteArrayView key = time.first(std::min<qsizetype>(keyLength, time.size()));
         if (!open || key != QByteArrayView(keys[current])) {
             flush();
             while (current < keys.size() && QByteArrayView(keys[current]) < key) {

@@ -144,7 +144,7 @@ void goodsSale(benchmark::State& state, qint64 members, int lineCount) {
     QElapsedTimer timer;
     for (auto _ : state) {
         timer.start();
-        const SaleOutcome o = postGoodsSale(*db, sale);
+        const SaleOutcome o = postGoodsSale(*db, Operator{"admin", "111111111111"}, sale);
         posting.push_back(timer.nsecsElapsed());
         if (!o.posted) {
             state.SkipWithError(("refused: " + o.message.toStdString()).c_str());

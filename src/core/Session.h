@@ -57,6 +57,8 @@ struct Session {
     void recordLogin(const Operator& op, const QDateTime& now, const Settings& settings);
 
     bool HasPermission(int n) const { return norvex::HasPermission(CurrentPermissions, n); }
+    // The logged-in operator, as the core's operations take their actor.
+    Operator actor() const { return {CurrentOperator, CurrentPermissions}; }
     double RoundAmount(double x) const { return norvex::RoundAmount(x, Decimals); }
 };
 

@@ -5,6 +5,7 @@
 #include "core/store/DataFolder.h"
 #include "core/store/Database.h"
 #include "core/store/Operators.h"
+#include "core/store/Rights.h"
 #include "core/store/Settings.h"
 #include "devices/Devices.h"
 #include "ui/CardRouting.h"
@@ -58,7 +59,7 @@ public:
 
     // The house refusal for an operation the operator has no right to.
     void DenyMessage(QWidget* parent) {
-        prompter_.warn(parent, QStringLiteral("您没有权限执行此操作！"));
+        prompter_.warn(parent, QString::fromUtf8(kNoRightMessage));
     }
 
 private:

@@ -28,6 +28,7 @@ enum CardTargetCode : int {
     kCardBalanceQuery = 12,
     kCardIntroducer = 13,
     kCardLossReport = 14,
+    kCardLedger = 15, // balance and points ledger: card number
 };
 
 // The card number of a read: its last 12 characters.

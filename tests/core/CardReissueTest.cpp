@@ -71,7 +71,8 @@ TEST(CardReissue, MovesTheMemberAndEveryRecordButTransfersToTheNewNumber) {
     ASSERT_TRUE(before);
 
     const CardReissueOutcome out =
-        reissueCard(db, "A'1", "  11010119900101123X ", QStringLiteral(" N'2 "));
+        reissueCard(db, test::actor(), "A'1", "  11010119900101123X ", QStringLiteral(" N'2 "),
+                    QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
     ASSERT_TRUE(out.reissued()) << out.message.toStdString();
     EXPECT_EQ(out.newCardNumber, "N'2");
     EXPECT_TRUE(out.message.isEmpty());
@@ -125,7 +126,8 @@ TEST(CardReissue, AnEmptyStoredDocumentNumberMatchesAnEmptyTypedOne) {
         SCOPED_TRACE(c.name);
         test::TempStore store;
         addMember(store.db(), "E1", c.stored);
-        const CardReissueOutcome out = reissueCard(store.db(), "E1", c.typed, "E2");
+        const CardReissueOutcome out = reissueCard(store.db(), test::actor(), "E1", c.typed, "E2",
+                                                   QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
         EXPECT_TRUE(out.reissued()) << out.message.toStdString();
         EXPECT_TRUE(findMember(store.db(), "E2"));
     }
@@ -180,7 +182,9 @@ TEST(CardReissue, RefusalsCarryTheirMessageAndWriteNothing) {
     const QString before = snapshot(db);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CardReissueOutcome out = reissueCard(db, c.oldId, c.typedZjhm, c.typedNewId);
+        const CardReissueOutcome out =
+            reissueCard(db, test::actor(), c.oldId, c.typedZjhm, c.typedNewId,
+                        QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
         EXPECT_EQ(out.refusal, c.refusal);
         EXPECT_EQ(out.message, c.message);
         EXPECT_TRUE(out.newCardNumber.isEmpty());
@@ -197,7 +201,9 @@ TEST(CardReissue, AFailureOnTheLastRecordTableUndoesEverything) {
                      "BEGIN SELECT RAISE(ABORT, 'disk gone'); END;");
     const QString before = snapshot(db);
 
-    EXPECT_THROW(reissueCard(db, "A1", "Z", "N1"), StoreError);
+    EXPECT_THROW(
+        reissueCard(db, test::actor(), "A1", "Z", "N1", QDateTime(QDate(2026, 1, 1), QTime(12, 0))),
+        StoreError);
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(snapshot(db), before);
     EXPECT_TRUE(findMember(db, "A1"));

@@ -117,7 +117,7 @@ TEST_F(DirectSaleTest, EachPaymentWritesOneConsumptionWithoutGoods) {
         DirectSale s = sale(c.payment, 100);
         s.password = c.password;
 
-        const DirectSaleOutcome o = postDirectSale(db, s);
+        const DirectSaleOutcome o = postDirectSale(db, test::actor(), s);
         ASSERT_TRUE(o.posted) << o.message.toStdString();
         EXPECT_EQ(o.refusal, DirectSaleRefusal::None);
         EXPECT_EQ(o.memberName, "李四");
@@ -203,7 +203,7 @@ TEST_F(DirectSaleTest, EveryRefusalWritesNothing) {
         DirectSale s = storedValue(50);
         c.change(s);
         const Snapshot before = snapshot();
-        const DirectSaleOutcome o = postDirectSale(db, s);
+        const DirectSaleOutcome o = postDirectSale(db, test::actor(), s);
         EXPECT_FALSE(o.posted);
         EXPECT_EQ(o.refusal, c.refusal);
         EXPECT_EQ(o.message, QString::fromUtf8(c.message));
@@ -230,7 +230,7 @@ TEST_F(DirectSaleTest, MemberPointsRoundWhileTheRecordCutsTheFraction) {
     for (const DirectSale::Payment payment :
          {DirectSale::Payment::Cash, DirectSale::Payment::StoredValue}) {
         db.execute("UPDATE mber SET jf = 0 WHERE id = ?", {kCard});
-        const DirectSaleOutcome o = postDirectSale(db, sale(payment, 35));
+        const DirectSaleOutcome o = postDirectSale(db, test::actor(), sale(payment, 35));
         ASSERT_TRUE(o.posted) << o.message.toStdString();
         EXPECT_EQ(snapshot().jf, 4);
         EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o.consumptionId}).toLongLong(), 3);
@@ -241,7 +241,7 @@ TEST_F(DirectSaleTest, WithoutAPointsRateNoPointsAreEarned) {
     db.execute("UPDATE mber SET jf = 7 WHERE id = ?", {kCard});
     for (DirectSale s : {cash(100), storedValue(100)}) {
         s.yuanPerPoint = 0;
-        const DirectSaleOutcome o = postDirectSale(db, s);
+        const DirectSaleOutcome o = postDirectSale(db, test::actor(), s);
         ASSERT_TRUE(o.posted) << o.message.toStdString();
         EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o.consumptionId}).toLongLong(), 0);
     }
@@ -256,7 +256,7 @@ TEST_F(DirectSaleTest, ABalanceEqualToTheAmountIsEnoughAndLeavesNoNoise) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ye << " - " << c.amount);
         db.execute("UPDATE mber SET ye = ?, ljxfje = 0.1 WHERE id = ?", {c.ye, kCard});
-        const DirectSaleOutcome o = postDirectSale(db, storedValue(c.amount));
+        const DirectSaleOutcome o = postDirectSale(db, test::actor(), storedValue(c.amount));
         ASSERT_TRUE(o.posted) << o.message.toStdString();
         EXPECT_EQ(o.balance, 0.0);
         EXPECT_EQ(o.balanceText(), "0元");
@@ -270,10 +270,10 @@ TEST_F(DirectSaleTest, ABalanceEqualToTheAmountIsEnoughAndLeavesNoNoise) {
 TEST_F(DirectSaleTest, WalkInMemberConsumesLikeAMemberButIsNeverUpgraded) {
     Level silver;
     silver.name = "银卡";
-    ASSERT_TRUE(addLevel(db, silver));
+    ASSERT_TRUE(addLevel(db, test::actor(), silver));
     db.execute("UPDATE lv SET jf = 5 WHERE name = ?", {silver.name});
 
-    const DirectSaleOutcome o = postDirectSale(db, cash(100, kWalkInCardNumber));
+    const DirectSaleOutcome o = postDirectSale(db, test::actor(), cash(100, kWalkInCardNumber));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
     EXPECT_FALSE(o.level.changed);
     EXPECT_EQ(db.scalar("SELECT MberID FROM con WHERE id = ?", {o.consumptionId}).toString(),
@@ -284,7 +284,7 @@ TEST_F(DirectSaleTest, WalkInMemberConsumesLikeAMemberButIsNeverUpgraded) {
     EXPECT_EQ(walkIn.lv, "普通会员");
 
     // A member with the same points does rise.
-    const DirectSaleOutcome member = postDirectSale(db, cash(100));
+    const DirectSaleOutcome member = postDirectSale(db, test::actor(), cash(100));
     ASSERT_TRUE(member.posted);
     EXPECT_TRUE(member.level.changed);
     EXPECT_EQ(member.level.newLevel, "银卡");
@@ -295,14 +295,14 @@ TEST_F(DirectSaleTest, MemberWithoutPasswordPaysWithAnEmptyOne) {
     addMember("200000000002", 50, "");
     DirectSale s = storedValue(20, "200000000002");
     s.password = "1";
-    EXPECT_EQ(postDirectSale(db, s).refusal, DirectSaleRefusal::WrongPassword);
+    EXPECT_EQ(postDirectSale(db, test::actor(), s).refusal, DirectSaleRefusal::WrongPassword);
     s.password.clear();
-    EXPECT_TRUE(postDirectSale(db, s).posted);
+    EXPECT_TRUE(postDirectSale(db, test::actor(), s).posted);
     EXPECT_EQ(snapshot("200000000002").ye, 30);
 }
 
 TEST_F(DirectSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
-    const DirectSaleCheck check = checkDirectSale(db, storedValue(150));
+    const DirectSaleCheck check = checkDirectSale(db, test::actor(), storedValue(150));
     ASSERT_TRUE(check.passed);
 
     // The other counter takes most of the money after this one checked the balance.
@@ -320,7 +320,7 @@ TEST_F(DirectSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
 }
 
 TEST_F(DirectSaleTest, MemberDeletedAfterTheCheckRefusesTheCashSale) {
-    const DirectSaleCheck check = checkDirectSale(db, cash(30));
+    const DirectSaleCheck check = checkDirectSale(db, test::actor(), cash(30));
     ASSERT_TRUE(check.passed);
     otherCounter()->execute("DELETE FROM mber WHERE id = ?", {kCard});
     const DirectSaleOutcome o = writeDirectSale(db, check.checked);
@@ -332,7 +332,7 @@ TEST_F(DirectSaleTest, MemberDeletedAfterTheCheckRefusesTheCashSale) {
 TEST_F(DirectSaleTest, AFailureInTheMiddleLeavesNothing) {
     Level silver;
     silver.name = "银卡";
-    ASSERT_TRUE(addLevel(db, silver));
+    ASSERT_TRUE(addLevel(db, test::actor(), silver));
     db.execute("UPDATE lv SET jf = 5 WHERE name = ?", {silver.name});
     struct Case {
         const char* what;
@@ -349,12 +349,12 @@ TEST_F(DirectSaleTest, AFailureInTheMiddleLeavesNothing) {
         SCOPED_TRACE(c.what);
         db.executeScript(c.trigger);
         const Snapshot before = snapshot();
-        EXPECT_THROW(postDirectSale(db, storedValue(100)), StoreError);
+        EXPECT_THROW(postDirectSale(db, test::actor(), storedValue(100)), StoreError);
         EXPECT_EQ(snapshot(), before);
         EXPECT_FALSE(db.inTransaction());
         db.executeScript("DROP TRIGGER fail_mid");
     }
-    const DirectSaleOutcome o = postDirectSale(db, storedValue(100));
+    const DirectSaleOutcome o = postDirectSale(db, test::actor(), storedValue(100));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
     EXPECT_EQ(snapshot().ye, 100);
     EXPECT_EQ(snapshot().lv, "银卡");

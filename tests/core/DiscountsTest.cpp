@@ -19,13 +19,13 @@ void addGoodsRow(Database& db, const QString& spid, const QString& lb, double sj
     g.name = spid + "名";
     g.lb = lb;
     g.sj = sj;
-    ASSERT_TRUE(addGoods(db, g, "admin", kNow));
+    ASSERT_TRUE(addGoods(db, test::actor(), g, kNow));
 }
 
 void addLevelNamed(Database& db, const QString& name) {
     Level level;
     level.name = name;
-    ASSERT_TRUE(addLevel(db, level));
+    ASSERT_TRUE(addLevel(db, test::actor(), level));
 }
 
 using Rows = QList<QPair<QString, double>>;
@@ -73,22 +73,22 @@ TEST(Discounts, OneRowPerLevelAndOnlyFreeLevelsAreOffered) {
     EXPECT_EQ(levelsWithoutDiscount(store.db(), "A"),
               (QStringList{"普通会员", "VIP", "O'Brien \"金\""}));
 
-    ASSERT_TRUE(addGoodsDiscount(store.db(), "A", {"VIP", 80}));
-    ASSERT_TRUE(addGoodsDiscount(store.db(), "A", {"O'Brien \"金\"", 120}));
+    ASSERT_TRUE(addGoodsDiscount(store.db(), test::actor(), "A", {"VIP", 80}));
+    ASSERT_TRUE(addGoodsDiscount(store.db(), test::actor(), "A", {"O'Brien \"金\"", 120}));
     EXPECT_EQ(levelsWithoutDiscount(store.db(), "A"), QStringList{"普通会员"});
     // A second discount for a level replaces the first.
-    ASSERT_TRUE(addGoodsDiscount(store.db(), "A", {"VIP", 75}));
+    ASSERT_TRUE(addGoodsDiscount(store.db(), test::actor(), "A", {"VIP", 75}));
     EXPECT_EQ(discountsOf(store.db(), "A"), (Rows{{"O'Brien \"金\"", 120}, {"VIP", 75}}));
 
-    const DiscountOutcome gone = addGoodsDiscount(store.db(), "nope", {"VIP", 80});
+    const DiscountOutcome gone = addGoodsDiscount(store.db(), test::actor(), "nope", {"VIP", 80});
     EXPECT_FALSE(gone);
     EXPECT_EQ(gone.message, "此商品不存在！");
-    const DiscountOutcome noLevel = addGoodsDiscount(store.db(), "A", {"", 80});
+    const DiscountOutcome noLevel = addGoodsDiscount(store.db(), test::actor(), "A", {"", 80});
     EXPECT_FALSE(noLevel);
     EXPECT_EQ(noLevel.message, "请将信息填写完整！");
     EXPECT_TRUE(discountsOf(store.db(), "nope").isEmpty());
 
-    deleteGoodsDiscount(store.db(), "A", "O'Brien \"金\"");
+    deleteGoodsDiscount(store.db(), test::actor(), "A", "O'Brien \"金\"");
     EXPECT_EQ(discountsOf(store.db(), "A"), (Rows{{"VIP", 75}}));
 }
 
@@ -99,13 +99,13 @@ TEST(Discounts, ApplyingToTheCategoryGivesEveryGoodsExactlyTheseRows) {
     addGoodsRow(store.db(), "B", "Joe's \"饮料\"");
     addGoodsRow(store.db(), "C", "Joe's \"饮料\"");
     addGoodsRow(store.db(), "D", "零食");
-    ASSERT_TRUE(addGoodsDiscount(store.db(), "A", {"VIP", 80}));
-    ASSERT_TRUE(addGoodsDiscount(store.db(), "B", {"普通会员", 95}));
-    ASSERT_TRUE(addGoodsDiscount(store.db(), "D", {"VIP", 60}));
+    ASSERT_TRUE(addGoodsDiscount(store.db(), test::actor(), "A", {"VIP", 80}));
+    ASSERT_TRUE(addGoodsDiscount(store.db(), test::actor(), "B", {"普通会员", 95}));
+    ASSERT_TRUE(addGoodsDiscount(store.db(), test::actor(), "D", {"VIP", 60}));
     EXPECT_EQ(goodsCategory(store.db(), "A"), "Joe's \"饮料\"");
 
-    const DiscountOutcome outcome =
-        applyDiscountsToCategory(store.db(), "A", listGoodsDiscounts(store.db(), "A"));
+    const DiscountOutcome outcome = applyDiscountsToCategory(store.db(), test::actor(), "A",
+                                                             listGoodsDiscounts(store.db(), "A"));
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome.goodsCount, 3);
     for (const char* code : {"A", "B", "C"}) {
@@ -114,7 +114,7 @@ TEST(Discounts, ApplyingToTheCategoryGivesEveryGoodsExactlyTheseRows) {
     EXPECT_EQ(discountsOf(store.db(), "D"), (Rows{{"VIP", 60}}));
 
     // An empty list clears the discounts of the whole category.
-    ASSERT_TRUE(applyDiscountsToCategory(store.db(), "B", {}));
+    ASSERT_TRUE(applyDiscountsToCategory(store.db(), test::actor(), "B", {}));
     for (const char* code : {"A", "B", "C"}) {
         EXPECT_TRUE(discountsOf(store.db(), code).isEmpty()) << code;
     }
@@ -128,11 +128,12 @@ TEST(Discounts, ApplyingIsRefusedWithoutCategoryAndLandsWholeOrNotAtAll) {
     addGoodsRow(store.db(), "B", "饮料");
     addGoodsRow(store.db(), "C", "饮料");
     addGoodsRow(store.db(), "X", "");
-    ASSERT_TRUE(addGoodsDiscount(store.db(), "B", {"普通会员", 95}));
-    ASSERT_TRUE(addGoodsDiscount(store.db(), "X", {"VIP", 50}));
+    ASSERT_TRUE(addGoodsDiscount(store.db(), test::actor(), "B", {"普通会员", 95}));
+    ASSERT_TRUE(addGoodsDiscount(store.db(), test::actor(), "X", {"VIP", 50}));
 
     for (const char* code : {"X", "gone"}) {
-        const DiscountOutcome outcome = applyDiscountsToCategory(store.db(), code, {{"VIP", 80}});
+        const DiscountOutcome outcome =
+            applyDiscountsToCategory(store.db(), test::actor(), code, {{"VIP", 80}});
         EXPECT_FALSE(outcome) << code;
         EXPECT_EQ(outcome.message, "此商品没有类别！") << code;
     }
@@ -141,7 +142,8 @@ TEST(Discounts, ApplyingIsRefusedWithoutCategoryAndLandsWholeOrNotAtAll) {
     // A failure on the last goods leaves the earlier ones as they were.
     store.db().executeScript("CREATE TRIGGER fail_c BEFORE INSERT ON spdz WHEN new.spid = 'C' "
                              "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
-    EXPECT_THROW(applyDiscountsToCategory(store.db(), "A", {{"VIP", 80}}), StoreError);
+    EXPECT_THROW(applyDiscountsToCategory(store.db(), test::actor(), "A", {{"VIP", 80}}),
+                 StoreError);
     EXPECT_EQ(discountsOf(store.db(), "B"), (Rows{{"普通会员", 95}}));
     EXPECT_TRUE(discountsOf(store.db(), "A").isEmpty());
 }

@@ -76,7 +76,7 @@ protected:
     }
 
     void addGoodsRow(const QString& spid, double sj, qint32 jf, double kc) {
-        ASSERT_TRUE(addGoods(db, goodsRow(spid, sj, jf, kc), "admin", store.clock().now()));
+        ASSERT_TRUE(addGoods(db, test::actor(), goodsRow(spid, sj, jf, kc), store.clock().now()));
     }
 
     CartLine line(const QString& spid, double quantity) {
@@ -183,7 +183,7 @@ TEST_F(GoodsSaleTest, EveryRefusalWritesNothing) {
         GoodsSale s = sale(P::storedValue(kPassword));
         c.change(s);
         const Snapshot before = snapshot();
-        const SaleOutcome o = postGoodsSale(db, s);
+        const SaleOutcome o = postGoodsSale(db, test::actor(), s);
         EXPECT_FALSE(o.posted);
         EXPECT_EQ(o.refusal, c.refusal);
         EXPECT_EQ(o.message, QString::fromUtf8(c.message));
@@ -219,7 +219,7 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
                    {kCard});
         db.execute("UPDATE sp SET kc = CASE spid WHEN 'A' THEN 10 ELSE 3 END");
 
-        const SaleOutcome o = postGoodsSale(db, sale(c.payment));
+        const SaleOutcome o = postGoodsSale(db, test::actor(), sale(c.payment));
         ASSERT_TRUE(o.posted) << o.message.toStdString();
         EXPECT_EQ(o.amount, 28.25);
         EXPECT_EQ(o.points, 23); // round(1.5 x 2) + trunc(20 / 1)
@@ -270,8 +270,9 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
 }
 
 TEST_F(GoodsSaleTest, TotalsAndPointsAddUpOverSales) {
-    ASSERT_TRUE(postGoodsSale(db, sale(SalePayment::cash(30))).posted);
-    const SaleOutcome second = postGoodsSale(db, sale(SalePayment::storedValue(kPassword)));
+    ASSERT_TRUE(postGoodsSale(db, test::actor(), sale(SalePayment::cash(30))).posted);
+    const SaleOutcome second =
+        postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword)));
     ASSERT_TRUE(second.posted);
     const Snapshot s = snapshot();
     EXPECT_EQ(s.ljxfje, 56.5);
@@ -283,7 +284,8 @@ TEST_F(GoodsSaleTest, TotalsAndPointsAddUpOverSales) {
 }
 
 TEST_F(GoodsSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
-    const SaleCheck check = checkGoodsSale(db, sale(SalePayment::storedValue(kPassword)));
+    const SaleCheck check =
+        checkGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword)));
     ASSERT_TRUE(check.passed);
 
     // The other counter takes most of the money after this one checked the balance.
@@ -300,7 +302,8 @@ TEST_F(GoodsSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
 }
 
 TEST_F(GoodsSaleTest, AnotherCounterSellingTheStockFirstRefusesTheWholeSale) {
-    const SaleCheck check = checkGoodsSale(db, sale(SalePayment::storedValue(kPassword)));
+    const SaleCheck check =
+        checkGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword)));
     ASSERT_TRUE(check.passed);
     std::unique_ptr<Database> other = otherCounter();
     other->execute("UPDATE sp SET kc = 1 WHERE spid = 'B'");
@@ -314,7 +317,7 @@ TEST_F(GoodsSaleTest, AnotherCounterSellingTheStockFirstRefusesTheWholeSale) {
 }
 
 TEST_F(GoodsSaleTest, MemberDeletedAfterTheCheckRefusesTheSale) {
-    const SaleCheck check = checkGoodsSale(db, sale(SalePayment::cash(30)));
+    const SaleCheck check = checkGoodsSale(db, test::actor(), sale(SalePayment::cash(30)));
     ASSERT_TRUE(check.passed);
     otherCounter()->execute("DELETE FROM mber WHERE id = ?", {kCard});
     const Snapshot before = snapshot();
@@ -329,12 +332,13 @@ TEST_F(GoodsSaleTest, AFailureInTheMiddleLeavesNothing) {
     db.executeScript("CREATE TEMP TRIGGER fail_detail BEFORE INSERT ON xiangxi "
                      "WHEN new.spid = 'B' BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
     const Snapshot before = snapshot();
-    EXPECT_THROW(postGoodsSale(db, sale(SalePayment::storedValue(kPassword))), StoreError);
+    EXPECT_THROW(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword))),
+                 StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_detail");
-    EXPECT_TRUE(postGoodsSale(db, sale(SalePayment::storedValue(kPassword))).posted);
+    EXPECT_TRUE(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword))).posted);
 }
 
 TEST_F(GoodsSaleTest, SumsWithoutNoisePayAnEqualBalance) {
@@ -346,7 +350,7 @@ TEST_F(GoodsSaleTest, SumsWithoutNoisePayAnEqualBalance) {
         db.execute("UPDATE mber SET ye = 0.3, ljxfje = 0.1 WHERE id = ?", {kCard});
         GoodsSale s = sale(payment);
         s.lines = {line("C", 1), line("D", 1)};
-        const SaleOutcome o = postGoodsSale(db, s);
+        const SaleOutcome o = postGoodsSale(db, test::actor(), s);
         ASSERT_TRUE(o.posted) << o.message.toStdString();
         EXPECT_EQ(o.storedValuePaid, 0.3);
         EXPECT_EQ(o.smsBalanceText, "0元");
@@ -361,7 +365,7 @@ TEST_F(GoodsSaleTest, CashIsComparedRoundedButTheAmountIsStoredAsIs) {
     CartLine odd = line("A", 1);
     odd.amount = 10.004; // after a fractional quantity change at more decimals
     s.lines = {odd};
-    const SaleOutcome o = postGoodsSale(db, s);
+    const SaleOutcome o = postGoodsSale(db, test::actor(), s);
     ASSERT_TRUE(o.posted) << o.message.toStdString();
     EXPECT_EQ(db.scalar("SELECT xjfk FROM con WHERE id = ?", {o.consumptionId}).toDouble(), 10.004);
 }
@@ -370,17 +374,17 @@ TEST_F(GoodsSaleTest, SellingBeyondStockWhenAllowedStopsAtZero) {
     Settings(db).WriteSetting("kc", "yes");
     GoodsSale s = sale(SalePayment::cash(100));
     s.lines = {line("B", 3), line("B", 2)}; // stock 3
-    ASSERT_TRUE(postGoodsSale(db, s).posted);
+    ASSERT_TRUE(postGoodsSale(db, test::actor(), s).posted);
     EXPECT_EQ(db.scalar("SELECT kc FROM sp WHERE spid = 'B'").toDouble(), 0);
 
     Settings(db).WriteSetting("kc", "no");
     s.lines = {line("B", 0.5)};
-    EXPECT_EQ(postGoodsSale(db, s).message, "此商品库存不足！");
+    EXPECT_EQ(postGoodsSale(db, test::actor(), s).message, "此商品库存不足！");
 }
 
 TEST_F(GoodsSaleTest, WalkInMemberEarnsNoPoints) {
     GoodsSale s = sale(SalePayment::cash(30), kWalkInCardNumber);
-    const SaleOutcome o = postGoodsSale(db, s);
+    const SaleOutcome o = postGoodsSale(db, test::actor(), s);
     ASSERT_TRUE(o.posted);
     EXPECT_EQ(o.points, 0);
     const Snapshot after = snapshot(db, kWalkInCardNumber);
@@ -391,17 +395,19 @@ TEST_F(GoodsSaleTest, WalkInMemberEarnsNoPoints) {
 
 TEST_F(GoodsSaleTest, MemberWithoutPasswordPaysWithAnEmptyOne) {
     addMember("100000000002", 50, "");
-    EXPECT_EQ(postGoodsSale(db, sale(SalePayment::storedValue("1"), "100000000002")).message,
+    EXPECT_EQ(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue("1"), "100000000002"))
+                  .message,
               "密码错误！");
-    EXPECT_TRUE(postGoodsSale(db, sale(SalePayment::storedValue(""), "100000000002")).posted);
+    EXPECT_TRUE(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(""), "100000000002"))
+                    .posted);
 }
 
 TEST_F(GoodsSaleTest, PointsOfTheSaleRaiseTheLevel) {
     Level silver;
     silver.name = "银卡";
-    ASSERT_TRUE(addLevel(db, silver));
+    ASSERT_TRUE(addLevel(db, test::actor(), silver));
     db.execute("UPDATE lv SET jf = 20 WHERE name = ?", {silver.name});
-    const SaleOutcome o = postGoodsSale(db, sale(SalePayment::cash(30)));
+    const SaleOutcome o = postGoodsSale(db, test::actor(), sale(SalePayment::cash(30)));
     ASSERT_TRUE(o.posted);
     EXPECT_TRUE(o.level.changed);
     EXPECT_EQ(snapshot().lv, "银卡");

@@ -65,7 +65,7 @@ TEST(Goods, AddingStoresTheGoodsEnabledAndLogsIt) {
     g.jf = 7;
     g.kc = 12.5;
     g.zt = false; // a new goods is enabled whatever the caller holds
-    ASSERT_TRUE(addGoods(store.db(), g, kOperator, kNow));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), g, kNow));
 
     const std::optional<Goods> stored = findGoods(store.db(), g.spid);
     ASSERT_TRUE(stored);
@@ -87,10 +87,10 @@ TEST(Goods, AddingStoresTheGoodsEnabledAndLogsIt) {
 
 TEST(Goods, AnExistingCodeIsRefusedAndNothingIsWritten) {
     test::TempStore store;
-    ASSERT_TRUE(addGoods(store.db(), goods("1001", "可乐"), kOperator, kNow));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("1001", "可乐"), kNow));
 
     const CatalogueOutcome outcome =
-        addGoods(store.db(), goods("1001", "雪碧", "饮料", 99), kOperator, kNow);
+        addGoods(store.db(), test::actor(kOperator), goods("1001", "雪碧", "饮料", 99), kNow);
     EXPECT_FALSE(outcome);
     EXPECT_EQ(outcome.message, "商品编号不能重复！");
     EXPECT_EQ(store.db().scalar("SELECT count(*) FROM sp").toInt(), 1);
@@ -98,7 +98,7 @@ TEST(Goods, AnExistingCodeIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(logRows(store.db()).size(), 1);
 
     // Codes compare exactly: a trailing blank makes another goods.
-    EXPECT_TRUE(addGoods(store.db(), goods("1001 ", "雪碧"), kOperator, kNow));
+    EXPECT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("1001 ", "雪碧"), kNow));
     EXPECT_EQ(findGoods(store.db(), "1001 ")->name, "雪碧");
 }
 
@@ -126,8 +126,8 @@ TEST(Goods, TypedNumbersAreReadByTheirLeadingValue) {
 
 TEST(Goods, EditChangesAllButCodeAndStateAndIsLogged) {
     test::TempStore store;
-    ASSERT_TRUE(addGoods(store.db(), goods("1001", "可乐", "饮料"), kOperator, kNow));
-    ASSERT_TRUE(setGoodsEnabled(store.db(), "1001", false));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("1001", "可乐", "饮料"), kNow));
+    ASSERT_TRUE(setGoodsEnabled(store.db(), test::actor(), "1001", false));
 
     Goods changed = goods("1001", "O'Neil \"特\"", "零食'", 8.8);
     changed.dw = "包";
@@ -136,7 +136,7 @@ TEST(Goods, EditChangesAllButCodeAndStateAndIsLogged) {
     changed.kc = 40;
     changed.zt = true;
     const QDateTime later = kNow.addSecs(60);
-    ASSERT_TRUE(updateGoods(store.db(), changed, "李四", later));
+    ASSERT_TRUE(updateGoods(store.db(), test::actor("李四"), changed, later));
 
     const Goods stored = *findGoods(store.db(), "1001");
     EXPECT_EQ(stored.name, changed.name);
@@ -153,7 +153,8 @@ TEST(Goods, EditChangesAllButCodeAndStateAndIsLogged) {
 
     // Goods deleted meanwhile: refused, nothing logged.
     const int logged = logRows(store.db()).size();
-    const CatalogueOutcome gone = updateGoods(store.db(), goods("9999", "无"), kOperator, kNow);
+    const CatalogueOutcome gone =
+        updateGoods(store.db(), test::actor(kOperator), goods("9999", "无"), kNow);
     EXPECT_FALSE(gone);
     EXPECT_EQ(gone.message, "此商品不存在！");
     EXPECT_EQ(logRows(store.db()).size(), logged);
@@ -162,13 +163,13 @@ TEST(Goods, EditChangesAllButCodeAndStateAndIsLogged) {
 
 TEST(Goods, DeletingTakesItsDiscountsAlongAndIsLogged) {
     test::TempStore store;
-    ASSERT_TRUE(addGoods(store.db(), goods("it's", "薯片 \"辣\""), kOperator, kNow));
-    ASSERT_TRUE(addGoods(store.db(), goods("1002", "雪碧"), kOperator, kNow));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("it's", "薯片 \"辣\""), kNow));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("1002", "雪碧"), kNow));
     addDiscount(store.db(), "it's", "普通会员", 90);
     addDiscount(store.db(), "it's", "VIP", 80);
     addDiscount(store.db(), "1002", "VIP", 70);
 
-    ASSERT_TRUE(deleteGoods(store.db(), "it's", kOperator, kNow));
+    ASSERT_TRUE(deleteGoods(store.db(), test::actor(kOperator), "it's", kNow));
     EXPECT_FALSE(findGoods(store.db(), "it's"));
     EXPECT_EQ(discountCount(store.db(), "it's"), 0);
     EXPECT_EQ(discountCount(store.db(), "1002"), 1);
@@ -181,36 +182,38 @@ TEST(Goods, DeletingTakesItsDiscountsAlongAndIsLogged) {
     // Already gone: its stray discounts still go, but no goods deletion is logged.
     addDiscount(store.db(), "ghost", "VIP", 50);
     const int logged = logRows(store.db()).size();
-    deleteGoods(store.db(), "ghost", kOperator, kNow);
+    deleteGoods(store.db(), test::actor(kOperator), "ghost", kNow);
     EXPECT_EQ(discountCount(store.db(), "ghost"), 0);
     EXPECT_EQ(logRows(store.db()).size(), logged);
 }
 
 TEST(Goods, AWriteAndItsLogRowLandTogetherOrNotAtAll) {
     test::TempStore store;
-    ASSERT_TRUE(addGoods(store.db(), goods("1001", "可乐", "饮料"), kOperator, kNow));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("1001", "可乐", "饮料"), kNow));
     addDiscount(store.db(), "1001", "VIP", 80);
     // A log that cannot be written must take the change down with it.
     store.db().execute("DROP TABLE syslog");
 
-    EXPECT_THROW(addGoods(store.db(), goods("1002", "雪碧"), kOperator, kNow), StoreError);
+    EXPECT_THROW(addGoods(store.db(), test::actor(kOperator), goods("1002", "雪碧"), kNow),
+                 StoreError);
     EXPECT_FALSE(findGoods(store.db(), "1002"));
 
-    EXPECT_THROW(deleteGoods(store.db(), "1001", kOperator, kNow), StoreError);
+    EXPECT_THROW(deleteGoods(store.db(), test::actor(kOperator), "1001", kNow), StoreError);
     EXPECT_TRUE(findGoods(store.db(), "1001"));
     EXPECT_EQ(discountCount(store.db(), "1001"), 1);
 
-    EXPECT_THROW(updateGoods(store.db(), goods("1001", "改名"), kOperator, kNow), StoreError);
+    EXPECT_THROW(updateGoods(store.db(), test::actor(kOperator), goods("1001", "改名"), kNow),
+                 StoreError);
     EXPECT_EQ(findGoods(store.db(), "1001")->name, "可乐");
 
-    EXPECT_THROW(addCategory(store.db(), "零食", kOperator, kNow), StoreError);
+    EXPECT_THROW(addCategory(store.db(), test::actor(kOperator), "零食", kNow), StoreError);
     EXPECT_EQ(listCategories(store.db()), QStringList{});
 }
 
 TEST(Goods, CategoriesAreAddedAndDeletedWithTheirRefusals) {
     test::TempStore store;
-    ASSERT_TRUE(addCategory(store.db(), "饮料", kOperator, kNow));
-    ASSERT_TRUE(addCategory(store.db(), "Tom's \"零食\"", kOperator, kNow));
+    ASSERT_TRUE(addCategory(store.db(), test::actor(kOperator), "饮料", kNow));
+    ASSERT_TRUE(addCategory(store.db(), test::actor(kOperator), "Tom's \"零食\"", kNow));
     EXPECT_EQ(listCategories(store.db()), (QStringList{"饮料", "Tom's \"零食\""}));
 
     struct Refusal {
@@ -223,20 +226,21 @@ TEST(Goods, CategoriesAreAddedAndDeletedWithTheirRefusals) {
         {"", ""}, // nothing typed: nothing to say
     };
     for (const Refusal& r : refusals) {
-        const CatalogueOutcome outcome = addCategory(store.db(), r.name, kOperator, kNow);
+        const CatalogueOutcome outcome =
+            addCategory(store.db(), test::actor(kOperator), r.name, kNow);
         EXPECT_FALSE(outcome) << r.name;
         EXPECT_EQ(outcome.message, QString::fromUtf8(r.message)) << r.name;
     }
     EXPECT_EQ(listCategories(store.db()).size(), 2);
 
-    ASSERT_TRUE(addGoods(store.db(), goods("1001", "可乐", "饮料"), kOperator, kNow));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("1001", "可乐", "饮料"), kNow));
     EXPECT_TRUE(categoryHasGoods(store.db(), "饮料"));
-    const CatalogueOutcome inUse = deleteCategory(store.db(), "饮料", kOperator, kNow);
+    const CatalogueOutcome inUse = deleteCategory(store.db(), test::actor(kOperator), "饮料", kNow);
     EXPECT_FALSE(inUse);
     EXPECT_EQ(inUse.message, "此类别下已经有商品，请先删除此类别下的所有商品才能删除此类别！");
     EXPECT_TRUE(listCategories(store.db()).contains("饮料"));
 
-    ASSERT_TRUE(deleteCategory(store.db(), "Tom's \"零食\"", kOperator, kNow));
+    ASSERT_TRUE(deleteCategory(store.db(), test::actor(kOperator), "Tom's \"零食\"", kNow));
     EXPECT_EQ(listCategories(store.db()), QStringList{"饮料"});
 
     const QList<LogRow> log = logRows(store.db());
@@ -252,12 +256,14 @@ TEST(Goods, CategoriesAreAddedAndDeletedWithTheirRefusals) {
 
 TEST(Goods, ListsFollowTheQueryAndHideDisabledGoods) {
     test::TempStore store;
-    ASSERT_TRUE(addGoods(store.db(), goods("1001", "可乐", "饮料"), kOperator, kNow));
-    ASSERT_TRUE(addGoods(store.db(), goods("2001", "薯片 100%", "零食"), kOperator, kNow));
-    ASSERT_TRUE(addGoods(store.db(), goods("1002", "O'Neil 果汁", "饮料"), kOperator, kNow));
-    ASSERT_TRUE(addGoods(store.db(), goods("3_01", "毛巾"), kOperator, kNow));
-    ASSERT_TRUE(setGoodsEnabled(store.db(), "1002", false));
-    EXPECT_FALSE(setGoodsEnabled(store.db(), "nope", false));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("1001", "可乐", "饮料"), kNow));
+    ASSERT_TRUE(
+        addGoods(store.db(), test::actor(kOperator), goods("2001", "薯片 100%", "零食"), kNow));
+    ASSERT_TRUE(
+        addGoods(store.db(), test::actor(kOperator), goods("1002", "O'Neil 果汁", "饮料"), kNow));
+    ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), goods("3_01", "毛巾"), kNow));
+    ASSERT_TRUE(setGoodsEnabled(store.db(), test::actor(), "1002", false));
+    EXPECT_FALSE(setGoodsEnabled(store.db(), test::actor(), "nope", false));
 
     struct Case {
         GoodsQuery query;
@@ -280,7 +286,7 @@ TEST(Goods, ListsFollowTheQueryAndHideDisabledGoods) {
             << c.query.value.toStdString() << " " << c.includeDisabled;
     }
 
-    ASSERT_TRUE(setGoodsEnabled(store.db(), "1002", true));
+    ASSERT_TRUE(setGoodsEnabled(store.db(), test::actor(), "1002", true));
     EXPECT_TRUE(findGoods(store.db(), "1002")->zt);
     // Switching the state is not logged.
     EXPECT_EQ(logRows(store.db()).size(), 4);

@@ -53,9 +53,9 @@ TEST(Levels, ANewStoreHoldsTheDeliveredLevelAndListsInStoreOrder) {
     EXPECT_EQ(delivered[0].zk, 100);
     EXPECT_EQ(delivered[0].csje, 0);
 
-    ASSERT_TRUE(addLevel(store.db(), level("银卡")));
-    ASSERT_TRUE(addLevel(store.db(), level("金卡")));
-    ASSERT_TRUE(addLevel(store.db(), level("白金卡")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("银卡")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("金卡")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("白金卡")));
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "银卡", "金卡", "白金卡"}));
 }
 
@@ -82,7 +82,7 @@ TEST(Levels, TypedNumbersAreReadAsTheStoreKeepsThem) {
     for (const Case& c : cases) {
         const QString name = QString("等级%1").arg(++n);
         const Level entry = levelFromEntry(name, c.zk, c.csje, c.csjf);
-        ASSERT_TRUE(addLevel(store.db(), entry)) << c.zk;
+        ASSERT_TRUE(addLevel(store.db(), test::actor(), entry)) << c.zk;
         const auto stored = findLevel(store.db(), name);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->zk, c.storedZk) << "zk " << c.zk;
@@ -99,7 +99,7 @@ TEST(Levels, ANewLevelStartsWithoutRechargeRatioOrUpgradeThreshold) {
     Level entry = level("金卡", 20, 5, 90);
     entry.czbl = 30;
     entry.jf = 500;
-    ASSERT_TRUE(addLevel(store.db(), entry));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), entry));
     const auto stored = findLevel(store.db(), "金卡");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->czbl, 0);
@@ -111,7 +111,7 @@ TEST(Levels, ANewLevelStartsWithoutRechargeRatioOrUpgradeThreshold) {
 
 TEST(Levels, AddRefusesEmptyAndTakenNamesComparedExactly) {
     test::TempStore store;
-    ASSERT_TRUE(addLevel(store.db(), level("VIP")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("VIP")));
 
     struct Case {
         const char* name;
@@ -123,7 +123,7 @@ TEST(Levels, AddRefusesEmptyAndTakenNamesComparedExactly) {
     };
     for (const Case& c : cases) {
         const int before = levelNames(store.db()).size();
-        const LevelOutcome outcome = addLevel(store.db(), level(c.name, 5));
+        const LevelOutcome outcome = addLevel(store.db(), test::actor(), level(c.name, 5));
         EXPECT_EQ(bool(outcome), c.refusal == nullptr) << c.name;
         EXPECT_EQ(outcome.message, c.refusal ? QString::fromUtf8(c.refusal) : QString()) << c.name;
         EXPECT_EQ(levelNames(store.db()).size(), before + (c.refusal ? 0 : 1)) << c.name;
@@ -134,13 +134,13 @@ TEST(Levels, AddRefusesEmptyAndTakenNamesComparedExactly) {
 TEST(Levels, EditKeepsItsOwnNameAndRefusesAnotherLevelsName) {
     test::TempStore store;
     Level gold = level("金卡", 10, 1, 95);
-    ASSERT_TRUE(addLevel(store.db(), gold));
-    ASSERT_TRUE(addLevel(store.db(), level("银卡")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), gold));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("银卡")));
     store.db().execute("UPDATE lv SET czbl = 15, jf = 800 WHERE name = ?", {QString("金卡")});
     addMember(store.db(), "100000000001", "金卡");
 
     // Same name, new values: passes, and the recharge ratio and threshold stay.
-    ASSERT_TRUE(updateLevel(store.db(), "金卡", level("金卡", 30.5, 7, 85)));
+    ASSERT_TRUE(updateLevel(store.db(), test::actor(), "金卡", level("金卡", 30.5, 7, 85)));
     auto stored = findLevel(store.db(), "金卡");
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->csje, 30.5);
@@ -151,11 +151,12 @@ TEST(Levels, EditKeepsItsOwnNameAndRefusesAnotherLevelsName) {
 
     // Another level's name, or none: nothing changes anywhere.
     for (const char* taken : {"银卡", "普通会员"}) {
-        const LevelOutcome outcome = updateLevel(store.db(), "金卡", level(taken, 1, 1, 1));
+        const LevelOutcome outcome =
+            updateLevel(store.db(), test::actor(), "金卡", level(taken, 1, 1, 1));
         EXPECT_FALSE(outcome) << taken;
         EXPECT_EQ(outcome.message, QString::fromUtf8(kLevelNameTaken));
     }
-    EXPECT_EQ(updateLevel(store.db(), "金卡", level("")).message,
+    EXPECT_EQ(updateLevel(store.db(), test::actor(), "金卡", level("")).message,
               QString::fromUtf8(kLevelNameEmpty));
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "金卡", "银卡"}));
     EXPECT_EQ(findLevel(store.db(), "金卡")->zk, 85);
@@ -165,8 +166,8 @@ TEST(Levels, EditKeepsItsOwnNameAndRefusesAnotherLevelsName) {
 
 TEST(Levels, ARenameCarriesMembersAndGoodsDiscountsAlong) {
     test::TempStore store;
-    ASSERT_TRUE(addLevel(store.db(), level("金卡")));
-    ASSERT_TRUE(addLevel(store.db(), level("金卡2")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("金卡")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("金卡2")));
     addMember(store.db(), "100000000001", "金卡");
     addMember(store.db(), "100000000002", "金卡");
     addMember(store.db(), "100000000003", "金卡2");
@@ -175,7 +176,7 @@ TEST(Levels, ARenameCarriesMembersAndGoodsDiscountsAlong) {
     addDiscount(store.db(), "SP02", "金卡", 70);
     addDiscount(store.db(), "SP01", "金卡2", 60);
 
-    ASSERT_TRUE(updateLevel(store.db(), "金卡", level("钻石卡", 0, 0, 75)));
+    ASSERT_TRUE(updateLevel(store.db(), test::actor(), "金卡", level("钻石卡", 0, 0, 75)));
 
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "钻石卡", "金卡2"}));
     EXPECT_EQ(memberLevel(store.db(), "100000000001"), "钻石卡");
@@ -188,20 +189,20 @@ TEST(Levels, ARenameCarriesMembersAndGoodsDiscountsAlong) {
     EXPECT_EQ(count(store.db(), "SELECT count(*) FROM spdz WHERE lv = ?", "金卡2"), 1);
 
     // A case-only rename is a rename too.
-    ASSERT_TRUE(updateLevel(store.db(), "金卡2", level("金卡2 PLUS")));
-    ASSERT_TRUE(updateLevel(store.db(), "金卡2 PLUS", level("金卡2 plus")));
+    ASSERT_TRUE(updateLevel(store.db(), test::actor(), "金卡2", level("金卡2 PLUS")));
+    ASSERT_TRUE(updateLevel(store.db(), test::actor(), "金卡2 PLUS", level("金卡2 plus")));
     EXPECT_EQ(memberLevel(store.db(), "100000000003"), "金卡2 plus");
 }
 
 TEST(Levels, ARenameLandsWholeOrNotAtAll) {
     test::TempStore store;
-    ASSERT_TRUE(addLevel(store.db(), level("金卡", 10)));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("金卡", 10)));
     addMember(store.db(), "100000000001", "金卡");
     addDiscount(store.db(), "SP01", "金卡", 80);
     // The last write of the rename fails: the level and its members must keep the old name.
     store.db().executeScript("CREATE TRIGGER spdz_locked BEFORE UPDATE ON spdz "
                              "BEGIN SELECT RAISE(ABORT, 'locked'); END");
-    EXPECT_THROW(updateLevel(store.db(), "金卡", level("钻石卡", 99)), StoreError);
+    EXPECT_THROW(updateLevel(store.db(), test::actor(), "金卡", level("钻石卡", 99)), StoreError);
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "金卡"}));
     EXPECT_EQ(findLevel(store.db(), "金卡")->csje, 10);
     EXPECT_EQ(memberLevel(store.db(), "100000000001"), "金卡");
@@ -212,7 +213,7 @@ TEST(Levels, EditingAMissingLevelWritesNothing) {
     test::TempStore store;
     addMember(store.db(), "100000000001", "旧卡");
     addDiscount(store.db(), "SP01", "旧卡", 80);
-    EXPECT_TRUE(updateLevel(store.db(), "旧卡", level("新卡")));
+    EXPECT_TRUE(updateLevel(store.db(), test::actor(), "旧卡", level("新卡")));
     EXPECT_EQ(levelNames(store.db()), QStringList{"普通会员"});
     EXPECT_EQ(memberLevel(store.db(), "100000000001"), "旧卡");
     EXPECT_EQ(count(store.db(), "SELECT count(*) FROM spdz WHERE lv = ?", "旧卡"), 1);
@@ -220,34 +221,34 @@ TEST(Levels, EditingAMissingLevelWritesNothing) {
 
 TEST(Levels, DeleteIsRefusedWhileMembersHoldTheLevel) {
     test::TempStore store;
-    ASSERT_TRUE(addLevel(store.db(), level("金卡")));
-    ASSERT_TRUE(addLevel(store.db(), level("VIP")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("金卡")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("VIP")));
     addMember(store.db(), "100000000001", "金卡");
     addMember(store.db(), "100000000002", "vip");
 
     for (const char* held : {"金卡", "普通会员"}) { // the walk-in member holds 普通会员
-        const LevelOutcome outcome = deleteLevel(store.db(), held);
+        const LevelOutcome outcome = deleteLevel(store.db(), test::actor(), held);
         EXPECT_FALSE(outcome) << held;
         EXPECT_EQ(outcome.message, QString::fromUtf8(kLevelInUse)) << held;
     }
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "金卡", "VIP"}));
 
     // A member of "vip" does not hold "VIP"; once the last 金卡 member leaves, 金卡 goes too.
-    EXPECT_TRUE(deleteLevel(store.db(), "VIP"));
+    EXPECT_TRUE(deleteLevel(store.db(), test::actor(), "VIP"));
     store.db().execute("DELETE FROM mber WHERE id = ?", {QString("100000000001")});
-    EXPECT_TRUE(deleteLevel(store.db(), "金卡"));
+    EXPECT_TRUE(deleteLevel(store.db(), test::actor(), "金卡"));
     EXPECT_EQ(levelNames(store.db()), QStringList{"普通会员"});
 }
 
 TEST(Levels, DeleteLeavesTheGoodsDiscountsOfTheLevel) {
     test::TempStore store;
-    ASSERT_TRUE(addLevel(store.db(), level("金卡")));
-    ASSERT_TRUE(addLevel(store.db(), level("x' OR '1'='1")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("金卡")));
+    ASSERT_TRUE(addLevel(store.db(), test::actor(), level("x' OR '1'='1")));
     addDiscount(store.db(), "SP01", "金卡", 80);
     addDiscount(store.db(), "SP02", "金卡", 70);
 
-    EXPECT_TRUE(deleteLevel(store.db(), "金卡"));
-    EXPECT_TRUE(deleteLevel(store.db(), "x' OR '1'='1"));
+    EXPECT_TRUE(deleteLevel(store.db(), test::actor(), "金卡"));
+    EXPECT_TRUE(deleteLevel(store.db(), test::actor(), "x' OR '1'='1"));
     EXPECT_EQ(levelNames(store.db()), QStringList{"普通会员"});
     EXPECT_EQ(count(store.db(), "SELECT count(*) FROM spdz WHERE lv = ?", "金卡"), 2);
 }

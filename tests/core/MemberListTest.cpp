@@ -163,7 +163,8 @@ TEST(MemberListTest, DeletionRemovesTheMembersRecordsAndKeepsEventsAndTransfers)
     };
     const qint64 detailLines = db.scalar("SELECT count(*) FROM xiangxi").toLongLong();
 
-    const MemberDeletion done = deleteMember(db, "D'1");
+    const MemberDeletion done =
+        deleteMember(db, test::actor(), "D'1", QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
     EXPECT_TRUE(done.deleted);
     for (const char* sql : perMember) {
         EXPECT_EQ(count(db, sql, "D'1"), 0) << sql;
@@ -175,7 +176,8 @@ TEST(MemberListTest, DeletionRemovesTheMembersRecordsAndKeepsEventsAndTransfers)
 
     const QString walkIn = QString::fromLatin1(kWalkInCardNumber);
     db.execute("INSERT INTO czjl(MberID, czje) VALUES (?, 1)", {walkIn});
-    const MemberDeletion refused = deleteMember(db, walkIn);
+    const MemberDeletion refused =
+        deleteMember(db, test::actor(), walkIn, QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
     EXPECT_FALSE(refused.deleted);
     EXPECT_EQ(refused.refusal, QStringLiteral("无卡用户不允许被删除！"));
     EXPECT_EQ(count(db, "SELECT count(*) FROM mber WHERE id = ?", walkIn), 1);
@@ -190,12 +192,12 @@ TEST(MemberListTest, DisableOnlyUsableMembersAndReenableAny) {
     const auto state = [&db](const QString& id) {
         return db.scalar("SELECT st FROM mber WHERE id = ?", {id}).toInt();
     };
-    EXPECT_EQ(disableMember(db, "U1"), DisableOutcome::Disabled);
+    EXPECT_EQ(disableMember(db, test::actor(), "U1"), DisableOutcome::Disabled);
     EXPECT_EQ(state("U1"), 2);
-    EXPECT_EQ(disableMember(db, "U1"), DisableOutcome::AlreadyUnusable);
-    EXPECT_EQ(disableMember(db, "L1"), DisableOutcome::AlreadyUnusable);
+    EXPECT_EQ(disableMember(db, test::actor(), "U1"), DisableOutcome::AlreadyUnusable);
+    EXPECT_EQ(disableMember(db, test::actor(), "L1"), DisableOutcome::AlreadyUnusable);
     EXPECT_EQ(state("L1"), 1); // a lost card stays lost
-    EXPECT_EQ(disableMember(db, "NOBODY"), DisableOutcome::NotFound);
+    EXPECT_EQ(disableMember(db, test::actor(), "NOBODY"), DisableOutcome::NotFound);
 
     reenableMember(db, "U1");
     reenableMember(db, "L1");

@@ -5,6 +5,7 @@
 
 #include "core/catalogue/Goods.h"
 #include "core/catalogue/Levels.h"
+#include "core/maintenance/StoreCheck.h"
 #include "core/members/MemberAccount.h"
 #include "core/members/Registration.h"
 #include "core/store/Amount.h"
@@ -39,7 +40,7 @@ public:
         gold.csjf = 10;
         gold.zk = 85;
         gold.czbl = 5;
-        ASSERT_TRUE(addLevel(db_, gold));
+        ASSERT_TRUE(addLevel(db_, test::actor(), gold));
         for (auto [spid, price, points] : {std::tuple{"A", 9.99, 0}, std::tuple{"B", 5.5, 2},
                                            std::tuple{"C", 0.1, 0}, std::tuple{"D", 33.33, 1}}) {
             Goods g;
@@ -48,7 +49,7 @@ public:
             g.sj = price;
             g.jf = points;
             g.kc = 1e6;
-            ASSERT_TRUE(addGoods(db_, g, "admin", now()));
+            ASSERT_TRUE(addGoods(db_, test::actor(), g, now()));
         }
         Settings(db_).WriteSetting("czyhfs", "1"); // recharge bonus by the level's ratio
         for (int i = 0; i < 12; ++i) {
@@ -119,7 +120,7 @@ private:
         m.id = QStringLiteral("8%1").arg(cards.size() + 1, 11, 10, QLatin1Char('0'));
         m.name = QStringLiteral("会员%1").arg(cards.size() + 1);
         m.lv = pick(0, 1) ? "金卡" : "普通会员";
-        ASSERT_TRUE(registerMember(db_, m, "", "", now()).saved());
+        ASSERT_TRUE(registerMember(db_, test::actor(), m, "", "", now()).saved());
         Statement row = db_.query("SELECT ye, jf FROM mber WHERE id = ?", {m.id});
         ASSERT_TRUE(row.next());
         cards << m.id;
@@ -158,7 +159,7 @@ private:
         sale.operatorName = "admin";
         sale.now = now();
         sale.decimals = 2;
-        const SaleOutcome o = postGoodsSale(db_, sale);
+        const SaleOutcome o = postGoodsSale(db_, test::actor(), sale);
         count(o.posted);
         if (o.posted) {
             earnedPoints[card] += o.points;
@@ -173,7 +174,7 @@ private:
         sale.operatorName = "admin";
         sale.now = now();
         sale.yuanPerPoint = 10;
-        const DirectSaleOutcome o = postDirectSale(db_, sale);
+        const DirectSaleOutcome o = postDirectSale(db_, test::actor(), sale);
         count(o.posted);
         if (o.posted) {
             earnedPoints[sale.cardNumber] += o.memberPoints;
@@ -192,7 +193,7 @@ private:
         }
         r.operatorName = "admin";
         r.now = now();
-        count(postRecharge(db_, r).posted);
+        count(postRecharge(db_, test::actor(), r).posted);
     }
 
     void returnGoods() {
@@ -207,7 +208,7 @@ private:
         r.toStoredValue = r.cardNumber != QLatin1String(kWalkInCardNumber) && pick(0, 1) == 1;
         r.operatorName = "admin";
         r.now = now();
-        count(postReturn(db_, r).posted);
+        count(postReturn(db_, test::actor(), r).posted);
     }
 
     void transfer() {
@@ -219,7 +220,7 @@ private:
         t.amount = pick(0, 4) == 0 ? balance : money(balance * 1.2 + 1);
         t.operatorName = "admin";
         t.now = now();
-        count(postTransfer(db_, t).posted);
+        count(postTransfer(db_, test::actor(), t).posted);
     }
 
     void redeem() {
@@ -230,13 +231,13 @@ private:
         r.points = pick(0, int(points * 1.2) + 2) + (pick(0, 1) ? 0.5 : 0);
         r.operatorName = "admin";
         r.now = now();
-        count(postRedemption(db_, r).posted);
+        count(postRedemption(db_, test::actor(), r).posted);
     }
 
     void unredeem() {
         Statement row = db_.query("SELECT id, MberID FROM dhjl ORDER BY random() LIMIT 1");
         if (row.next()) {
-            deleteRedemption(db_, row.text("MberID"), row.integer("id"));
+            deleteRedemption(db_, test::actor(), row.text("MberID"), row.integer("id"), now());
         }
     }
 
@@ -305,4 +306,10 @@ TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
     // The walk-in member's balance is never touched.
     EXPECT_EQ(db.scalar("SELECT ye FROM mber WHERE id = ?", {QString(kWalkInCardNumber)}),
               walkInBalance);
+
+    // The ledger tells the same story, row by row, as the balances and the records.
+    for (const StoreDifference& d : checkStore(db)) {
+        ADD_FAILURE() << d.cardNumber.toStdString() << ": " << d.text.toStdString();
+    }
+    EXPECT_GT(db.scalar("SELECT count(*) FROM ledger").toInt(), counter.posted);
 }

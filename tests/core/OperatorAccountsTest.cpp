@@ -23,7 +23,7 @@ int operatorCount(Database& db) {
 
 TEST(OperatorAccounts, NewOperatorGetsDefaultRightsAndAHashedPassword) {
     test::TempStore store;
-    ASSERT_TRUE(addOperator(store.db(), "  小王 ", "pw'1\"", "pw'1\""));
+    ASSERT_TRUE(addOperator(store.db(), test::actor(), "  小王 ", "pw'1\"", "pw'1\""));
     EXPECT_EQ(Operators(store.db()).names(), (QStringList{"admin", "小王"}));
     EXPECT_EQ(storedPermissions(store.db(), "小王"), "111011101000");
 
@@ -40,14 +40,14 @@ TEST(OperatorAccounts, NewOperatorGetsDefaultRightsAndAHashedPassword) {
     EXPECT_FALSE(Operators(store.db()).authenticate("  小王 ", "pw'1\""));
 
     // An empty password is allowed and is needed to log in.
-    ASSERT_TRUE(addOperator(store.db(), "空", "", ""));
+    ASSERT_TRUE(addOperator(store.db(), test::actor(), "空", "", ""));
     EXPECT_TRUE(Operators(store.db()).authenticate("空", ""));
     EXPECT_FALSE(Operators(store.db()).authenticate("空", " "));
 }
 
 TEST(OperatorAccounts, AddRefusals) {
     test::TempStore store;
-    ASSERT_TRUE(addOperator(store.db(), "O'Brien", "a", "a"));
+    ASSERT_TRUE(addOperator(store.db(), test::actor(), "O'Brien", "a", "a"));
     struct Case {
         const char* name;
         const char* pwd1;
@@ -64,22 +64,24 @@ TEST(OperatorAccounts, AddRefusals) {
         {"admin", "", "", Refusal::NameTaken, "您输入的操作员用户名已经存在！"},
     };
     for (const Case& c : cases) {
-        const OperatorOutcome outcome = addOperator(store.db(), c.name, c.pwd1, c.pwd2);
+        const OperatorOutcome outcome =
+            addOperator(store.db(), test::actor(), c.name, c.pwd1, c.pwd2);
         EXPECT_FALSE(outcome) << c.name;
         EXPECT_EQ(outcome.refusal, c.refusal) << c.name;
         EXPECT_EQ(outcome.message, QString::fromUtf8(c.message)) << c.name;
     }
     EXPECT_EQ(operatorCount(store.db()), 2);
     // Names are compared exactly: another case is another operator.
-    EXPECT_TRUE(addOperator(store.db(), "o'brien", "", ""));
+    EXPECT_TRUE(addOperator(store.db(), test::actor(), "o'brien", "", ""));
 }
 
 TEST(OperatorAccounts, BuiltInOperatorCannotBeDeletedOrChanged) {
     test::TempStore store;
-    const OperatorOutcome deleted = deleteOperator(store.db(), "admin");
+    const OperatorOutcome deleted = deleteOperator(store.db(), test::actor(), "admin");
     EXPECT_EQ(deleted.refusal, Refusal::BuiltIn);
     EXPECT_EQ(deleted.message, "操作员admin为系统自带管理员，不可被删除！");
-    const OperatorOutcome changed = setOperatorPermissions(store.db(), "admin", "000000000000");
+    const OperatorOutcome changed =
+        setOperatorPermissions(store.db(), test::actor(), "admin", "000000000000");
     EXPECT_EQ(changed.refusal, Refusal::BuiltIn);
     EXPECT_EQ(changed.message, "操作员admin为系统自带操作员，不能被删除和修改权限！");
     EXPECT_EQ(storedPermissions(store.db(), "admin"), "111111111111");
@@ -90,20 +92,22 @@ TEST(OperatorAccounts, PermissionsAndDeletionTouchOnlyTheNamedOperator) {
     test::TempStore store;
     const QStringList names = {"O'Brien \"Bob\"", "x' OR '1'='1", "x"};
     for (const QString& name : names) {
-        ASSERT_TRUE(addOperator(store.db(), name, "", ""));
+        ASSERT_TRUE(addOperator(store.db(), test::actor(), name, "", ""));
     }
-    ASSERT_TRUE(setOperatorPermissions(store.db(), "O'Brien \"Bob\"", "111000000001"));
+    ASSERT_TRUE(
+        setOperatorPermissions(store.db(), test::actor(), "O'Brien \"Bob\"", "111000000001"));
     EXPECT_EQ(storedPermissions(store.db(), "O'Brien \"Bob\""), "111000000001");
-    ASSERT_TRUE(setOperatorPermissions(store.db(), "x' OR '1'='1", "000000000000"));
+    ASSERT_TRUE(setOperatorPermissions(store.db(), test::actor(), "x' OR '1'='1", "000000000000"));
     EXPECT_EQ(storedPermissions(store.db(), "x"), "111011101000");
     EXPECT_EQ(storedPermissions(store.db(), "admin"), "111111111111");
 
-    EXPECT_EQ(setOperatorPermissions(store.db(), "nobody", "0").refusal, Refusal::NoSuchOperator);
+    EXPECT_EQ(setOperatorPermissions(store.db(), test::actor(), "nobody", "0").refusal,
+              Refusal::NoSuchOperator);
     EXPECT_FALSE(operatorPermissions(store.db(), "nobody"));
 
-    ASSERT_TRUE(deleteOperator(store.db(), "x' OR '1'='1"));
+    ASSERT_TRUE(deleteOperator(store.db(), test::actor(), "x' OR '1'='1"));
     EXPECT_EQ(Operators(store.db()).names(), (QStringList{"admin", "O'Brien \"Bob\"", "x"}));
-    ASSERT_TRUE(deleteOperator(store.db(), "O'Brien \"Bob\""));
+    ASSERT_TRUE(deleteOperator(store.db(), test::actor(), "O'Brien \"Bob\""));
     EXPECT_EQ(Operators(store.db()).names(), (QStringList{"admin", "x"}));
 }
 

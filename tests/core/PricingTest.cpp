@@ -34,12 +34,12 @@ TEST(Pricing, GoodsLevelDiscountWinsOverTheLevelDefault) {
     Level gold;
     gold.name = "金卡";
     gold.zk = 90;
-    ASSERT_TRUE(addLevel(db, gold));
-    ASSERT_TRUE(addGoods(db, goods("A", 10), "admin", store.clock().now()));
-    ASSERT_TRUE(addGoods(db, goods("B", 10), "admin", store.clock().now()));
-    ASSERT_TRUE(addGoodsDiscount(db, "A", {"金卡", 80}));
+    ASSERT_TRUE(addLevel(db, test::actor(), gold));
+    ASSERT_TRUE(addGoods(db, test::actor(), goods("A", 10), store.clock().now()));
+    ASSERT_TRUE(addGoods(db, test::actor(), goods("B", 10), store.clock().now()));
+    ASSERT_TRUE(addGoodsDiscount(db, test::actor(), "A", {"金卡", 80}));
     // A discount of another level is not the member's.
-    ASSERT_TRUE(addGoodsDiscount(db, "B", {"普通会员", 50}));
+    ASSERT_TRUE(addGoodsDiscount(db, test::actor(), "B", {"普通会员", 50}));
 
     struct Case {
         const char* spid;

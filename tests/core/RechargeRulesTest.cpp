@@ -27,7 +27,7 @@ int storedRatio(Database& db, const QString& level) {
 void addLevelNamed(Database& db, const QString& name) {
     Level level;
     level.name = name;
-    ASSERT_TRUE(addLevel(db, level));
+    ASSERT_TRUE(addLevel(db, test::actor(), level));
 }
 
 RechargeRules rules(QList<RechargeBand> bands, QList<LevelRatio> ratios, RechargeOfferMode mode) {
@@ -45,21 +45,23 @@ TEST(RechargeRules, BandsAreStoredAsEnteredInListOrder) {
     // Overlapping, reversed and duplicated bands are all kept as typed.
     const QList<RechargeBand> bands = {
         {100, 500, 50}, {300, 800, 80}, {500, 100, 10}, {100, 500, 50}, {0.1 + 0.2, 1, 0}};
-    saveRechargeRules(store.db(), rules(bands, {}, RechargeOfferMode::ByAmount));
+    saveRechargeRules(store.db(), test::actor(), rules(bands, {}, RechargeOfferMode::ByAmount));
     const QList<RechargeBand> expected = {
         {100, 500, 50}, {300, 800, 80}, {500, 100, 10}, {100, 500, 50}, {0.3, 1, 0}};
     EXPECT_EQ(storedBands(store.db()), expected);
     EXPECT_EQ(loadRechargeRules(store.db()).bands, expected);
 
     // A second save replaces the whole table, it does not add to it.
-    saveRechargeRules(store.db(), rules({{1, 2, 3}}, {}, RechargeOfferMode::ByAmount));
+    saveRechargeRules(store.db(), test::actor(),
+                      rules({{1, 2, 3}}, {}, RechargeOfferMode::ByAmount));
     EXPECT_EQ(storedBands(store.db()), (QList<RechargeBand>{{1, 2, 3}}));
 }
 
 TEST(RechargeRules, PaidAmountFindsItsBandWithBothEndsIncluded) {
     test::TempStore store;
-    saveRechargeRules(store.db(), rules({{500, 100, 7}, {100, 500, 50}, {300, 800, 80}}, {},
-                                        RechargeOfferMode::ByAmount));
+    saveRechargeRules(
+        store.db(), test::actor(),
+        rules({{500, 100, 7}, {100, 500, 50}, {300, 800, 80}}, {}, RechargeOfferMode::ByAmount));
     struct Case {
         double paid;
         std::optional<double> bonus;
@@ -86,14 +88,16 @@ TEST(RechargeRules, RewriteIsAllOrNothing) {
     test::TempStore store;
     addLevelNamed(store.db(), "金卡");
     const QList<RechargeBand> old = {{100, 500, 50}, {501, 1000, 120}};
-    saveRechargeRules(store.db(), rules(old, {{"金卡", 5}}, RechargeOfferMode::ByAmount));
+    saveRechargeRules(store.db(), test::actor(),
+                      rules(old, {{"金卡", 5}}, RechargeOfferMode::ByAmount));
 
     // The second band written fails: the first one must not be left on its own.
     store.db().executeScript(
         "CREATE TEMP TRIGGER fail_second_band BEFORE INSERT ON czgz "
         "WHEN (SELECT count(*) FROM czgz) >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    EXPECT_THROW(saveRechargeRules(store.db(), rules({{1, 2, 3}, {4, 5, 6}}, {{"金卡", 30}},
-                                                     RechargeOfferMode::ByRatio)),
+    EXPECT_THROW(saveRechargeRules(
+                     store.db(), test::actor(),
+                     rules({{1, 2, 3}, {4, 5, 6}}, {{"金卡", 30}}, RechargeOfferMode::ByRatio)),
                  StoreError);
     EXPECT_FALSE(store.db().inTransaction());
     EXPECT_EQ(storedBands(store.db()), old);
@@ -101,7 +105,7 @@ TEST(RechargeRules, RewriteIsAllOrNothing) {
     EXPECT_EQ(Settings(store.db()).ReadSetting("czyhfs"), "0");
 
     store.db().executeScript("DROP TRIGGER fail_second_band");
-    saveRechargeRules(store.db(),
+    saveRechargeRules(store.db(), test::actor(),
                       rules({{1, 2, 3}, {4, 5, 6}}, {{"金卡", 30}}, RechargeOfferMode::ByRatio));
     EXPECT_EQ(storedBands(store.db()), (QList<RechargeBand>{{1, 2, 3}, {4, 5, 6}}));
     EXPECT_EQ(storedRatio(store.db(), "金卡"), 30);
@@ -111,9 +115,10 @@ TEST(RechargeRules, RatiosAndModeAreStoredWhateverTheMode) {
     test::TempStore store;
     addLevelNamed(store.db(), "O'Neil \"VIP\"");
     addLevelNamed(store.db(), "银卡");
-    saveRechargeRules(store.db(), rules({{100, 200, 10}},
-                                        {{"普通会员", 0}, {"O'Neil \"VIP\"", 12}, {"银卡", 8}},
-                                        RechargeOfferMode::ByRatio));
+    saveRechargeRules(store.db(), test::actor(),
+                      rules({{100, 200, 10}},
+                            {{"普通会员", 0}, {"O'Neil \"VIP\"", 12}, {"银卡", 8}},
+                            RechargeOfferMode::ByRatio));
     EXPECT_EQ(Settings(store.db()).ReadSetting("czyhfs"), "1");
     EXPECT_EQ(storedBands(store.db()), (QList<RechargeBand>{{100, 200, 10}}));
 
@@ -122,7 +127,8 @@ TEST(RechargeRules, RatiosAndModeAreStoredWhateverTheMode) {
     EXPECT_EQ(loaded.ratios,
               (QList<LevelRatio>{{"普通会员", 0}, {"O'Neil \"VIP\"", 12}, {"银卡", 8}}));
 
-    saveRechargeRules(store.db(), rules({}, {{"银卡", 3}}, RechargeOfferMode::ByAmount));
+    saveRechargeRules(store.db(), test::actor(),
+                      rules({}, {{"银卡", 3}}, RechargeOfferMode::ByAmount));
     EXPECT_EQ(Settings(store.db()).ReadSetting("czyhfs"), "0");
     EXPECT_EQ(storedRatio(store.db(), "银卡"), 3);
     EXPECT_EQ(storedRatio(store.db(), "O'Neil \"VIP\""), 12);

@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(RedemptionTest, TakesThePointsAndRecordsTheRedemption) {
-    const RedemptionOutcome o = postRedemption(db, redemption(4));
+    const RedemptionOutcome o = postRedemption(db, test::actor(), redemption(4));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
     EXPECT_EQ(o.points, 4);
     EXPECT_EQ(o.pointsLeft, 6);
@@ -86,7 +86,7 @@ TEST_F(RedemptionTest, RedeemsTheNearestWholeNumberHalvesToEven) {
     } cases[] = {{2.5, 2}, {3.5, 4}, {2.4, 2}, {2.6, 3}, {10, 10}};
     for (const auto& c : cases) {
         db.execute("UPDATE mber SET jf = 10 WHERE id = ?", {kCard});
-        const RedemptionOutcome o = postRedemption(db, redemption(c.entered));
+        const RedemptionOutcome o = postRedemption(db, test::actor(), redemption(c.entered));
         ASSERT_TRUE(o.posted) << c.entered;
         EXPECT_EQ(o.points, c.taken) << c.entered;
         EXPECT_EQ(snapshot().jf, 10 - c.taken) << c.entered;
@@ -110,7 +110,8 @@ TEST_F(RedemptionTest, RefusalsWriteNothing) {
     };
     const Snapshot before = snapshot();
     for (const auto& c : cases) {
-        const RedemptionOutcome o = postRedemption(db, redemption(c.entered, c.card));
+        const RedemptionOutcome o =
+            postRedemption(db, test::actor(), redemption(c.entered, c.card));
         EXPECT_FALSE(o.posted) << c.entered;
         EXPECT_EQ(o.refusal, c.why) << c.entered;
         EXPECT_EQ(o.message, QString::fromUtf8(c.text)) << c.entered;
@@ -120,7 +121,7 @@ TEST_F(RedemptionTest, RefusalsWriteNothing) {
 
 TEST_F(RedemptionTest, RedeemingEveryPointLeavesZeroAndANullNameIsRecordedEmpty) {
     db.execute("UPDATE mber SET name = NULL, lv = NULL WHERE id = ?", {kCard});
-    const RedemptionOutcome o = postRedemption(db, redemption(10));
+    const RedemptionOutcome o = postRedemption(db, test::actor(), redemption(10));
     ASSERT_TRUE(o.posted);
     EXPECT_EQ(o.pointsLeft, 0);
     EXPECT_EQ(snapshot().jf, 0);
@@ -129,8 +130,8 @@ TEST_F(RedemptionTest, RedeemingEveryPointLeavesZeroAndANullNameIsRecordedEmpty)
 }
 
 TEST_F(RedemptionTest, PointsSpentSinceTheCheckRefuseAtWriteTime) {
-    const RedemptionCheck first = checkRedemption(db, redemption(7));
-    const RedemptionCheck second = checkRedemption(db, redemption(7));
+    const RedemptionCheck first = checkRedemption(db, test::actor(), redemption(7));
+    const RedemptionCheck second = checkRedemption(db, test::actor(), redemption(7));
     ASSERT_TRUE(first.passed);
     ASSERT_TRUE(second.passed);
     ASSERT_TRUE(writeRedemption(db, first.checked).posted);
@@ -150,12 +151,12 @@ TEST_F(RedemptionTest, AFailureInTheMiddleLeavesNothing) {
     db.executeScript("CREATE TEMP TRIGGER fail_dhjl BEFORE INSERT ON dhjl "
                      "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
     const Snapshot before = snapshot();
-    EXPECT_THROW(postRedemption(db, redemption(4)), StoreError);
+    EXPECT_THROW(postRedemption(db, test::actor(), redemption(4)), StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_dhjl");
-    EXPECT_TRUE(postRedemption(db, redemption(4)).posted);
+    EXPECT_TRUE(postRedemption(db, test::actor(), redemption(4)).posted);
 }
 
 } // namespace

@@ -80,16 +80,17 @@ TEST_F(ReturnsTest, TheReturnableAmountIsWhatWasPaidLessEarlierReturns) {
 }
 
 TEST_F(ReturnsTest, ReturnsExactlyTheReturnableAmountAndNotACentMore) {
-    const ReturnOutcome over = postReturn(db, goodsReturn(70.01));
+    const ReturnOutcome over = postReturn(db, test::actor(), goodsReturn(70.01));
     EXPECT_FALSE(over.posted);
     EXPECT_EQ(over.refusal, ReturnRefusal::AboveReturnable);
     EXPECT_EQ(over.message, QStringLiteral("退货金额不能大于可退金额！"));
 
-    const ReturnOutcome o = postReturn(db, goodsReturn(70));
+    const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(70));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
     EXPECT_DOUBLE_EQ(o.returnableLeft, 0);
     EXPECT_DOUBLE_EQ(ReturnableAmount(db, consumption), 0);
-    EXPECT_EQ(postReturn(db, goodsReturn(0.01)).refusal, ReturnRefusal::AboveReturnable);
+    EXPECT_EQ(postReturn(db, test::actor(), goodsReturn(0.01)).refusal,
+              ReturnRefusal::AboveReturnable);
 }
 
 TEST_F(ReturnsTest, ARefundToTheStoredValueRaisesTheBalanceACashRefundOnlyRecords) {
@@ -100,7 +101,7 @@ TEST_F(ReturnsTest, ARefundToTheStoredValueRaisesTheBalanceACashRefundOnlyRecord
     double returned = 30;
     qint64 rows = 1;
     for (const auto& c : cases) {
-        const ReturnOutcome o = postReturn(db, goodsReturn(12.5, c.toStoredValue));
+        const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(12.5, c.toStoredValue));
         ASSERT_TRUE(o.posted);
         returned += 12.5;
         ++rows;
@@ -122,7 +123,7 @@ TEST_F(ReturnsTest, ARefundToTheStoredValueRaisesTheBalanceACashRefundOnlyRecord
 }
 
 TEST_F(ReturnsTest, AReturnOfNothingIsRecorded) {
-    const ReturnOutcome o = postReturn(db, goodsReturn(0));
+    const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(0));
     ASSERT_TRUE(o.posted);
     EXPECT_EQ(snapshot(), (Snapshot{2, 30, 50, 8}));
 }
@@ -141,7 +142,7 @@ TEST_F(ReturnsTest, RefusalsWriteNothing) {
     };
     const Snapshot before = snapshot();
     for (const auto& c : cases) {
-        const ReturnOutcome o = postReturn(db, goodsReturn(c.amount, true, c.card));
+        const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(c.amount, true, c.card));
         EXPECT_FALSE(o.posted) << c.amount;
         EXPECT_EQ(o.refusal, c.why) << c.amount;
         EXPECT_EQ(o.message, QString::fromUtf8(c.text)) << c.amount;
@@ -154,7 +155,7 @@ TEST_F(ReturnsTest, TheWalkInMemberIsRefundedInCashOnly) {
     GoodsReturn r = goodsReturn(20, true, kWalkInCardNumber);
     r.consumptionId = walkInSale;
     const double yeBefore = snapshot(kWalkInCardNumber).ye;
-    const ReturnOutcome o = postReturn(db, r);
+    const ReturnOutcome o = postReturn(db, test::actor(), r);
     ASSERT_TRUE(o.posted);
     EXPECT_FALSE(o.toStoredValue);
     EXPECT_DOUBLE_EQ(snapshot(kWalkInCardNumber).ye, yeBefore);
@@ -162,8 +163,8 @@ TEST_F(ReturnsTest, TheWalkInMemberIsRefundedInCashOnly) {
 }
 
 TEST_F(ReturnsTest, TwoReturnsCheckedTogetherCannotExceedTheConsumption) {
-    const ReturnCheck first = checkReturn(db, goodsReturn(50));
-    const ReturnCheck second = checkReturn(db, goodsReturn(50));
+    const ReturnCheck first = checkReturn(db, test::actor(), goodsReturn(50));
+    const ReturnCheck second = checkReturn(db, test::actor(), goodsReturn(50));
     ASSERT_TRUE(first.passed);
     ASSERT_TRUE(second.passed); // each alone fits the 70 left
     ASSERT_TRUE(writeReturn(db, first.checked).posted);
@@ -183,12 +184,12 @@ TEST_F(ReturnsTest, AFailureInTheMiddleLeavesNothing) {
     db.executeScript("CREATE TEMP TRIGGER fail_thjl BEFORE INSERT ON thjl "
                      "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
     const Snapshot before = snapshot();
-    EXPECT_THROW(postReturn(db, goodsReturn(20)), StoreError);
+    EXPECT_THROW(postReturn(db, test::actor(), goodsReturn(20)), StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_thjl");
-    EXPECT_TRUE(postReturn(db, goodsReturn(20)).posted);
+    EXPECT_TRUE(postReturn(db, test::actor(), goodsReturn(20)).posted);
 }
 
 } // namespace

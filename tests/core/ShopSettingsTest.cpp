@@ -35,7 +35,7 @@ ShopSettings sample() {
 TEST(ShopSettings, SavingWritesEveryKeyAndRefreshesTheSession) {
     test::TempStore store;
     Session session;
-    const ShopSettings stored = saveShopSettings(store.db(), sample(), session);
+    const ShopSettings stored = saveShopSettings(store.db(), test::actor(), sample(), session);
     Settings settings(store.db());
     const std::vector<std::pair<QString, QString>> expected = {
         {"boolprint", "yes"},
@@ -110,7 +110,7 @@ TEST(ShopSettings, NumberFieldsAreNormalisedBeforeTheyAreStored) {
         v.yuanPerPoint = c.typed;
         v.birthdayDays = c.typed;
         v.copies = c.typed;
-        const ShopSettings stored = saveShopSettings(store.db(), v, session);
+        const ShopSettings stored = saveShopSettings(store.db(), test::actor(), v, session);
         Settings settings(store.db());
         EXPECT_EQ(settings.ReadSetting("yuan"), c.yuan);
         EXPECT_EQ(stored.yuanPerPoint, c.yuan);
@@ -133,7 +133,7 @@ TEST(ShopSettings, AFailedSaveLeavesStoreAndSessionAsTheyWere) {
     // Make the last write of the save fail.
     store.db().executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON sysinfo "
                              "WHEN NEW.infokey = 'xfsendm' BEGIN SELECT RAISE(ABORT, 'no'); END;");
-    EXPECT_THROW(saveShopSettings(store.db(), sample(), session), StoreError);
+    EXPECT_THROW(saveShopSettings(store.db(), test::actor(), sample(), session), StoreError);
     Settings settings(store.db());
     EXPECT_EQ(settings.ReadSetting("bt1"), "欢迎光临");
     EXPECT_EQ(settings.ReadSetting("xiaoshu"), "2");
@@ -164,7 +164,7 @@ TEST(CardSettings, IcSettingsAreStoredWithThePasswordInUpperCase) {
     for (const QString& password : accepted) {
         test::TempStore store;
         const CardSettingsSave saved =
-            saveCardSettings(store.db(), {CardKind::IcCard, "3", "19200", password});
+            saveCardSettings(store.db(), test::actor(), {CardKind::IcCard, "3", "19200", password});
         EXPECT_TRUE(saved.refusal.isEmpty());
         Settings settings(store.db());
         EXPECT_EQ(settings.ReadSetting("icpwd"), password.toUpper());
@@ -182,7 +182,7 @@ TEST(CardSettings, ABadIcPasswordWritesNothing) {
          {"FFFFFFFFFFF", "FFFFFFFFFFFFF", "FFFFFFFFFFFG", "O'Brien\"s12"}) {
         test::TempStore store;
         const CardSettingsSave saved =
-            saveCardSettings(store.db(), {CardKind::IcCard, "5", "9600", password});
+            saveCardSettings(store.db(), test::actor(), {CardKind::IcCard, "5", "9600", password});
         EXPECT_EQ(saved.refusal, "IC卡密码必须是12位字符组成，且每位字符只能使用0-9和A-F！");
         Settings settings(store.db());
         EXPECT_EQ(settings.ReadSetting("klx"), "1");
@@ -193,8 +193,8 @@ TEST(CardSettings, ABadIcPasswordWritesNothing) {
 
 TEST(CardSettings, MagneticStripeKeepsThePasswordAsItIsAndZeroesNonNumbers) {
     test::TempStore store;
-    const CardSettingsSave saved =
-        saveCardSettings(store.db(), {CardKind::MagneticStripe, "", "快", "o'k\"pw"});
+    const CardSettingsSave saved = saveCardSettings(
+        store.db(), test::actor(), {CardKind::MagneticStripe, "", "快", "o'k\"pw"});
     EXPECT_TRUE(saved.refusal.isEmpty());
     Settings settings(store.db());
     EXPECT_EQ(settings.ReadSetting("klx"), "1");

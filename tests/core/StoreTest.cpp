@@ -136,7 +136,7 @@ TEST(Store, AnOlderStoreIsUpgradedKeepingItsRows) {
     };
     const QStringList current = schemaOf(store.db());
     // A store as version 1 made it.
-    store.db().executeScript("DROP INDEX xiangxi_conid; DROP INDEX jbjl_login; "
+    store.db().executeScript("DROP TABLE ledger; DROP INDEX xiangxi_conid; DROP INDEX jbjl_login; "
                              "CREATE INDEX xiangxi_conid ON xiangxi(conid); "
                              "INSERT INTO xiangxi(conid, spid) VALUES (7, 'A'); "
                              "PRAGMA user_version = 1");

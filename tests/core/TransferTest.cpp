@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(TransferTest, TheWholeBalanceMovesAndIsRecorded) {
-    const TransferOutcome o = postTransfer(db, transfer(50));
+    const TransferOutcome o = postTransfer(db, test::actor(), transfer(50));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
     EXPECT_EQ(o.payerBalance, 0);
     EXPECT_EQ(o.receiverBalance, 60);
@@ -88,7 +88,7 @@ TEST_F(TransferTest, TheWholeBalanceMovesAndIsRecorded) {
 
 TEST_F(TransferTest, SumsWithoutNoisePayAnEqualBalance) {
     db.execute("UPDATE mber SET ye = 0.3 WHERE id = ?", {kPayer});
-    const TransferOutcome o = postTransfer(db, transfer(0.1 + 0.2));
+    const TransferOutcome o = postTransfer(db, test::actor(), transfer(0.1 + 0.2));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
     EXPECT_EQ(balance(kPayer), 0);
     EXPECT_EQ(balance(kReceiver), 10.3);
@@ -130,7 +130,7 @@ TEST_F(TransferTest, RefusalsWriteNothing) {
     for (const Case& c : cases) {
         const Snapshot before = snapshot();
         const double walkIn = balance(kWalkInCardNumber);
-        const TransferOutcome o = postTransfer(db, c.t);
+        const TransferOutcome o = postTransfer(db, test::actor(), c.t);
         EXPECT_FALSE(o.posted) << c.name;
         EXPECT_EQ(o.refusal, c.refusal) << c.name;
         EXPECT_EQ(o.message, QString::fromUtf8(c.message)) << c.name;
@@ -142,24 +142,25 @@ TEST_F(TransferTest, RefusalsWriteNothing) {
 TEST_F(TransferTest, ExpiryCountsOnlyWhenTheCardHasOne) {
     db.execute("UPDATE mber SET booljzrq = 0, jzrq = ? WHERE id = ?",
                {QDateTime(QDate(2026, 3, 13), QTime(0, 0)), kReceiver});
-    ASSERT_TRUE(postTransfer(db, transfer(5)).posted);
+    ASSERT_TRUE(postTransfer(db, test::actor(), transfer(5)).posted);
     db.execute("UPDATE mber SET booljzrq = 1, jzrq = ? WHERE id = ?",
                {QDateTime(QDate(2026, 3, 15), QTime(0, 0)), kReceiver});
-    ASSERT_TRUE(postTransfer(db, transfer(5)).posted); // expires tomorrow: still usable
+    ASSERT_TRUE(
+        postTransfer(db, test::actor(), transfer(5)).posted); // expires tomorrow: still usable
     EXPECT_EQ(snapshot(), (Snapshot{2, 40, 20}));
 }
 
 TEST_F(TransferTest, TheWriteRefusesWhatChangedSinceTheCheck) {
     const Transfer t = transfer(40);
-    ASSERT_EQ(checkTransfer(db, t).refusal, TransferRefusal::None);
+    ASSERT_EQ(checkTransfer(db, test::actor(), t).refusal, TransferRefusal::None);
     db.execute("UPDATE mber SET ye = 30 WHERE id = ?", {kPayer}); // spent at another counter
-    EXPECT_EQ(writeTransfer(db, t).refusal, TransferRefusal::BalanceShort);
+    EXPECT_EQ(writeTransfer(db, test::actor(), t).refusal, TransferRefusal::BalanceShort);
     EXPECT_EQ(snapshot(), (Snapshot{0, 30, 10}));
 
     const Transfer small = transfer(20);
-    ASSERT_EQ(checkTransfer(db, small).refusal, TransferRefusal::None);
+    ASSERT_EQ(checkTransfer(db, test::actor(), small).refusal, TransferRefusal::None);
     db.execute("DELETE FROM mber WHERE id = ?", {kReceiver});
-    EXPECT_EQ(writeTransfer(db, small).refusal, TransferRefusal::ReceiverNotFound);
+    EXPECT_EQ(writeTransfer(db, test::actor(), small).refusal, TransferRefusal::ReceiverNotFound);
     EXPECT_EQ(balance(kPayer), 30); // the money did not vanish
     EXPECT_EQ(db.scalar("SELECT count(*) FROM zzjl").toLongLong(), 0);
 }
@@ -169,12 +170,12 @@ TEST_F(TransferTest, AFailureInTheMiddleLeavesNothing) {
     db.executeScript("CREATE TEMP TRIGGER fail_record BEFORE INSERT ON zzjl "
                      "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
     const Snapshot before = snapshot();
-    EXPECT_THROW(postTransfer(db, transfer(20)), StoreError);
+    EXPECT_THROW(postTransfer(db, test::actor(), transfer(20)), StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_record");
-    EXPECT_TRUE(postTransfer(db, transfer(20)).posted);
+    EXPECT_TRUE(postTransfer(db, test::actor(), transfer(20)).posted);
 }
 
 TEST_F(TransferTest, TheReceiverIsFoundByCardOrExactNameFirstInStoreOrder) {

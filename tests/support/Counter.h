@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"

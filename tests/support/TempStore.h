@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/store/Database.h"
+#include "core/store/Operators.h"
 
 #include <QTemporaryDir>
 
@@ -16,6 +17,11 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 namespace norvex::test {
 
 inline const QByteArray kTestStoreKey = "test-store-key";
+
+// An operator holding every right, as the core's operations take their actor.
+inline Operator actor(const QString& name = QStringLiteral("admin")) {
+    return {name, QStringLiteral("111111111111")};
+}
 
 // A fresh encrypted store with the delivered rows, in a temporary folder of its own.
 // Copied from one made per test process: hashing the admin password is slow on purpose.

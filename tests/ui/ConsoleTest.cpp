@@ -71,9 +71,13 @@ private slots:
     void everyReportLauncherOpensItsScreen() {
         Console c;
         c.click("cmdMemtj");
-        const char* const screens[] = {"FrmMemXf", "FrmGoodsXf", "FrmYyqk", "FrmCzjl", "FrmYuee",
-                                       "FrmRizhi", "FrmJfcx",    "FrmZgjl", "FrmThjl", "FrmJbgl"};
-        for (int i = 0; i < 10; ++i) {
+        const char* const screens[] = {"FrmMemXf", "FrmGoodsXf", "FrmYyqk", "FrmCzjl",
+                                       "FrmYuee",  "FrmRizhi",   "FrmJfcx", "FrmZgjl",
+                                       "FrmThjl",  "FrmJbgl",    nullptr,   "LedgerReport"};
+        for (int i = 0; i < 12; ++i) {
+            if (!screens[i]) {
+                continue;
+            }
             QString opened;
             test::whenModal([&](QWidget* w) {
                 opened = QString::fromLatin1(w->metaObject()->className());

@@ -1,4 +1,5 @@
 #include "Modal.h"
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -141,7 +142,7 @@ private slots:
         gold.csje = 500;
         gold.csjf = 20;
         gold.zk = 90;
-        QVERIFY(addLevel(shop.db(), gold).done);
+        QVERIFY(addLevel(shop.db(), test::actor(), gold).done);
         Goods shampoo;
         shampoo.spid = QStringLiteral("G01");
         shampoo.name = QStringLiteral("洗发水");
@@ -149,7 +150,7 @@ private slots:
         shampoo.jj = 20;
         shampoo.sj = 38;
         shampoo.kc = 100;
-        QVERIFY(addGoods(shop.db(), shampoo, "admin", shop.clock.now()).done);
+        QVERIFY(addGoods(shop.db(), test::actor(), shampoo, shop.clock.now()).done);
 
         // 1. Log in.
         shop.login->show();

@@ -1,4 +1,5 @@
 #include "Modal.h"
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -30,11 +31,13 @@ struct Fixture {
     Fixture() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         ctx->openStore();
+        ctx->session().CurrentOperator = "admin"; // logged in with every right
+        ctx->session().CurrentPermissions = "111111111111";
         ctx->session().Decimals = 2;
         for (const QString& name : {kVip, kQuoted}) {
             Level level;
             level.name = name;
-            QVERIFY(addLevel(db(), level));
+            QVERIFY(addLevel(db(), test::actor(), level));
         }
     }
     Database& db() { return ctx->store(); }
@@ -45,7 +48,7 @@ struct Fixture {
         g.name = spid + " 'n' \"q\"";
         g.lb = lb;
         g.sj = sj;
-        QVERIFY(addGoods(db(), g, "seed", clock.now()));
+        QVERIFY(addGoods(db(), test::actor("seed"), g, clock.now()));
     }
 
     // Answers the next add dialogs: a level and a rate, or a cancel for an empty level.
@@ -106,9 +109,9 @@ private slots:
         Fixture f;
         f.seed("A'1", "饮料", 50);
         f.seed("B", "饮料", 9.99);
-        QVERIFY(addGoodsDiscount(f.db(), "A'1", {kVip, 80}));
-        QVERIFY(addGoodsDiscount(f.db(), "A'1", {kQuoted, 120}));
-        QVERIFY(addGoodsDiscount(f.db(), "B", {kVip, 85}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A'1", {kVip, 80}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A'1", {kQuoted, 120}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "B", {kVip, 85}));
 
         FrmDiscount screen(*f.ctx);
         QCOMPARE(screen.windowTitle(), QString("单项打折"));
@@ -200,8 +203,8 @@ private slots:
     void deletingAsksFirst() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        QVERIFY(addGoodsDiscount(f.db(), "A", {kVip, 80}));
-        QVERIFY(addGoodsDiscount(f.db(), "A", {kQuoted, 90}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kQuoted, 90}));
         FrmDiscount screen(*f.ctx);
         QVERIFY(screen.SetInfo("A"));
         screen.Lv->setCurrentItem(screen.Lv->topLevelItem(1));
@@ -226,10 +229,10 @@ private slots:
             f.seed(QString("G%1").arg(i), category, 10);
         }
         f.seed("Other", "零食", 10);
-        QVERIFY(addGoodsDiscount(f.db(), "G1", {kVip, 80}));
-        QVERIFY(addGoodsDiscount(f.db(), "G1", {kQuoted, 85.5}));
-        QVERIFY(addGoodsDiscount(f.db(), "G5", {"普通会员", 95}));
-        QVERIFY(addGoodsDiscount(f.db(), "Other", {kVip, 50}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G1", {kVip, 80}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G1", {kQuoted, 85.5}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G5", {"普通会员", 95}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "Other", {kVip, 50}));
         FrmDiscount screen(*f.ctx);
         QVERIFY(screen.SetInfo("G1"));
 
@@ -255,7 +258,7 @@ private slots:
         Fixture f;
         f.seed("A", "", 10);
         f.seed("B", "", 10);
-        QVERIFY(addGoodsDiscount(f.db(), "A", {kVip, 80}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
         FrmDiscount screen(*f.ctx);
         QVERIFY(screen.SetInfo("A"));
         QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton);

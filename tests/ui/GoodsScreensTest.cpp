@@ -1,4 +1,5 @@
 #include "Modal.h"
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -56,13 +57,13 @@ struct Fixture {
         g.sj = 3;
         g.jf = 0;
         g.kc = 24;
-        QVERIFY(addGoods(db(), g, "seed", clock.now()));
+        QVERIFY(addGoods(db(), test::actor("seed"), g, clock.now()));
         if (!enabled) {
-            QVERIFY(setGoodsEnabled(db(), spid, false));
+            QVERIFY(setGoodsEnabled(db(), test::actor(), spid, false));
         }
     }
     void seedCategory(const QString& name) {
-        QVERIFY(addCategory(db(), name, "seed", clock.now()));
+        QVERIFY(addCategory(db(), test::actor("seed"), name, clock.now()));
     }
 
     std::unique_ptr<FrmGoods> open() {
@@ -411,8 +412,8 @@ private slots:
         Fixture f;
         f.seed("1001", "Joe's \"可乐\"", "");
         f.seed("1002", "雪碧", "");
-        QVERIFY(addGoodsDiscount(f.db(), "1001", {"普通会员", 80}));
-        QVERIFY(addGoodsDiscount(f.db(), "1002", {"普通会员", 90}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "1001", {"普通会员", 80}));
+        QVERIFY(addGoodsDiscount(f.db(), test::actor(), "1002", {"普通会员", 90}));
         auto screen = f.open();
         screen->show();
         clickEntry(screen->Lb, "全部类别");

@@ -1,3 +1,4 @@
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -38,6 +39,8 @@ struct Fixture {
     Fixture() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         ctx->openStore();
+        ctx->session().CurrentOperator = "admin"; // logged in with every right
+        ctx->session().CurrentPermissions = "111111111111";
     }
     Database& db() { return ctx->store(); }
 
@@ -47,7 +50,7 @@ struct Fixture {
         level.csje = csje;
         level.csjf = csjf;
         level.zk = zk;
-        QVERIFY(addLevel(db(), level));
+        QVERIFY(addLevel(db(), test::actor(), level));
     }
 
     std::unique_ptr<FrmMemLv> open() {

@@ -1,3 +1,4 @@
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -23,11 +24,13 @@ struct Fixture {
     Fixture() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         ctx->openStore();
+        ctx->session().CurrentOperator = "admin"; // logged in with every right
+        ctx->session().CurrentPermissions = "111111111111";
     }
     Database& db() { return ctx->store(); }
 
     void seed(const QString& name, const QString& permissions) {
-        QVERIFY(addOperator(db(), name, "", ""));
+        QVERIFY(addOperator(db(), test::actor(), name, "", ""));
         db().execute("UPDATE czy SET per = ? WHERE name = ?", {permissions, name});
     }
 
@@ -145,31 +148,32 @@ private slots:
 
     void eachTickIsStoredAtOnce() {
         Fixture f;
-        f.seed("O'Neil", "111011101000");
+        f.seed("O'Neil", "111011101001");
         f.seed("x", "111011101000");
         // The operator is logged in: the session keeps the rights of the login.
         f.ctx->session().CurrentOperator = "O'Neil";
-        f.ctx->session().CurrentPermissions = "111011101000";
+        f.ctx->session().CurrentPermissions = "111011101001";
         auto screen = f.open();
         select(screen->listName, "O'Neil");
 
         screen->listPer->item(3)->setCheckState(Qt::Checked); // 修改系统设置
-        QCOMPARE(f.stored("O'Neil"), QString("111111101000"));
+        QCOMPARE(f.stored("O'Neil"), QString("111111101001"));
         screen->listPer->item(3)->setCheckState(Qt::Unchecked);
-        QCOMPARE(f.stored("O'Neil"), QString("111011101000"));
-        screen->listPer->item(11)->setCheckState(Qt::Checked);
+        QCOMPARE(f.stored("O'Neil"), QString("111011101001"));
+        // Taking one's own operator right away counts from the next login.
+        screen->listPer->item(11)->setCheckState(Qt::Unchecked);
         screen->listPer->item(0)->setCheckState(Qt::Unchecked);
-        QCOMPARE(f.stored("O'Neil"), QString("011011101001"));
+        QCOMPARE(f.stored("O'Neil"), QString("011011101000"));
         QCOMPARE(f.stored("x"), QString("111011101000"));
         QCOMPARE(f.stored("admin"), QString("111111111111"));
-        QCOMPARE(f.ctx->session().CurrentPermissions, QString("111011101000"));
+        QCOMPARE(f.ctx->session().CurrentPermissions, QString("111011101001"));
 
         // Choosing another operator shows and changes that one only.
         select(screen->listName, "x");
         QCOMPARE(ticks(screen->listPer), QString("111011101000"));
         screen->listPer->item(4)->setCheckState(Qt::Unchecked);
         QCOMPARE(f.stored("x"), QString("111001101000"));
-        QCOMPARE(f.stored("O'Neil"), QString("011011101001"));
+        QCOMPARE(f.stored("O'Neil"), QString("011011101000"));
         QVERIFY(f.prompter.empty());
     }
 
@@ -248,7 +252,7 @@ private slots:
 
     void addDialogRefusals() {
         Fixture f;
-        QVERIFY(addOperator(f.db(), "小王", "", ""));
+        QVERIFY(addOperator(f.db(), test::actor(), "小王", "", ""));
         struct Case {
             QString name;
             QString pwd1;

@@ -1,3 +1,4 @@
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -35,6 +36,8 @@ struct Fixture {
     Fixture() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         ctx->openStore();
+        ctx->session().CurrentOperator = "admin"; // logged in with every right
+        ctx->session().CurrentPermissions = "111111111111";
     }
     Database& db() { return ctx->store(); }
 
@@ -47,11 +50,11 @@ struct Fixture {
             if (!findLevel(db(), ratio.level)) {
                 Level level;
                 level.name = ratio.level;
-                QVERIFY(addLevel(db(), level));
+                QVERIFY(addLevel(db(), test::actor(), level));
             }
             rules.ratios.append(ratio);
         }
-        saveRechargeRules(db(), rules);
+        saveRechargeRules(db(), test::actor(), rules);
     }
 
     std::unique_ptr<FrmCzgz> open() {

@@ -9,6 +9,7 @@
 #include "ui/reports/FrmThjl.h"
 #include "ui/reports/FrmYuee.h"
 #include "ui/reports/FrmZgjl.h"
+#include "ui/reports/LedgerReport.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QComboBox>
@@ -62,6 +63,10 @@ void seed(test::Counter& counter) {
         db.execute("INSERT INTO syslog(czy, czlx, cznr, createtime) VALUES ('admin', '登录', "
                    "'登录系统', ?)",
                    {when});
+        db.execute("INSERT INTO ledger(createtime, MberID, kind, record_id, czy, balance_change, "
+                   "points_change, balance_after, points_after) "
+                   "VALUES (?, 'M1', '充值', 1, 'admin', 110, 0, 12.5, 0)",
+                   {when});
     }
     // Another operator's handover: the handover list has no operator filter.
     db.execute("INSERT INTO jbjl(czy, logintime, jbtime) VALUES ('小李', ?, ?)",
@@ -98,6 +103,8 @@ QList<ScreenCase> screens() {
          QStringLiteral("交班历史查询"), kCardNowhere, "cmdSearch0", 2, 0, QStringLiteral("小李")},
         {"FrmRizhi", [](AppContext& c) { return new FrmRizhi(c); }, QStringLiteral("系统日志查询"),
          kCardNowhere, "cmdSearch", 1, 2, QStringLiteral("登录系统")},
+        {"LedgerReport", [](AppContext& c) { return new LedgerReport(c); },
+         QStringLiteral("余额积分明细"), kCardLedger, "cmdSearch", 1, 5, QStringLiteral("110元")},
     };
 }
 
@@ -179,6 +186,7 @@ private slots:
             {"FrmJfcx", [](AppContext& c) { return new FrmJfcx(c); }, 1},
             {"FrmThjl", [](AppContext& c) { return new FrmThjl(c); }, 1},
             {"FrmYuee", [](AppContext& c) { return new FrmYuee(c); }, 1},
+            {"LedgerReport", [](AppContext& c) { return new LedgerReport(c); }, 1},
         };
         for (const Case& c : cases) {
             test::Counter counter;

@@ -1,3 +1,4 @@
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/members/Member.h"
@@ -42,6 +43,8 @@ struct Fixture {
 
     explicit Fixture(int cardMode = 1) {
         ctx.openStore();
+        ctx.session().CurrentOperator = "admin"; // logged in with every right
+        ctx.session().CurrentPermissions = "111111111111";
         ctx.session().CardMode = cardMode;
     }
     Database& db() { return ctx.store(); }
@@ -58,7 +61,7 @@ struct Fixture {
         m.id = id;
         m.name = name;
         m.lv = QStringLiteral("普通会员");
-        QVERIFY(registerMember(db(), m, password, password, clock.now()).saved());
+        QVERIFY(registerMember(db(), test::actor(), m, password, password, clock.now()).saved());
     }
 };
 

@@ -26,6 +26,8 @@ struct Fixture {
     Fixture() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         ctx->openStore();
+        ctx->session().CurrentOperator = "admin"; // logged in with every right
+        ctx->session().CurrentPermissions = "111111111111";
     }
     Settings settings() { return ctx->settings(); }
     std::unique_ptr<FrmOther> open() {

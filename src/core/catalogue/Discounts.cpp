@@ -3,6 +3,7 @@
 #include "core/catalogue/Levels.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
+#include "core/store/Rights.h"
 
 namespace norvex {
 
@@ -38,7 +39,9 @@ QStringList levelsWithoutDiscount(Database& db, const QString& spid) {
     return free;
 }
 
-DiscountOutcome addGoodsDiscount(Database& db, const QString& spid, const GoodsDiscount& discount) {
+DiscountOutcome addGoodsDiscount(Database& db, const Operator& actor, const QString& spid,
+                                 const GoodsDiscount& discount) {
+    requireRight(actor, Right::Settings);
     if (discount.lv.isEmpty()) {
         return DiscountOutcome::refused(kDiscountIncomplete);
     }
@@ -54,7 +57,9 @@ DiscountOutcome addGoodsDiscount(Database& db, const QString& spid, const GoodsD
     return DiscountOutcome::ok();
 }
 
-void deleteGoodsDiscount(Database& db, const QString& spid, const QString& lv) {
+void deleteGoodsDiscount(Database& db, const Operator& actor, const QString& spid,
+                         const QString& lv) {
+    requireRight(actor, Right::Settings);
     db.execute("DELETE FROM spdz WHERE lv = ? AND spid = ?", {lv, spid});
 }
 
@@ -62,8 +67,9 @@ QString goodsCategory(Database& db, const QString& spid) {
     return db.scalar("SELECT lb FROM sp WHERE spid = ?", {spid}).toString();
 }
 
-DiscountOutcome applyDiscountsToCategory(Database& db, const QString& spid,
+DiscountOutcome applyDiscountsToCategory(Database& db, const Operator& actor, const QString& spid,
                                          const QList<GoodsDiscount>& discounts) {
+    requireRight(actor, Right::Settings);
     Transaction tx(db);
     const QString category = goodsCategory(db, spid);
     if (category.isEmpty()) {

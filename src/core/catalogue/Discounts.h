@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Operators.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,14 +46,16 @@ struct DiscountOutcome {
 
 // Gives the goods its discount for the level, replacing one it had; refused for an empty level
 // or a goods that is gone.
-DiscountOutcome addGoodsDiscount(Database& db, const QString& spid, const GoodsDiscount& discount);
-void deleteGoodsDiscount(Database& db, const QString& spid, const QString& lv);
+DiscountOutcome addGoodsDiscount(Database& db, const Operator& actor, const QString& spid,
+                                 const GoodsDiscount& discount);
+void deleteGoodsDiscount(Database& db, const Operator& actor, const QString& spid,
+                         const QString& lv);
 
 // The goods' category; empty when it has none or is gone.
 QString goodsCategory(Database& db, const QString& spid);
 // Gives every goods of the goods' category exactly these discounts, in one go; refused when the
 // goods has no category. The count is the number of goods of the category.
-DiscountOutcome applyDiscountsToCategory(Database& db, const QString& spid,
+DiscountOutcome applyDiscountsToCategory(Database& db, const Operator& actor, const QString& spid,
                                          const QList<GoodsDiscount>& discounts);
 
 } // namespace norvex

@@ -3,6 +3,7 @@
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
 #include "core/store/Operators.h"
+#include "core/store/Rights.h"
 
 namespace norvex {
 
@@ -70,8 +71,9 @@ bool categoryHasGoods(Database& db, const QString& category) {
     return !db.scalar("SELECT 1 FROM sp WHERE lb = ? LIMIT 1", {category}).isNull();
 }
 
-CatalogueOutcome addCategory(Database& db, const QString& name, const QString& operatorName,
+CatalogueOutcome addCategory(Database& db, const Operator& actor, const QString& name,
                              const QDateTime& now) {
+    requireRight(actor, Right::Settings);
     if (name.isEmpty()) {
         return CatalogueOutcome{};
     }
@@ -83,20 +85,21 @@ CatalogueOutcome addCategory(Database& db, const QString& name, const QString& o
         return CatalogueOutcome::refused(kCategoryExists);
     }
     db.execute("INSERT INTO splb(name) VALUES (?)", {name});
-    WriteLog(db, operatorName, kLogCategoryAdded,
+    WriteLog(db, actor.name, kLogCategoryAdded,
              QStringLiteral("添加商品类别，类别名称为[") + name + QStringLiteral("]。"), now);
     tx.commit();
     return CatalogueOutcome::ok();
 }
 
-CatalogueOutcome deleteCategory(Database& db, const QString& name, const QString& operatorName,
+CatalogueOutcome deleteCategory(Database& db, const Operator& actor, const QString& name,
                                 const QDateTime& now) {
+    requireRight(actor, Right::Settings);
     Transaction tx(db);
     if (categoryHasGoods(db, name)) {
         return CatalogueOutcome::refused(kCategoryHasGoods);
     }
     if (db.execute("DELETE FROM splb WHERE name = ?", {name}) > 0) {
-        WriteLog(db, operatorName, kLogCategoryDeleted,
+        WriteLog(db, actor.name, kLogCategoryDeleted,
                  QStringLiteral("删除商品类别，类别名称为[") + name + QStringLiteral("]。"), now);
     }
     tx.commit();
@@ -137,8 +140,9 @@ std::optional<Goods> findGoods(Database& db, const QString& spid) {
     return goodsFromRow(rows);
 }
 
-CatalogueOutcome addGoods(Database& db, const Goods& goods, const QString& operatorName,
+CatalogueOutcome addGoods(Database& db, const Operator& actor, const Goods& goods,
                           const QDateTime& now) {
+    requireRight(actor, Right::Settings);
     if (goods.spid.isEmpty() || goods.name.isEmpty()) {
         return CatalogueOutcome::refused(kGoodsIncomplete);
     }
@@ -150,7 +154,7 @@ CatalogueOutcome addGoods(Database& db, const Goods& goods, const QString& opera
                "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)",
                {goods.spid, goods.name, goods.lb, goods.dw, NormalizeAmount(goods.jj),
                 NormalizeAmount(goods.sj), goods.jf, NormalizeAmount(goods.kc)});
-    WriteLog(db, operatorName, kLogGoodsAdded,
+    WriteLog(db, actor.name, kLogGoodsAdded,
              QStringLiteral("添加商品[") + goods.name + QStringLiteral("]，商品编号为[") +
                  goods.spid + QStringLiteral("]。"),
              now);
@@ -158,8 +162,9 @@ CatalogueOutcome addGoods(Database& db, const Goods& goods, const QString& opera
     return CatalogueOutcome::ok();
 }
 
-CatalogueOutcome updateGoods(Database& db, const Goods& goods, const QString& operatorName,
+CatalogueOutcome updateGoods(Database& db, const Operator& actor, const Goods& goods,
                              const QDateTime& now) {
+    requireRight(actor, Right::Settings);
     Transaction tx(db);
     const int changed = db.execute(
         "UPDATE sp SET name = ?, lb = ?, dw = ?, jj = ?, sj = ?, jf = ?, kc = ? WHERE spid = ?",
@@ -168,22 +173,23 @@ CatalogueOutcome updateGoods(Database& db, const Goods& goods, const QString& op
     if (changed == 0) {
         return CatalogueOutcome::refused(kGoodsMissing);
     }
-    WriteLog(db, operatorName, kLogGoodsEdited,
+    WriteLog(db, actor.name, kLogGoodsEdited,
              QStringLiteral("修改了商品编号为[") + goods.spid + QStringLiteral("]的商品信息。"),
              now);
     tx.commit();
     return CatalogueOutcome::ok();
 }
 
-CatalogueOutcome deleteGoods(Database& db, const QString& spid, const QString& operatorName,
+CatalogueOutcome deleteGoods(Database& db, const Operator& actor, const QString& spid,
                              const QDateTime& now) {
+    requireRight(actor, Right::Settings);
     Transaction tx(db);
     const std::optional<Goods> goods = findGoods(db, spid);
     db.execute("DELETE FROM sp WHERE spid = ?", {spid});
     // The per-level discounts of the goods go with it, also any left behind earlier.
     db.execute("DELETE FROM spdz WHERE spid = ?", {spid});
     if (goods) {
-        WriteLog(db, operatorName, kLogGoodsDeleted,
+        WriteLog(db, actor.name, kLogGoodsDeleted,
                  QStringLiteral("删除商品，商品编号为[") + spid + QStringLiteral("]，商品名称为[") +
                      goods->name + QStringLiteral("]。"),
                  now);
@@ -192,7 +198,8 @@ CatalogueOutcome deleteGoods(Database& db, const QString& spid, const QString& o
     return CatalogueOutcome::ok();
 }
 
-bool setGoodsEnabled(Database& db, const QString& spid, bool enabled) {
+bool setGoodsEnabled(Database& db, const Operator& actor, const QString& spid, bool enabled) {
+    requireRight(actor, Right::Settings);
     return db.execute("UPDATE sp SET zt = ? WHERE spid = ?", {enabled ? 1 : 0, spid}) > 0;
 }
 

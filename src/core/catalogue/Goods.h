@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Operators.h"
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -66,10 +67,10 @@ struct GoodsQuery {
 QStringList listCategories(Database& db);
 bool categoryHasGoods(Database& db, const QString& category);
 // Refused for "全部类别" and for a name the store holds; an empty name is refused silently.
-CatalogueOutcome addCategory(Database& db, const QString& name, const QString& operatorName,
+CatalogueOutcome addCategory(Database& db, const Operator& actor, const QString& name,
                              const QDateTime& now);
 // Refused while goods carry the category.
-CatalogueOutcome deleteCategory(Database& db, const QString& name, const QString& operatorName,
+CatalogueOutcome deleteCategory(Database& db, const Operator& actor, const QString& name,
                                 const QDateTime& now);
 
 // Goods of the query in store order; disabled goods only when asked for. A text search finds
@@ -78,15 +79,15 @@ QList<Goods> listGoods(Database& db, const GoodsQuery& query, bool includeDisabl
 std::optional<Goods> findGoods(Database& db, const QString& spid);
 
 // Stores a new, enabled goods; refused when its code exists.
-CatalogueOutcome addGoods(Database& db, const Goods& goods, const QString& operatorName,
+CatalogueOutcome addGoods(Database& db, const Operator& actor, const Goods& goods,
                           const QDateTime& now);
 // Changes everything but the code and the enabled state; refused when the goods is gone.
-CatalogueOutcome updateGoods(Database& db, const Goods& goods, const QString& operatorName,
+CatalogueOutcome updateGoods(Database& db, const Operator& actor, const Goods& goods,
                              const QDateTime& now);
 // Deletes the goods with its per-level discounts; logged when a goods row went.
-CatalogueOutcome deleteGoods(Database& db, const QString& spid, const QString& operatorName,
+CatalogueOutcome deleteGoods(Database& db, const Operator& actor, const QString& spid,
                              const QDateTime& now);
 // Enables or disables the goods; false when it is gone.
-bool setGoodsEnabled(Database& db, const QString& spid, bool enabled);
+bool setGoodsEnabled(Database& db, const Operator& actor, const QString& spid, bool enabled);
 
 } // namespace norvex

@@ -2,6 +2,7 @@
 
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
+#include "core/store/Rights.h"
 
 namespace norvex {
 
@@ -53,7 +54,8 @@ std::optional<Level> findLevel(Database& db, const QString& name) {
     return levelFromRow(rows);
 }
 
-LevelOutcome addLevel(Database& db, const Level& level) {
+LevelOutcome addLevel(Database& db, const Operator& actor, const Level& level) {
+    requireRight(actor, Right::Settings);
     if (level.name.isEmpty()) {
         return LevelOutcome::refused(kLevelNameEmpty);
     }
@@ -67,7 +69,9 @@ LevelOutcome addLevel(Database& db, const Level& level) {
     return LevelOutcome::ok();
 }
 
-LevelOutcome updateLevel(Database& db, const QString& oldName, const Level& level) {
+LevelOutcome updateLevel(Database& db, const Operator& actor, const QString& oldName,
+                         const Level& level) {
+    requireRight(actor, Right::Settings);
     if (level.name.isEmpty()) {
         return LevelOutcome::refused(kLevelNameEmpty);
     }
@@ -89,7 +93,8 @@ LevelOutcome updateLevel(Database& db, const QString& oldName, const Level& leve
     return LevelOutcome::ok();
 }
 
-LevelOutcome deleteLevel(Database& db, const QString& name) {
+LevelOutcome deleteLevel(Database& db, const Operator& actor, const QString& name) {
+    requireRight(actor, Right::Settings);
     Transaction tx(db);
     if (!db.scalar("SELECT 1 FROM mber WHERE lv = ? LIMIT 1", {name}).isNull()) {
         return LevelOutcome::refused(kLevelInUse);

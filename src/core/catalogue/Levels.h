@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Operators.h"
 #include <QList>
 #include <QString>
 
@@ -47,15 +48,16 @@ std::optional<Level> findLevel(Database& db, const QString& name);
 // Adds a level with its name, opening balance, opening points and discount; the recharge ratio
 // and upgrade threshold start at 0. Refused for an empty name or one the store already holds
 // (exact, case-sensitive comparison).
-LevelOutcome addLevel(Database& db, const Level& level);
+LevelOutcome addLevel(Database& db, const Operator& actor, const Level& level);
 
 // Changes the name, opening balance, opening points and discount of the level `oldName`; the
 // recharge ratio and upgrade threshold are kept. A new name must not be held by another level;
 // members and goods discounts of the old name move with it. Nothing is written when no level is
 // called `oldName`.
-LevelOutcome updateLevel(Database& db, const QString& oldName, const Level& level);
+LevelOutcome updateLevel(Database& db, const Operator& actor, const QString& oldName,
+                         const Level& level);
 
 // Deletes the level; refused while any member holds it. Its goods discounts stay.
-LevelOutcome deleteLevel(Database& db, const QString& name);
+LevelOutcome deleteLevel(Database& db, const Operator& actor, const QString& name);
 
 } // namespace norvex

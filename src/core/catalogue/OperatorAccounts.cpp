@@ -2,6 +2,7 @@
 
 #include "core/store/Database.h"
 #include "core/store/Operators.h"
+#include "core/store/Rights.h"
 
 namespace norvex {
 
@@ -39,8 +40,9 @@ QString operatorNameFromEntry(const QString& typed) {
     return typed.trimmed();
 }
 
-OperatorOutcome addOperator(Database& db, const QString& name, const QString& password,
-                            const QString& confirmation) {
+OperatorOutcome addOperator(Database& db, const Operator& actor, const QString& name,
+                            const QString& password, const QString& confirmation) {
+    requireRight(actor, Right::Operators);
     const QString stored = operatorNameFromEntry(name);
     if (stored.isEmpty()) {
         return OperatorOutcome::refused(Refusal::NameEmpty, kOperatorNameEmpty);
@@ -54,7 +56,8 @@ OperatorOutcome addOperator(Database& db, const QString& name, const QString& pa
     return OperatorOutcome::ok();
 }
 
-OperatorOutcome deleteOperator(Database& db, const QString& name) {
+OperatorOutcome deleteOperator(Database& db, const Operator& actor, const QString& name) {
+    requireRight(actor, Right::Operators);
     if (name == QLatin1String(kBuiltInOperator)) {
         return OperatorOutcome::refused(Refusal::BuiltIn, kBuiltInNotDeletable);
     }
@@ -70,8 +73,9 @@ std::optional<QString> operatorPermissions(Database& db, const QString& name) {
     return row.text("per");
 }
 
-OperatorOutcome setOperatorPermissions(Database& db, const QString& name,
+OperatorOutcome setOperatorPermissions(Database& db, const Operator& actor, const QString& name,
                                        const QString& permissions) {
+    requireRight(actor, Right::Operators);
     if (name == QLatin1String(kBuiltInOperator)) {
         return OperatorOutcome::refused(Refusal::BuiltIn, kBuiltInProtected);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Operators.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,18 +53,18 @@ QString operatorNameFromEntry(const QString& typed);
 // Adds an operator with the default permissions and the password stored hashed. The name is
 // trimmed first; refused for an empty name, differing passwords or a name already held
 // (compared exactly). An empty password is allowed.
-OperatorOutcome addOperator(Database& db, const QString& name, const QString& password,
-                            const QString& confirmation);
+OperatorOutcome addOperator(Database& db, const Operator& actor, const QString& name,
+                            const QString& password, const QString& confirmation);
 
 // Deletes the operator; the built-in one is refused. A name no longer stored changes nothing.
-OperatorOutcome deleteOperator(Database& db, const QString& name);
+OperatorOutcome deleteOperator(Database& db, const Operator& actor, const QString& name);
 
 // The stored permission string of the operator, or nothing when there is no such operator.
 std::optional<QString> operatorPermissions(Database& db, const QString& name);
 
 // Stores a new permission string for the operator at once (it takes effect at the operator's
 // next login). Refused for the built-in operator and for a name no longer stored.
-OperatorOutcome setOperatorPermissions(Database& db, const QString& name,
+OperatorOutcome setOperatorPermissions(Database& db, const Operator& actor, const QString& name,
                                        const QString& permissions);
 
 } // namespace norvex

@@ -4,6 +4,7 @@
 #include "core/store/Database.h"
 #include "core/store/Settings.h"
 
+#include "core/store/Rights.h"
 #include <algorithm>
 #include <limits>
 
@@ -54,7 +55,8 @@ RechargeRules loadRechargeRules(Database& db) {
     return rules;
 }
 
-void saveRechargeRules(Database& db, const RechargeRules& rules) {
+void saveRechargeRules(Database& db, const Operator& actor, const RechargeRules& rules) {
+    requireRight(actor, Right::Settings);
     // The band table is emptied and refilled: one transaction, so a failure part-way never
     // leaves the shop without its bands.
     Transaction tx(db);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Operators.h"
 #include <QList>
 #include <QString>
 
@@ -53,7 +54,7 @@ RechargeRules loadRechargeRules(Database& db);
 
 // Stores the bands (replacing every stored band, in the given order), the ratio of each listed
 // level and the offer mode, all in one transaction: on a failure nothing changes.
-void saveRechargeRules(Database& db, const RechargeRules& rules);
+void saveRechargeRules(Database& db, const Operator& actor, const RechargeRules& rules);
 
 // The band a paid amount falls into: the first in store order whose ends enclose it.
 std::optional<RechargeBand> findRechargeBand(Database& db, double paid);

@@ -5,6 +5,7 @@
 #include "core/store/Database.h"
 #include "core/store/Settings.h"
 
+#include "core/store/Rights.h"
 #include <cmath>
 
 namespace norvex {
@@ -54,7 +55,9 @@ ShopSettings normalizeShopSettings(ShopSettings v) {
     return v;
 }
 
-ShopSettings saveShopSettings(Database& db, const ShopSettings& values, Session& session) {
+ShopSettings saveShopSettings(Database& db, const Operator& actor, const ShopSettings& values,
+                              Session& session) {
+    requireRight(actor, Right::Settings);
     const ShopSettings v = normalizeShopSettings(values);
     Settings settings(db);
     {
@@ -115,7 +118,8 @@ CardSettings readCardSettings(const Settings& settings) {
     return v;
 }
 
-CardSettingsSave saveCardSettings(Database& db, CardSettings v) {
+CardSettingsSave saveCardSettings(Database& db, const Operator& actor, CardSettings v) {
+    requireRight(actor, Right::Settings);
     if (v.kind == CardKind::IcCard) {
         if (!isValidIcPassword(v.password)) {
             return {kIcPasswordRefusal, v};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Operators.h"
 #include <QString>
 
 namespace norvex {
@@ -39,7 +40,8 @@ ShopSettings normalizeShopSettings(ShopSettings values);
 // Writes every key in one transaction, then refreshes the process-wide values (Decimals,
 // ReceiptPrinter, ReceiptTitle1/2, ReceiptFooter1/2, ReceiptCopies, DrawerPort, YuanPerPoint).
 // Returns the values as stored. Throws StoreError; the session is untouched then.
-ShopSettings saveShopSettings(Database& db, const ShopSettings& values, Session& session);
+ShopSettings saveShopSettings(Database& db, const Operator& actor, const ShopSettings& values,
+                              Session& session);
 
 // The card reader settings ("卡操作参数设置").
 enum class CardKind { IcCard = 0, MagneticStripe = 1 };
@@ -67,6 +69,6 @@ struct CardSettingsSave {
 // With an IC card the password must pass isValidIcPassword and is stored in upper case; with
 // magnetic stripe cards it is stored as it is. A port or baud rate whose leading number is 0
 // is stored as "0". Nothing is written on a refusal.
-CardSettingsSave saveCardSettings(Database& db, CardSettings values);
+CardSettingsSave saveCardSettings(Database& db, const Operator& actor, CardSettings values);
 
 } // namespace norvex

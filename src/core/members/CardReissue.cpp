@@ -1,5 +1,6 @@
 #include "CardReissue.h"
 
+#include "core/members/Ledger.h"
 #include "core/members/Member.h"
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr const char* kRecordUpdates[] = {
     "UPDATE con SET MberID = ? WHERE MberID = ?",  "UPDATE czjl SET MberID = ? WHERE MberID = ?",
     "UPDATE dhjl SET MberID = ? WHERE MberID = ?", "UPDATE sjtx SET MberID = ? WHERE MberID = ?",
-    "UPDATE thjl SET MberID = ? WHERE MberID = ?",
+    "UPDATE thjl SET MberID = ? WHERE MberID = ?", "UPDATE ledger SET MberID = ? WHERE MberID = ?",
 };
 
 CardReissueOutcome refused(CardReissueRefusal refusal) {
@@ -53,9 +54,9 @@ CardReissueRefusal lossReportRefusal(Database& db, const QString& oldCardNumber)
     return member->usable() ? CardReissueRefusal::None : CardReissueRefusal::MemberNotUsable;
 }
 
-CardReissueOutcome reissueCard(Database& db, const QString& oldCardNumber,
+CardReissueOutcome reissueCard(Database& db, const Operator& actor, const QString& oldCardNumber,
                                const QString& typedDocumentNumber,
-                               const QString& typedNewCardNumber) {
+                               const QString& typedNewCardNumber, const QDateTime& now) {
     const QString newCardNumber = typedNewCardNumber.trimmed();
     if (newCardNumber.isEmpty()) {
         return refused(CardReissueRefusal::EmptyNewCardNumber);
@@ -87,6 +88,9 @@ CardReissueOutcome reissueCard(Database& db, const QString& oldCardNumber,
     for (const char* update : kRecordUpdates) {
         db.execute(QString::fromLatin1(update), {newCardNumber, oldCardNumber});
     }
+    recordLedger(db,
+                 {newCardNumber, LedgerKind::CardReissue, 0, actor.name, now, 0, 0, oldCardNumber},
+                 true);
     transaction.commit();
     return {CardReissueRefusal::None, QString(), newCardNumber};
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/store/Operators.h"
+
+#include <QDateTime>
 #include <QString>
 
 namespace norvex {
@@ -37,8 +40,10 @@ CardReissueRefusal lossReportRefusal(Database& db, const QString& oldCardNumber)
 // new number in one transaction; transfer records keep the old one. The typed document number
 // must equal the stored one exactly (blanks around the typed text ignored). Every refusal comes
 // before the first write.
-CardReissueOutcome reissueCard(Database& db, const QString& oldCardNumber,
+// The ledger follows too, with a reissue row naming the old number; the actor is its operator
+// (no right is needed).
+CardReissueOutcome reissueCard(Database& db, const Operator& actor, const QString& oldCardNumber,
                                const QString& typedDocumentNumber,
-                               const QString& typedNewCardNumber);
+                               const QString& typedNewCardNumber, const QDateTime& now);
 
 } // namespace norvex

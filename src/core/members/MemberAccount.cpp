@@ -1,5 +1,6 @@
 #include "MemberAccount.h"
 
+#include "core/members/Ledger.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
 
@@ -90,7 +91,8 @@ ReportTable loadConsumptionDetail(Database& db, qint64 consumptionId) {
     return table;
 }
 
-qint32 deleteRedemption(Database& db, const QString& cardNumber, qint64 redemptionId) {
+qint32 deleteRedemption(Database& db, const Operator& actor, const QString& cardNumber,
+                        qint64 redemptionId, const QDateTime& now) {
     Transaction tx(db);
     Statement row =
         db.query("SELECT jf FROM dhjl WHERE id = ? AND MberID = ?", {redemptionId, cardNumber});
@@ -99,6 +101,8 @@ qint32 deleteRedemption(Database& db, const QString& cardNumber, qint64 redempti
     }
     const qint32 points = row.isNull("jf") ? 0 : qint32(row.integer("jf"));
     db.execute("UPDATE mber SET jf = jf + ? WHERE id = ?", {points, cardNumber});
+    recordLedger(
+        db, {cardNumber, LedgerKind::RedemptionDeleted, redemptionId, actor.name, now, 0, points});
     db.execute("DELETE FROM dhjl WHERE id = ?", {redemptionId});
     tx.commit();
     return points;

@@ -2,6 +2,7 @@
 
 #include "core/members/Member.h"
 #include "core/reports/ReportTable.h"
+#include "core/store/Operators.h"
 
 #include <QDateTime>
 #include <QString>
@@ -35,8 +36,9 @@ ReportTable loadConsumptionDetail(Database& db, qint64 consumptionId);
 QString shownAmount(double yuan); // with "元"
 QString shownTime(const QDateTime& t);
 
-// Deletes a redemption and gives its points back to the member, in one transaction.
-// Returns the points given back.
-qint32 deleteRedemption(Database& db, const QString& cardNumber, qint64 redemptionId);
+// Deletes a redemption and gives its points back to the member, in one transaction; the actor is
+// the operator of the ledger row (no right is needed). Returns the points given back.
+qint32 deleteRedemption(Database& db, const Operator& actor, const QString& cardNumber,
+                        qint64 redemptionId, const QDateTime& now);
 
 } // namespace norvex

@@ -1,10 +1,12 @@
 #include "MemberList.h"
 
+#include "core/members/Ledger.h"
 #include "core/members/Member.h"
 #include "core/members/MemberAccount.h"
 #include "core/members/MemberSearch.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
+#include "core/store/Rights.h"
 #include "core/store/Schema.h"
 
 #include <algorithm>
@@ -173,7 +175,8 @@ void reenableMember(Database& db, const QString& cardNumber) {
     db.execute("UPDATE mber SET st = 0 WHERE id = ?", {cardNumber});
 }
 
-DisableOutcome disableMember(Database& db, const QString& cardNumber) {
+DisableOutcome disableMember(Database& db, const Operator& actor, const QString& cardNumber) {
+    requireRight(actor, Right::DisableMember);
     // Conditional, so a member lost at another counter meanwhile is not turned into disabled.
     if (db.execute("UPDATE mber SET st = 2 WHERE id = ? AND st = 0", {cardNumber}) == 1) {
         return DisableOutcome::Disabled;
@@ -194,11 +197,23 @@ QString moneyActionRefusal(Database& db, const QString& cardNumber, MemberMoneyA
                : QStringLiteral("当前会员的状态处于不可用状态，不能进行转账！");
 }
 
-MemberDeletion deleteMember(Database& db, const QString& cardNumber) {
+MemberDeletion deleteMember(Database& db, const Operator& actor, const QString& cardNumber,
+                            const QDateTime& now) {
+    requireRight(actor, Right::EditMember);
     if (cardNumber == QLatin1String(kWalkInCardNumber)) {
         return {false, QStringLiteral("无卡用户不允许被删除！")};
     }
     Transaction tx(db);
+    Statement held = db.query("SELECT ye, jf FROM mber WHERE id = ?", {cardNumber});
+    if (held.next()) {
+        const double balance = held.real("ye");
+        const qint64 points = held.integer("jf");
+        // The ledger closes on zero, so a later member under the same number starts afresh.
+        db.execute("UPDATE mber SET ye = 0, jf = 0 WHERE id = ?", {cardNumber});
+        recordLedger(db,
+                     {cardNumber, LedgerKind::MemberDeleted, 0, actor.name, now, -balance, -points},
+                     true);
+    }
     db.execute("DELETE FROM mber WHERE id = ?", {cardNumber});
     db.execute("DELETE FROM xiangxi WHERE conid IN (SELECT id FROM con WHERE MberID = ?)",
                {cardNumber});

@@ -2,6 +2,7 @@
 
 #include "core/members/AdvancedSearch.h"
 #include "core/reports/ReportTable.h"
+#include "core/store/Operators.h"
 
 #include <QDateTime>
 #include <QString>
@@ -36,7 +37,8 @@ void reenableMember(Database& db, const QString& cardNumber);
 
 enum class DisableOutcome { Disabled, AlreadyUnusable, NotFound };
 // Disables a usable member; a member already lost or disabled stays as it is.
-DisableOutcome disableMember(Database& db, const QString& cardNumber);
+// The actor needs the right to disable members (RightDenied).
+DisableOutcome disableMember(Database& db, const Operator& actor, const QString& cardNumber);
 
 // Why the list refuses to recharge or transfer from a member; empty when it may.
 enum class MemberMoneyAction { Recharge, Transfer };
@@ -49,6 +51,8 @@ struct MemberDeletion {
 };
 // Removes the member with its consumptions and their detail lines, redemptions, returns and
 // recharges in one transaction; its events and transfers stay. The walk-in member is refused.
-MemberDeletion deleteMember(Database& db, const QString& cardNumber);
+// The actor needs the right to delete members (RightDenied); the ledger closes on zero.
+MemberDeletion deleteMember(Database& db, const Operator& actor, const QString& cardNumber,
+                            const QDateTime& now);
 
 } // namespace norvex

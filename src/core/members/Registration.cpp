@@ -1,8 +1,10 @@
 #include "Registration.h"
 
+#include "core/members/Ledger.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
 #include "core/store/Operators.h"
+#include "core/store/Rights.h"
 #include "core/store/Schema.h"
 
 namespace norvex {
@@ -47,8 +49,10 @@ LevelOpening levelOpening(Database& db, const QString& levelName) {
     return {NormalizeAmount(s.real("csje")), qint32(s.integer("csjf"))};
 }
 
-MemberSaveOutcome registerMember(Database& db, const Member& details, const QString& password1,
-                                 const QString& password2, const QDateTime& now) {
+MemberSaveOutcome registerMember(Database& db, const Operator& actor, const Member& details,
+                                 const QString& password1, const QString& password2,
+                                 const QDateTime& now) {
+    requireRight(actor, Right::AddMember);
     if (details.id.isEmpty()) {
         return refuse(MemberSaveRefusal::EmptyCardNumber, "会员卡号不能为空！");
     }
@@ -93,12 +97,16 @@ MemberSaveOutcome registerMember(Database& db, const Member& details, const QStr
                 opening.csjf,
                 opening.csjf,
                 now});
+    recordLedger(
+        db, {details.id, LedgerKind::Registration, 0, actor.name, now, opening.csje, opening.csjf},
+        true);
     tx.commit();
     return {};
 }
 
-MemberSaveOutcome editMember(Database& db, const Member& details, const QString& password1,
-                             const QString& password2) {
+MemberSaveOutcome editMember(Database& db, const Operator& actor, const Member& details,
+                             const QString& password1, const QString& password2) {
+    requireRight(actor, Right::EditMember);
     if (details.id.isEmpty()) {
         return refuse(MemberSaveRefusal::EmptyCardNumber, "会员卡号不能为空！");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/members/Member.h"
+#include "core/store/Operators.h"
 
 #include <QDateTime>
 #include <QString>
@@ -40,18 +41,21 @@ QStringList levelNames(Database& db);
 // The opening amounts of the level with exactly this name; 0 and 0 when there is none.
 LevelOpening levelOpening(Database& db, const QString& levelName);
 
-// Registers a new member. From `details` are taken the card number and the personal fields
-// (name, sex, lv, tel, zjlx, zjhm, csny, booljzrq, jzrq, jsr, addr, qq, fx, photo, ps); the
-// balance and points come from the level, every counter starts at 0, the state at usable and
-// createtime at `now`. The password is typed twice; an empty one means the member has none.
-MemberSaveOutcome registerMember(Database& db, const Member& details, const QString& password1,
-                                 const QString& password2, const QDateTime& now);
+// Registers a new member; the actor needs the right to add members (RightDenied). From `details`
+// are taken the card number and the personal fields (name, sex, lv, tel, zjlx, zjhm, csny,
+// booljzrq, jzrq, jsr, addr, qq, fx, photo, ps); the balance and points come from the level, every
+// counter starts at 0, the state at usable and createtime at `now`. The password is typed twice; an
+// empty one means the member has none.
+MemberSaveOutcome registerMember(Database& db, const Operator& actor, const Member& details,
+                                 const QString& password1, const QString& password2,
+                                 const QDateTime& now);
 
-// Changes the personal fields of the member with card number details.id. The card number,
+// Changes the personal fields of the member with card number details.id; the actor needs the
+// right to edit members (RightDenied). The card number,
 // balance, points, counters, state and createtime are never touched. Two empty password boxes
 // keep the stored password; a password typed twice replaces it.
-MemberSaveOutcome editMember(Database& db, const Member& details, const QString& password1,
-                             const QString& password2);
+MemberSaveOutcome editMember(Database& db, const Operator& actor, const Member& details,
+                             const QString& password1, const QString& password2);
 
 // One line of the introducer picker.
 struct IntroducerCandidate {

@@ -15,6 +15,16 @@ QByteArray storeKey() {
     return fromEnv.isEmpty() ? QByteArray(kDefaultStoreKey) : fromEnv;
 }
 
+// Every change of a member's balance or points, written by the posting that made it.
+static const char* const kLedgerTable = R"sql(
+CREATE TABLE ledger (
+    id INTEGER PRIMARY KEY AUTOINCREMENT, createtime TEXT, MberID TEXT, kind TEXT,
+    record_id INTEGER DEFAULT 0, related_card TEXT, czy TEXT, balance_change REAL DEFAULT 0,
+    points_change INTEGER DEFAULT 0, balance_after REAL DEFAULT 0, points_after INTEGER DEFAULT 0);
+CREATE INDEX ledger_member ON ledger(MberID, createtime, id);
+CREATE INDEX ledger_time ON ledger(createtime);
+)sql";
+
 static const char* const kTables = R"sql(
 CREATE TABLE mber (
     id TEXT NOT NULL, name TEXT, sex INTEGER DEFAULT 0, lv TEXT, tel TEXT, zjlx TEXT, zjhm TEXT,
@@ -114,13 +124,22 @@ DROP INDEX xiangxi_conid;
 CREATE INDEX xiangxi_conid ON xiangxi(conid, spid, spmc, sl, je);
 CREATE INDEX jbjl_login ON jbjl(logintime);
 )sql",
+    // 2 -> 3: the balance ledger; each member opens it with today's balance and points.
+    kLedgerTable,
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1);
 
-static void upgradeSchema(Database& db, int version) {
+static void upgradeSchema(Database& db, int version, const QDateTime& now) {
     Transaction tx(db);
     for (int v = version; v < kSchemaVersion; ++v) {
         db.executeScript(kUpgrades[v - 1]);
+        if (v + 1 == 3) {
+            db.execute("INSERT INTO ledger(createtime, MberID, kind, record_id, czy, "
+                       "balance_change, points_change, balance_after, points_after) "
+                       "SELECT ?, id, ?, 0, '', round(ye, 6), jf, round(ye, 6), jf FROM mber "
+                       "ORDER BY rowid",
+                       {now, QStringLiteral("期初")});
+        }
     }
     db.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();
@@ -129,6 +148,7 @@ static void upgradeSchema(Database& db, int version) {
 void createSchema(Database& db, const QDateTime& now) {
     Transaction tx(db);
     db.executeScript(kTables);
+    db.executeScript(kLedgerTable);
     db.executeScript(kIndexes);
 
     for (const auto& [key, value] : defaultSettings()) {
@@ -164,7 +184,7 @@ std::unique_ptr<Database> openStore(const QString& path, const QByteArray& key,
         }
         createSchema(*db, now);
     } else if (version < kSchemaVersion) {
-        upgradeSchema(*db, version);
+        upgradeSchema(*db, version, now);
     }
     return db;
 }

@@ -1,10 +1,12 @@
 #include "DirectSale.h"
 
+#include "core/members/Ledger.h"
 #include "core/members/Member.h"
 #include "core/members/MemberAccount.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
 #include "core/store/Operators.h"
+#include "core/store/Rights.h"
 #include "core/transactions/GoodsSale.h"
 
 #include <cmath>
@@ -73,7 +75,8 @@ qint32 directRecordedPoints(double amount, double yuanPerPoint) {
     return q ? clampPoints(std::trunc(*q)) : 0;
 }
 
-DirectSaleCheck checkDirectSale(Database& db, const DirectSale& sale) {
+DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const DirectSale& sale) {
+    requireRight(actor, Right::Sale);
     const double amount = NormalizeAmount(sale.amount);
     if (!std::isfinite(sale.amount) || CompareAmounts(amount, 0) <= 0) {
         return refusedCheck(DirectSaleRefusal::AmountNotPositive, kDirectAmountNotPositive);
@@ -101,6 +104,7 @@ DirectSaleCheck checkDirectSale(Database& db, const DirectSale& sale) {
     passed.passed = true;
     CheckedDirectSale& c = passed.checked;
     c.sale = sale;
+    c.actor = actor;
     c.amount = amount;
     c.memberPoints = directMemberPoints(amount, sale.yuanPerPoint);
     c.recordedPoints = directRecordedPoints(amount, sale.yuanPerPoint);
@@ -113,6 +117,7 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     const bool storedValue = sale.payment == DirectSale::Payment::StoredValue;
     const double storedValuePaid = storedValue ? c.amount : 0.0;
     const double cashPaid = storedValue ? 0.0 : c.amount;
+    requireRight(c.actor, Right::Sale);
     Transaction tx(db);
 
     // The conditional update comes first: when it refuses, nothing has been written.
@@ -134,8 +139,10 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 0, ?, ?, ?, ?, ?, ?)",
                {sale.cardNumber, storedValuePaid, cashPaid, c.recordedPoints, sale.now,
-                sale.operatorName, sale.remark});
+                c.actor.name, sale.remark});
     const qint64 consumptionId = db.lastInsertId();
+    recordLedger(db, {sale.cardNumber, LedgerKind::DirectSale, consumptionId, c.actor.name,
+                      sale.now, -storedValuePaid, c.memberPoints});
 
     const LevelChange level = UpgradeLevel(db, sale.cardNumber);
     const double balance = NormalizeAmount(
@@ -156,8 +163,8 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     return o;
 }
 
-DirectSaleOutcome postDirectSale(Database& db, const DirectSale& sale) {
-    const DirectSaleCheck check = checkDirectSale(db, sale);
+DirectSaleOutcome postDirectSale(Database& db, const Operator& actor, const DirectSale& sale) {
+    const DirectSaleCheck check = checkDirectSale(db, actor, sale);
     if (!check) {
         return check.refusal;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Operators.h"
 #include "core/transactions/LevelUpgrade.h"
 
 #include <QDateTime>
@@ -39,6 +40,7 @@ enum class DirectSaleRefusal {
 // A direct sale that passed every check, with everything the write needs.
 struct CheckedDirectSale {
     DirectSale sale;
+    Operator actor;            // who posts it: the record's operator, whose right was checked
     double amount = 0;         // normalised
     qint32 memberPoints = 0;   // added to mber.jf: amount / rate, halves to even
     qint32 recordedPoints = 0; // stored in con.jf: amount / rate cut toward zero
@@ -79,9 +81,9 @@ struct DirectSaleCheck {
 qint32 directMemberPoints(double amount, double yuanPerPoint);
 qint32 directRecordedPoints(double amount, double yuanPerPoint);
 
-// Runs every check that can refuse, reading only: amount, member, state, password, balance.
-// The slow password hashing happens here, outside any write lock.
-DirectSaleCheck checkDirectSale(Database& db, const DirectSale& sale);
+// Runs every check that can refuse, reading only: the actor's right (RightDenied), amount, member,
+// state, password, balance. The slow password hashing happens here, outside any write lock.
+DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const DirectSale& sale);
 
 // Writes a checked sale in one transaction: the consumption row, the member's balance, points and
 // totals, and the level upgrade the points bring. The balance is taken by a conditional update,
@@ -90,6 +92,6 @@ DirectSaleCheck checkDirectSale(Database& db, const DirectSale& sale);
 DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& checked);
 
 // Checks, then writes.
-DirectSaleOutcome postDirectSale(Database& db, const DirectSale& sale);
+DirectSaleOutcome postDirectSale(Database& db, const Operator& actor, const DirectSale& sale);
 
 } // namespace norvex

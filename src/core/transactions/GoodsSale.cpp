@@ -1,10 +1,12 @@
 #include "GoodsSale.h"
 
+#include "core/members/Ledger.h"
 #include "core/members/Member.h"
 #include "core/members/MemberAccount.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
 #include "core/store/Operators.h"
+#include "core/store/Rights.h"
 #include "core/store/Settings.h"
 
 namespace norvex {
@@ -56,8 +58,9 @@ QString balanceText(double balance) {
 
 } // namespace
 
-SaleCheck checkGoodsSale(Database& db, const GoodsSale& sale) {
+SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale) {
     using Kind = SalePayment::Kind;
+    requireRight(actor, Right::Sale);
     if (sale.lines.isEmpty()) {
         return refusedCheck(SaleRefusal::EmptyCart, kNoGoodsChosen);
     }
@@ -78,6 +81,7 @@ SaleCheck checkGoodsSale(Database& db, const GoodsSale& sale) {
     const Settings settings(db);
     CheckedSale c;
     c.sale = sale;
+    c.actor = actor;
     c.amount = cartTotal(sale.lines);
     c.points = salePoints(sale.lines, c.amount,
                           yuanPerPointFromSetting(settings.ReadSetting("yuan")), sale.cardNumber);
@@ -154,6 +158,7 @@ SaleCheck checkGoodsSale(Database& db, const GoodsSale& sale) {
 
 SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     const GoodsSale& sale = c.sale;
+    requireRight(c.actor, Right::Sale);
     Transaction tx(db);
 
     // The conditional updates come first: when they refuse, nothing has been written.
@@ -191,11 +196,12 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
         }
     }
 
-    db.execute(
-        "INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
-        "VALUES (?, 1, ?, ?, ?, ?, ?, '')",
-        {sale.cardNumber, c.storedValuePaid, c.cashPaid, c.points, sale.now, sale.operatorName});
+    db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
+               "VALUES (?, 1, ?, ?, ?, ?, ?, '')",
+               {sale.cardNumber, c.storedValuePaid, c.cashPaid, c.points, sale.now, c.actor.name});
     const qint64 consumptionId = db.lastInsertId();
+    recordLedger(db, {sale.cardNumber, LedgerKind::GoodsSale, consumptionId, c.actor.name, sale.now,
+                      -c.storedValuePaid, c.points});
     Statement detail =
         db.prepare("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -229,8 +235,8 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     return o;
 }
 
-SaleOutcome postGoodsSale(Database& db, const GoodsSale& sale) {
-    SaleCheck check = checkGoodsSale(db, sale);
+SaleOutcome postGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale) {
+    SaleCheck check = checkGoodsSale(db, actor, sale);
     if (!check) {
         return check.refusal;
     }

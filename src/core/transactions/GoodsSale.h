@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Operators.h"
 #include "core/transactions/LevelUpgrade.h"
 #include "core/transactions/Pricing.h"
 
@@ -73,6 +74,7 @@ enum class SaleRefusal {
 // A checkout that passed every check, with everything the write needs.
 struct CheckedSale {
     GoodsSale sale;
+    Operator actor;             // who posts it: the record's operator, whose right was checked
     double amount = 0;          // Je
     qint32 points = 0;          // Jf
     double storedValuePaid = 0; // con.czkfk
@@ -108,9 +110,10 @@ struct SaleCheck {
     explicit operator bool() const { return passed; }
 };
 
-// Runs every check that can refuse, reading only: cart, member, stock, password, payment and
-// balance. The slow password hashing happens here, outside any write lock.
-SaleCheck checkGoodsSale(Database& db, const GoodsSale& sale);
+// Runs every check that can refuse, reading only: the actor's right (RightDenied), cart, member,
+// stock, password, payment and balance. The slow password hashing happens here, outside any
+// write lock.
+SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale);
 
 // Writes a checked sale in one transaction: the consumption, its detail lines, the stock, the
 // member's balance, points and totals, and the level upgrade the points bring. The balance (and a
@@ -119,6 +122,6 @@ SaleCheck checkGoodsSale(Database& db, const GoodsSale& sale);
 SaleOutcome writeGoodsSale(Database& db, const CheckedSale& checked);
 
 // Checks, then writes.
-SaleOutcome postGoodsSale(Database& db, const GoodsSale& sale);
+SaleOutcome postGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale);
 
 } // namespace norvex

@@ -1,8 +1,10 @@
 #include "Recharge.h"
 
 #include "core/catalogue/Levels.h"
+#include "core/members/Ledger.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
+#include "core/store/Rights.h"
 #include "core/store/Schema.h"
 #include "core/store/Settings.h"
 
@@ -61,7 +63,8 @@ RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, double pai
     return offer;
 }
 
-RechargeOutcome checkRecharge(Database& db, const Recharge& r) {
+RechargeOutcome checkRecharge(Database& db, const Operator& actor, const Recharge& r) {
+    requireRight(actor, Right::Recharge);
     if (r.cardNumber == QLatin1String(kWalkInCardNumber)) {
         return refused(RechargeRefusal::WalkIn, kRechargeWalkIn);
     }
@@ -80,7 +83,8 @@ RechargeOutcome checkRecharge(Database& db, const Recharge& r) {
     return {};
 }
 
-RechargeOutcome writeRecharge(Database& db, const Recharge& r) {
+RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharge& r) {
+    requireRight(actor, Right::Recharge);
     const double credit = NormalizeAmount(r.credit);
     Transaction tx(db);
 
@@ -105,8 +109,10 @@ RechargeOutcome writeRecharge(Database& db, const Recharge& r) {
     db.execute("INSERT INTO czjl(MberID, ssje, czje, mbername, mberlb, czy, createtime, yhsm, ps) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {r.cardNumber, NormalizeAmount(r.paid), credit, o.memberName, o.levelName,
-                r.operatorName, r.now, r.offerText, r.remark});
+                actor.name, r.now, r.offerText, r.remark});
     o.recordId = db.lastInsertId();
+    recordLedger(db,
+                 {r.cardNumber, LedgerKind::Recharge, o.recordId, actor.name, r.now, credit, 0});
     tx.commit();
 
     o.posted = true;
@@ -114,12 +120,12 @@ RechargeOutcome writeRecharge(Database& db, const Recharge& r) {
     return o;
 }
 
-RechargeOutcome postRecharge(Database& db, const Recharge& r) {
-    RechargeOutcome check = checkRecharge(db, r);
+RechargeOutcome postRecharge(Database& db, const Operator& actor, const Recharge& r) {
+    RechargeOutcome check = checkRecharge(db, actor, r);
     if (check.refusal != RechargeRefusal::None) {
         return check;
     }
-    return writeRecharge(db, r);
+    return writeRecharge(db, actor, r);
 }
 
 } // namespace norvex

@@ -2,6 +2,7 @@
 
 #include "core/catalogue/RechargeRules.h"
 #include "core/members/Member.h"
+#include "core/store/Operators.h"
 
 #include <QDateTime>
 #include <QString>
@@ -73,16 +74,17 @@ struct RechargeOutcome {
     explicit operator bool() const { return posted; }
 };
 
-// Runs every check that can refuse, reading only. A refusal comes back with its message; a
+// Runs every check that can refuse, reading only; the actor needs the recharge right
+// (RightDenied). A refusal comes back with its message; a
 // passed check comes back with refusal None and posted false.
-RechargeOutcome checkRecharge(Database& db, const Recharge& recharge);
+RechargeOutcome checkRecharge(Database& db, const Operator& actor, const Recharge& recharge);
 
 // Writes in one transaction: the balance and the recharge total by a conditional update (a
 // correction never takes the balance below zero, a member gone meanwhile gets nothing), then the
 // czjl record. A refusal found here writes nothing. Store failures throw StoreError.
-RechargeOutcome writeRecharge(Database& db, const Recharge& recharge);
+RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharge& recharge);
 
 // Checks, then writes.
-RechargeOutcome postRecharge(Database& db, const Recharge& recharge);
+RechargeOutcome postRecharge(Database& db, const Operator& actor, const Recharge& recharge);
 
 } // namespace norvex

@@ -1,8 +1,10 @@
 #include "Redemption.h"
 
+#include "core/members/Ledger.h"
 #include "core/members/Member.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
+#include "core/store/Rights.h"
 #include "core/transactions/GoodsSale.h"
 
 namespace norvex {
@@ -28,7 +30,9 @@ qint32 RedeemedPoints(double entered) {
     return RoundPoints(entered);
 }
 
-RedemptionCheck checkRedemption(Database& db, const PointsRedemption& redemption) {
+RedemptionCheck checkRedemption(Database& db, const Operator& actor,
+                                const PointsRedemption& redemption) {
+    requireRight(actor, Right::Redeem);
     const qint32 points = RedeemedPoints(redemption.points);
     if (points <= 0) {
         return refusedCheck(RedemptionRefusal::PointsNotPositive, kRedeemPointsNotPositive);
@@ -44,6 +48,7 @@ RedemptionCheck checkRedemption(Database& db, const PointsRedemption& redemption
     RedemptionCheck passed;
     passed.passed = true;
     passed.checked.redemption = redemption;
+    passed.checked.actor = actor;
     passed.checked.points = points;
     passed.checked.memberName = member->name;
     passed.checked.memberLevel = member->lv;
@@ -52,6 +57,7 @@ RedemptionCheck checkRedemption(Database& db, const PointsRedemption& redemption
 
 RedemptionOutcome writeRedemption(Database& db, const CheckedRedemption& c) {
     const PointsRedemption& r = c.redemption;
+    requireRight(c.actor, Right::Redeem);
     Transaction tx(db);
     // Points never go below zero, whatever another counter did since the check.
     if (db.execute("UPDATE mber SET jf = jf - ? WHERE id = ? AND jf >= ?",
@@ -64,9 +70,11 @@ RedemptionOutcome writeRedemption(Database& db, const CheckedRedemption& c) {
     db.execute(
         "INSERT INTO dhjl(MberID, mbername, mberlb, jf, czy, createtime, ps) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)",
-        {r.cardNumber, c.memberName, c.memberLevel, c.points, r.operatorName, r.now, r.remark});
+        {r.cardNumber, c.memberName, c.memberLevel, c.points, c.actor.name, r.now, r.remark});
     RedemptionOutcome o;
     o.redemptionId = db.lastInsertId();
+    recordLedger(db, {r.cardNumber, LedgerKind::Redemption, o.redemptionId, c.actor.name, r.now, 0,
+                      -qint64(c.points)});
     o.pointsLeft =
         qint32(db.scalar("SELECT jf FROM mber WHERE id = ?", {r.cardNumber}).toLongLong());
     tx.commit();
@@ -75,8 +83,9 @@ RedemptionOutcome writeRedemption(Database& db, const CheckedRedemption& c) {
     return o;
 }
 
-RedemptionOutcome postRedemption(Database& db, const PointsRedemption& redemption) {
-    RedemptionCheck check = checkRedemption(db, redemption);
+RedemptionOutcome postRedemption(Database& db, const Operator& actor,
+                                 const PointsRedemption& redemption) {
+    RedemptionCheck check = checkRedemption(db, actor, redemption);
     if (!check) {
         return check.refusal;
     }

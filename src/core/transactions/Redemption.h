@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/Operators.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -25,6 +27,7 @@ enum class RedemptionRefusal { None, PointsNotPositive, MemberNotFound, PointsSh
 // A redemption that passed every check, with what the write needs.
 struct CheckedRedemption {
     PointsRedemption redemption;
+    Operator actor; // who posts it: the record's operator, whose right was checked
     qint32 points = 0;
     QString memberName;
     QString memberLevel;
@@ -52,8 +55,10 @@ struct RedemptionCheck {
 // The whole points an entry redeems: its leading number, halves to the even neighbour.
 qint32 RedeemedPoints(double entered);
 
-// Runs every check that can refuse, reading only.
-RedemptionCheck checkRedemption(Database& db, const PointsRedemption& redemption);
+// Runs every check that can refuse, reading only; the actor needs the redemption right
+// (RightDenied).
+RedemptionCheck checkRedemption(Database& db, const Operator& actor,
+                                const PointsRedemption& redemption);
 
 // Takes the points and writes the dhjl row in one transaction. The points are taken by a
 // conditional update, so points spent elsewhere since the check refuse it and nothing is
@@ -61,6 +66,7 @@ RedemptionCheck checkRedemption(Database& db, const PointsRedemption& redemption
 RedemptionOutcome writeRedemption(Database& db, const CheckedRedemption& checked);
 
 // Checks, then writes.
-RedemptionOutcome postRedemption(Database& db, const PointsRedemption& redemption);
+RedemptionOutcome postRedemption(Database& db, const Operator& actor,
+                                 const PointsRedemption& redemption);
 
 } // namespace norvex

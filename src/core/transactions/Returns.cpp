@@ -1,8 +1,10 @@
 #include "Returns.h"
 
+#include "core/members/Ledger.h"
 #include "core/members/Member.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
+#include "core/store/Rights.h"
 #include "core/store/Schema.h"
 #include "core/transactions/GoodsSale.h"
 
@@ -36,7 +38,8 @@ double ReturnableAmount(Database& db, qint64 consumptionId) {
     return NormalizeAmount(paid - returned);
 }
 
-ReturnCheck checkReturn(Database& db, const GoodsReturn& goodsReturn) {
+ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn) {
+    requireRight(actor, Right::Return);
     const double amount = NormalizeAmount(goodsReturn.amount);
     // A negative return would take money from the member and raise what is returnable.
     if (CompareAmounts(amount, 0) < 0) {
@@ -53,6 +56,7 @@ ReturnCheck checkReturn(Database& db, const GoodsReturn& goodsReturn) {
     ReturnCheck passed;
     passed.passed = true;
     passed.checked.goodsReturn = goodsReturn;
+    passed.checked.actor = actor;
     passed.checked.amount = amount;
     // The walk-in member has no balance of its own to refund to.
     passed.checked.toStoredValue =
@@ -64,6 +68,7 @@ ReturnCheck checkReturn(Database& db, const GoodsReturn& goodsReturn) {
 
 ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
     const GoodsReturn& r = c.goodsReturn;
+    requireRight(c.actor, Right::Return);
     Transaction tx(db);
     // Another return may have been written since the check: the consumption decides again.
     const double returnable = ReturnableAmount(db, r.consumptionId);
@@ -77,7 +82,11 @@ ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
     db.execute("INSERT INTO thjl(conid, MberID, mbername, mberlb, je, thfs, czy, createtime, ps) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {r.consumptionId, r.cardNumber, c.memberName, c.memberLevel, c.amount,
-                c.toStoredValue, r.operatorName, r.now, r.remark});
+                c.toStoredValue, c.actor.name, r.now, r.remark});
+    if (c.toStoredValue) {
+        recordLedger(db, {r.cardNumber, LedgerKind::Return, db.lastInsertId(), c.actor.name, r.now,
+                          c.amount, 0});
+    }
     ReturnOutcome o;
     o.balance =
         NormalizeAmount(db.scalar("SELECT ye FROM mber WHERE id = ?", {r.cardNumber}).toDouble());
@@ -89,8 +98,8 @@ ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
     return o;
 }
 
-ReturnOutcome postReturn(Database& db, const GoodsReturn& goodsReturn) {
-    ReturnCheck check = checkReturn(db, goodsReturn);
+ReturnOutcome postReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn) {
+    ReturnCheck check = checkReturn(db, actor, goodsReturn);
     if (!check) {
         return check.refusal;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/Operators.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -27,6 +29,7 @@ enum class ReturnRefusal { None, Negative, AboveReturnable, MemberNotFound };
 // A return that passed every check, with what the write needs.
 struct CheckedReturn {
     GoodsReturn goodsReturn;
+    Operator actor;    // who posts it: the record's operator, whose right was checked
     double amount = 0; // normalised
     bool toStoredValue = true;
     QString memberName;
@@ -57,8 +60,8 @@ struct ReturnCheck {
 // recorded against it; 0 for a consumption that does not exist.
 double ReturnableAmount(Database& db, qint64 consumptionId);
 
-// Runs every check that can refuse, reading only.
-ReturnCheck checkReturn(Database& db, const GoodsReturn& goodsReturn);
+// Runs every check that can refuse, reading only; the actor needs the return right (RightDenied).
+ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn);
 
 // Writes the thjl row and, for a refund to the stored value, raises the member's balance, in one
 // transaction. The returnable amount is read again inside it, so two returns against one
@@ -66,6 +69,6 @@ ReturnCheck checkReturn(Database& db, const GoodsReturn& goodsReturn);
 ReturnOutcome writeReturn(Database& db, const CheckedReturn& checked);
 
 // Checks, then writes.
-ReturnOutcome postReturn(Database& db, const GoodsReturn& goodsReturn);
+ReturnOutcome postReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn);
 
 } // namespace norvex

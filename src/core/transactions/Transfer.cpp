@@ -1,8 +1,10 @@
 #include "Transfer.h"
 
+#include "core/members/Ledger.h"
 #include "core/members/MemberAccount.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
+#include "core/store/Rights.h"
 #include "core/store/Schema.h"
 
 namespace norvex {
@@ -32,7 +34,8 @@ std::optional<Member> findTransferReceiver(Database& db, const QString& cardOrNa
     return memberFromRow(rows);
 }
 
-TransferOutcome checkTransfer(Database& db, const Transfer& t) {
+TransferOutcome checkTransfer(Database& db, const Operator& actor, const Transfer& t) {
+    requireRight(actor, Right::Transfer);
     const double amount = NormalizeAmount(t.amount);
     if (CompareAmounts(amount, 0) <= 0) {
         return refused(TransferRefusal::AmountNotPositive, kTransferAmountNotPositive);
@@ -63,7 +66,8 @@ TransferOutcome checkTransfer(Database& db, const Transfer& t) {
     return {};
 }
 
-TransferOutcome writeTransfer(Database& db, const Transfer& t) {
+TransferOutcome writeTransfer(Database& db, const Operator& actor, const Transfer& t) {
+    requireRight(actor, Right::Transfer);
     const double amount = NormalizeAmount(t.amount);
     Transaction tx(db);
 
@@ -83,8 +87,12 @@ TransferOutcome writeTransfer(Database& db, const Transfer& t) {
     db.execute("INSERT INTO zzjl(zcid, zcname, zclv, zrid, zrname, zrlv, je, czy, createtime, ps) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {t.payerCard, payer.text("name"), payer.text("lv"), t.receiverCard,
-                receiver.text("name"), receiver.text("lv"), amount, t.operatorName, t.now,
-                t.remark});
+                receiver.text("name"), receiver.text("lv"), amount, actor.name, t.now, t.remark});
+    const qint64 transferId = db.lastInsertId();
+    recordLedger(db, {t.payerCard, LedgerKind::TransferOut, transferId, actor.name, t.now, -amount,
+                      0, t.receiverCard});
+    recordLedger(db, {t.receiverCard, LedgerKind::TransferIn, transferId, actor.name, t.now, amount,
+                      0, t.payerCard});
 
     TransferOutcome o;
     o.payerBalance = balanceOf(db, t.payerCard);
@@ -95,12 +103,12 @@ TransferOutcome writeTransfer(Database& db, const Transfer& t) {
     return o;
 }
 
-TransferOutcome postTransfer(Database& db, const Transfer& t) {
-    TransferOutcome check = checkTransfer(db, t);
+TransferOutcome postTransfer(Database& db, const Operator& actor, const Transfer& t) {
+    TransferOutcome check = checkTransfer(db, actor, t);
     if (check.refusal != TransferRefusal::None) {
         return check;
     }
-    return writeTransfer(db, t);
+    return writeTransfer(db, actor, t);
 }
 
 } // namespace norvex

@@ -2,6 +2,8 @@
 
 #include "core/members/Member.h"
 
+#include "core/store/Operators.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -57,16 +59,17 @@ struct TransferOutcome {
     explicit operator bool() const { return posted; }
 };
 
-// Runs every check that can refuse, in the counter's order, reading only. A passed check comes
+// Runs every check that can refuse, in the counter's order, reading only; the actor needs the
+// transfer right (RightDenied). A passed check comes
 // back with refusal None and posted false.
-TransferOutcome checkTransfer(Database& db, const Transfer& transfer);
+TransferOutcome checkTransfer(Database& db, const Operator& actor, const Transfer& transfer);
 
 // Writes in one transaction: the payer's balance by a conditional update (money spent meanwhile
 // refuses the transfer), the receiver's balance (a receiver gone meanwhile refuses it), then the
 // zzjl record. A refusal found here writes nothing. Store failures throw StoreError.
-TransferOutcome writeTransfer(Database& db, const Transfer& transfer);
+TransferOutcome writeTransfer(Database& db, const Operator& actor, const Transfer& transfer);
 
 // Checks, then writes.
-TransferOutcome postTransfer(Database& db, const Transfer& transfer);
+TransferOutcome postTransfer(Database& db, const Operator& actor, const Transfer& transfer);
 
 } // namespace norvex

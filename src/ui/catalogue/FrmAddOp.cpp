@@ -51,7 +51,8 @@ void FrmAddOp::confirm() {
     txtName->setText(operatorNameFromEntry(txtName->text()));
     OperatorOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome = addOperator(ctx_.store(), txtName->text(), txtPwd1->text(), txtPwd2->text());
+            outcome = addOperator(ctx_.store(), ctx_.session().actor(), txtName->text(),
+                                  txtPwd1->text(), txtPwd2->text());
         })) {
         return;
     }

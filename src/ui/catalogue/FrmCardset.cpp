@@ -101,7 +101,8 @@ void FrmCardset::save() {
     cmdSave->setText(QStringLiteral("保存中..."));
     cmdSave->setEnabled(false);
     CardSettingsSave outcome;
-    const bool done = runGuarded(ctx_, this, [&] { outcome = saveCardSettings(ctx_.store(), v); });
+    const bool done = runGuarded(
+        ctx_, this, [&] { outcome = saveCardSettings(ctx_.store(), ctx_.session().actor(), v); });
     cmdSave->setEnabled(true);
     cmdSave->setText(QStringLiteral("保存(&S)"));
     if (!done) {

@@ -210,7 +210,8 @@ void FrmCzgz::store() {
     cmdOK->setEnabled(false);
     RestartReader(ctx_);
     const RechargeRules rules = rulesInLists();
-    if (runGuarded(ctx_, this, [&] { saveRechargeRules(ctx_.store(), rules); })) {
+    if (runGuarded(ctx_, this,
+                   [&] { saveRechargeRules(ctx_.store(), ctx_.session().actor(), rules); })) {
         accept();
         return;
     }

@@ -136,8 +136,9 @@ void FrmDiscount::add() {
                                  discountRateFromEntry(dialog->txtZk->text())};
     dialog.reset();
     DiscountOutcome outcome;
-    if (!runGuarded(ctx_, this,
-                    [&] { outcome = addGoodsDiscount(ctx_.store(), theSpID, discount); })) {
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = addGoodsDiscount(ctx_.store(), ctx_.session().actor(), theSpID, discount);
+        })) {
         return;
     }
     if (!outcome) {
@@ -155,8 +156,9 @@ void FrmDiscount::remove() {
     if (!ctx_.prompter().confirm(this, QStringLiteral("您确实要删除选定的项目吗？"))) {
         return;
     }
-    if (runGuarded(ctx_, this,
-                   [&] { deleteGoodsDiscount(ctx_.store(), theSpID, item->text(kLevel)); })) {
+    if (runGuarded(ctx_, this, [&] {
+            deleteGoodsDiscount(ctx_.store(), ctx_.session().actor(), theSpID, item->text(kLevel));
+        })) {
         delete item;
     }
 }
@@ -183,7 +185,8 @@ void FrmDiscount::applyToCategory() {
     }
     DiscountOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome = applyDiscountsToCategory(ctx_.store(), theSpID, discounts);
+            outcome =
+                applyDiscountsToCategory(ctx_.store(), ctx_.session().actor(), theSpID, discounts);
         })) {
         return;
     }

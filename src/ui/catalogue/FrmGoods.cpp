@@ -217,8 +217,8 @@ void FrmGoods::addCategory() {
     }
     CatalogueOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome = norvex::addCategory(ctx_.store(), name, ctx_.session().CurrentOperator,
-                                          ctx_.clock().now());
+            outcome =
+                norvex::addCategory(ctx_.store(), ctx_.session().actor(), name, ctx_.clock().now());
         })) {
         return;
     }
@@ -249,7 +249,7 @@ void FrmGoods::deleteCategory() {
     }
     CatalogueOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome = norvex::deleteCategory(ctx_.store(), name, ctx_.session().CurrentOperator,
+            outcome = norvex::deleteCategory(ctx_.store(), ctx_.session().actor(), name,
                                              ctx_.clock().now());
         })) {
         return;
@@ -277,8 +277,8 @@ void FrmGoods::addGoods() {
     dialog.reset();
     CatalogueOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome = norvex::addGoods(ctx_.store(), entered, ctx_.session().CurrentOperator,
-                                       ctx_.clock().now());
+            outcome =
+                norvex::addGoods(ctx_.store(), ctx_.session().actor(), entered, ctx_.clock().now());
         })) {
         return;
     }
@@ -328,8 +328,8 @@ void FrmGoods::editGoods() {
     dialog.reset();
     CatalogueOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome = updateGoods(ctx_.store(), changed, ctx_.session().CurrentOperator,
-                                  ctx_.clock().now());
+            outcome =
+                updateGoods(ctx_.store(), ctx_.session().actor(), changed, ctx_.clock().now());
         })) {
         return;
     }
@@ -351,8 +351,7 @@ void FrmGoods::deleteGoods() {
         return;
     }
     if (!runGuarded(ctx_, this, [&] {
-            norvex::deleteGoods(ctx_.store(), code, ctx_.session().CurrentOperator,
-                                ctx_.clock().now());
+            norvex::deleteGoods(ctx_.store(), ctx_.session().actor(), code, ctx_.clock().now());
         })) {
         return;
     }
@@ -365,7 +364,9 @@ void FrmGoods::setGoodsState(bool enabled) {
     if (!item) {
         return;
     }
-    runGuarded(ctx_, this, [&] { setGoodsEnabled(ctx_.store(), item->text(kCode), enabled); });
+    runGuarded(ctx_, this, [&] {
+        setGoodsEnabled(ctx_.store(), ctx_.session().actor(), item->text(kCode), enabled);
+    });
 }
 
 void FrmGoods::discounts() {

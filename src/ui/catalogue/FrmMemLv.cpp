@@ -98,8 +98,9 @@ bool FrmMemLv::nameInList(const QString& name, const QTreeWidgetItem* except) co
 void FrmMemLv::add() {
     auto dialog = std::make_unique<FrmAddMemLv>(ctx_, this);
     dialog->txtZk->setText(QStringLiteral("100"));
-    const std::optional<Level> level = storeEntry(
-        std::move(dialog), nullptr, [&](const Level& l) { return addLevel(ctx_.store(), l); });
+    const std::optional<Level> level = storeEntry(std::move(dialog), nullptr, [&](const Level& l) {
+        return addLevel(ctx_.store(), ctx_.session().actor(), l);
+    });
     if (level) {
         auto* item = new QTreeWidgetItem(Lv);
         setRow(item, *level);
@@ -120,7 +121,7 @@ void FrmMemLv::edit() {
     dialog->txtCsjf->setText(item->text(kCsjf));
     dialog->txtZk->setText(item->text(kZk).chopped(item->text(kZk).isEmpty() ? 0 : 1));
     const std::optional<Level> level = storeEntry(std::move(dialog), item, [&](const Level& l) {
-        return updateLevel(ctx_.store(), oldName, l);
+        return updateLevel(ctx_.store(), ctx_.session().actor(), oldName, l);
     });
     if (level) {
         setRow(item, *level);
@@ -158,7 +159,9 @@ void FrmMemLv::remove() {
         return;
     }
     LevelOutcome outcome;
-    if (!runGuarded(ctx_, this, [&] { outcome = deleteLevel(ctx_.store(), item->text(kName)); })) {
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = deleteLevel(ctx_.store(), ctx_.session().actor(), item->text(kName));
+        })) {
         return;
     }
     if (!outcome) {

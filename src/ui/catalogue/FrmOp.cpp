@@ -122,8 +122,8 @@ void FrmOp::permissionClicked() {
     }
     OperatorOutcome outcome;
     const bool stored = runGuarded(ctx_, this, [&] {
-        outcome =
-            setOperatorPermissions(ctx_.store(), SelectedOperator, permissionsFromTicks(ticks));
+        outcome = setOperatorPermissions(ctx_.store(), ctx_.session().actor(), SelectedOperator,
+                                         permissionsFromTicks(ticks));
     });
     if (!stored || !outcome) {
         // The ticks show what is stored, not what failed to be.
@@ -158,7 +158,9 @@ void FrmOp::remove() {
         return;
     }
     OperatorOutcome outcome;
-    if (!runGuarded(ctx_, this, [&] { outcome = deleteOperator(ctx_.store(), name); })) {
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = deleteOperator(ctx_.store(), ctx_.session().actor(), name);
+        })) {
         return;
     }
     if (!outcome) {

@@ -211,8 +211,9 @@ void FrmOther::save() {
     v.smsOnConsumption = chkXfSend->isChecked();
 
     ShopSettings stored;
-    if (!runGuarded(ctx_, this,
-                    [&] { stored = saveShopSettings(ctx_.store(), v, ctx_.session()); })) {
+    if (!runGuarded(ctx_, this, [&] {
+            stored = saveShopSettings(ctx_.store(), ctx_.session().actor(), v, ctx_.session());
+        })) {
         return;
     }
     txtNum->setText(stored.copies);

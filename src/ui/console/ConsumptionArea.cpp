@@ -451,7 +451,10 @@ void ConsumptionArea::deleteRedemption() {
         return;
     }
     const qint64 id = lvDh->selectedCell(0).toLongLong();
-    if (runGuarded(ctx_, this, [&] { norvex::deleteRedemption(ctx_.store(), NowMberID, id); })) {
+    if (runGuarded(ctx_, this, [&] {
+            norvex::deleteRedemption(ctx_.store(), ctx_.session().actor(), NowMberID, id,
+                                     ctx_.clock().now());
+        })) {
         ShowMber(NowMberID);
     }
 }

@@ -299,7 +299,9 @@ void MemberListArea::deleteSelected() {
     }
     const QString card = selectedCard();
     MemberDeletion outcome;
-    if (!runGuarded(ctx_, this, [&] { outcome = deleteMember(ctx_.store(), card); })) {
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = deleteMember(ctx_.store(), ctx_.session().actor(), card, ctx_.clock().now());
+        })) {
         return;
     }
     if (!outcome.deleted) {
@@ -318,7 +320,8 @@ void MemberListArea::disableSelected() {
     }
     const QString card = selectedCard();
     DisableOutcome outcome = DisableOutcome::NotFound;
-    if (!runGuarded(ctx_, this, [&] { outcome = disableMember(ctx_.store(), card); })) {
+    if (!runGuarded(ctx_, this,
+                    [&] { outcome = disableMember(ctx_.store(), ctx_.session().actor(), card); })) {
         return;
     }
     if (outcome == DisableOutcome::AlreadyUnusable) {

@@ -284,9 +284,10 @@ void FrmAddmem::save() {
     const Member details = collect();
     MemberSaveOutcome outcome;
     const bool ran = runGuarded(ctx_, this, [&] {
-        outcome = isAdd_ ? registerMember(ctx_.store(), details, txtPwd1->text(), txtPwd2->text(),
-                                          ctx_.clock().now())
-                         : editMember(ctx_.store(), details, txtPwd1->text(), txtPwd2->text());
+        outcome = isAdd_ ? registerMember(ctx_.store(), ctx_.session().actor(), details,
+                                          txtPwd1->text(), txtPwd2->text(), ctx_.clock().now())
+                         : editMember(ctx_.store(), ctx_.session().actor(), details,
+                                      txtPwd1->text(), txtPwd2->text());
     });
     if (!ran || !outcome.saved()) {
         if (ran) {

@@ -78,7 +78,8 @@ void frmGs::reissue() {
     RestartReader(ctx_);
     CardReissueOutcome outcome;
     const bool done = runGuarded(ctx_, this, [&] {
-        outcome = reissueCard(ctx_.store(), oldId_, txtZjhm->text(), txtNewID->text());
+        outcome = reissueCard(ctx_.store(), ctx_.session().actor(), oldId_, txtZjhm->text(),
+                              txtNewID->text(), ctx_.clock().now());
     });
     if (!done) {
         cmdOK->setEnabled(true);

@@ -119,7 +119,8 @@ void FrmApay::pay() {
         // What can be refused without the password is refused before asking for it.
         SaleCheck check;
         if (!runGuarded(ctx_, this, [&] {
-                check = checkGoodsSale(ctx_.store(), CartSale(ctx_, cart_, payment));
+                check = checkGoodsSale(ctx_.store(), ctx_.session().actor(),
+                                       CartSale(ctx_, cart_, payment));
             })) {
             cmdOK->setEnabled(true);
             return;

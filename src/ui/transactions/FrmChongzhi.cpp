@@ -147,7 +147,7 @@ void FrmChongzhi::confirm() {
             Settings settings = ctx_.settings();
             printing = ReceiptPrintingOn(settings);
             sms = settings.isYes(QStringLiteral("czsendm"));
-            outcome = postRecharge(ctx_.store(), r);
+            outcome = postRecharge(ctx_.store(), ctx_.session().actor(), r);
         })) {
         cmdOK->setEnabled(true);
         return;

@@ -64,7 +64,8 @@ void FrmDHJF::redeem() {
     cmdOK->setEnabled(false);
     RestartReader(ctx_);
     RedemptionOutcome outcome;
-    const bool ran = runGuarded(ctx_, this, [&] { outcome = postRedemption(ctx_.store(), r); });
+    const bool ran = runGuarded(
+        ctx_, this, [&] { outcome = postRedemption(ctx_.store(), ctx_.session().actor(), r); });
     cmdOK->setEnabled(true);
     if (!ran) {
         return;

@@ -65,7 +65,8 @@ std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const FrmS
                                     const SalePayment& payment) {
     const GoodsSale sale = CartSale(ctx, cart, payment);
     std::optional<SaleOutcome> outcome;
-    if (!runGuarded(ctx, parent, [&] { outcome = postGoodsSale(ctx.store(), sale); })) {
+    if (!runGuarded(ctx, parent,
+                    [&] { outcome = postGoodsSale(ctx.store(), ctx.session().actor(), sale); })) {
         return std::nullopt;
     }
     if (outcome->posted) {

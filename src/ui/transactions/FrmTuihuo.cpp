@@ -78,7 +78,8 @@ void FrmTuihuo::giveBack() {
     cmdOK->setEnabled(false);
     RestartReader(ctx_);
     ReturnOutcome outcome;
-    const bool ran = runGuarded(ctx_, this, [&] { outcome = postReturn(ctx_.store(), r); });
+    const bool ran = runGuarded(
+        ctx_, this, [&] { outcome = postReturn(ctx_.store(), ctx_.session().actor(), r); });
     cmdOK->setEnabled(true);
     if (!ran) {
         return;

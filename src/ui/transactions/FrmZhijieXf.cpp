@@ -90,7 +90,9 @@ void FrmZhijieXf::confirm() {
     cmdOK->setEnabled(false);
     RestartReader(ctx_);
     DirectSaleOutcome outcome;
-    if (!runGuarded(ctx_, this, [&] { outcome = postDirectSale(ctx_.store(), sale); })) {
+    if (!runGuarded(ctx_, this, [&] {
+            outcome = postDirectSale(ctx_.store(), ctx_.session().actor(), sale);
+        })) {
         cmdOK->setEnabled(true);
         return;
     }

@@ -120,7 +120,8 @@ void frmZz::confirm() {
     cmdOK->setEnabled(false);
     RestartReader(ctx_);
     TransferOutcome outcome;
-    const bool done = runGuarded(ctx_, this, [&] { outcome = postTransfer(ctx_.store(), t); });
+    const bool done = runGuarded(
+        ctx_, this, [&] { outcome = postTransfer(ctx_.store(), ctx_.session().actor(), t); });
     cmdOK->setEnabled(true);
     if (!done) {
         return;

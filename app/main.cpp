@@ -16,7 +16,11 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <sys/stat.h>
+
 int main(int argc, char* argv[]) {
+    // Second line behind the modes the core sets: nothing written here is readable by others.
+    umask(077);
     QApplication app(argc, argv);
     QApplication::setApplicationName("norvex");
     QApplication::setApplicationDisplayName(QStringLiteral("Norvex会员管理系统"));

@@ -3,12 +3,14 @@
 #include "core/store/DataFolder.h"
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
+#include "core/store/StoreKey.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +37,7 @@ std::string readHidden(const char* prompt) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    umask(077); // the rollback journal written while re-encrypting stays private
     QCoreApplication app(argc, argv);
     const QString folder = norvex::dataFolder();
     const QString path = folder + "/" + norvex::kStoreFileName;
@@ -43,14 +46,27 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     norvex::InstanceLock lock(folder);
-    if (!lock.acquire()) {
+    switch (lock.acquire()) {
+    case norvex::InstanceLock::Outcome::Acquired:
+        break;
+    case norvex::InstanceLock::Outcome::HeldByAnotherCopy:
         std::cerr << "Norvex会员管理系统正在运行，请先退出程序。\n";
         return 1;
+    case norvex::InstanceLock::Outcome::FolderNotWritable:
+        std::cerr << "数据文件夹不能写入（只读、没有写入权限或磁盘已满），未做更改："
+                  << folder.toStdString() << '\n';
+        return 1;
     }
+    std::cerr << "新密钥至少 " << norvex::kMinStoreKeyLength << " 个字符。\n";
     const std::string first = readHidden("新密钥：");
+    const QString problem = norvex::newStoreKeyProblem(QString::fromStdString(first));
+    if (!problem.isEmpty()) {
+        std::cerr << problem.toStdString() << "未做更改。\n";
+        return 1;
+    }
     const std::string second = readHidden("再次输入新密钥：");
-    if (first.empty() || first != second) {
-        std::cerr << "两次输入的新密钥不一致或为空，未做更改。\n";
+    if (first != second) {
+        std::cerr << "两次输入的新密钥不一致，未做更改。\n";
         return 1;
     }
     try {

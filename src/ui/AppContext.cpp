@@ -13,9 +13,16 @@ QString AppContext::storePath() const {
     return dataFolder_ + QStringLiteral("/") + QString::fromLatin1(kStoreFileName);
 }
 
+Database& AppContext::store() {
+    if (!store_) {
+        throw StoreError(QStringLiteral("存储文件没有打开。"));
+    }
+    return *store_;
+}
+
 MemberSearchIndex& AppContext::memberSearch() {
     if (!memberSearch_) {
-        memberSearch_ = std::make_unique<MemberSearchIndex>(*store_);
+        memberSearch_ = std::make_unique<MemberSearchIndex>(store());
     }
     return *memberSearch_;
 }

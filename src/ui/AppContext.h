@@ -30,11 +30,11 @@ public:
     // Opens (or creates) the store in the data folder. Throws StoreError.
     void openStore();
     bool hasStore() const { return store_ != nullptr; }
-    Database& store() { return *store_; }
+    // Throws StoreError when no store is open (e.g. after a failed restore).
+    Database& store();
     void closeStore();
 
-    // False when another running copy holds the data folder.
-    bool acquireInstanceLock() { return instanceLock_.acquire(); }
+    InstanceLock::Outcome acquireInstanceLock() { return instanceLock_.acquire(); }
 
     Session& session() { return session_; }
     const Clock& clock() const { return clock_; }
@@ -47,10 +47,10 @@ public:
     QByteArray storeKey() const { return storeKey_; }
     QString storePath() const;
 
-    Settings settings() { return Settings(*store_); }
+    Settings settings() { return Settings(store()); }
     // The counter's member search, kept in memory for the life of the store connection.
     MemberSearchIndex& memberSearch();
-    Operators operators() { return Operators(*store_); }
+    Operators operators() { return Operators(store()); }
 
     // The busy notice "正在执行..." shown before slow work; closed by whoever finishes it.
     void showBusy(const QString& text = QStringLiteral("正在载入..."));

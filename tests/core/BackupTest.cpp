@@ -86,6 +86,7 @@ TEST(Backup, RoundTripDropsLaterChanges) {
     EXPECT_FALSE(hasMember(store.db(), "AFTER"));
     EXPECT_TRUE(hasMember(store.db(), kWalkInCardNumber));
     EXPECT_FALSE(QFile::exists(store.path() + ".restore"));
+    EXPECT_FALSE(QFile::exists(store.path() + ".previous")); // the old store is let go
     EXPECT_EQ(readAll(file).size(), QFileInfo(file).size()); // the backup is still there
 
     // The restored store lives on: it takes writes and opens again with the key.
@@ -161,16 +162,20 @@ TEST(Backup, RestoreRefusesFilesThatAreNotThisStore) {
         damagedPage[3 * 4096 + 100 + i] = char(damagedPage[3 * 4096 + 100 + i] ^ 0x5a);
     }
     struct Case {
-        const char* name;
+        std::string name;
         QByteArray bytes;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"another key", otherKey},
         {"a damaged page", damagedPage},
         {"cut short", good.left(good.size() / 2 + 17)},
         {"plain text", QByteArray("这不是数据库\n").repeated(500)},
         {"empty", QByteArray()},
     };
+    // The last page's padding: the engine reads a page cut by so little as whole.
+    for (int missing = 1; missing <= 12; ++missing) {
+        cases.push_back({"short by " + std::to_string(missing), good.chopped(missing)});
+    }
     addMember(store.db(), "KEEP");
     const QByteArray storeBefore = (store.close(), readAll(store.path()));
     store.reopen();
@@ -216,6 +221,64 @@ TEST(Backup, RestoreRefusedWhileAnotherConnectionHoldsTheLog) {
     store.close();
     store.reopen();
     EXPECT_TRUE(hasMember(store.db(), "UNFOLDED"));
+}
+
+// A backup of an older version whose upgrade cannot run: it passes the check (which does not
+// upgrade) and fails only when the restored store is opened for work.
+QString backupThatFailsToOpen(test::TempStore& store, const QString& folder) {
+    addMember(store.db(), "IN-BACKUP");
+    EXPECT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder).ok());
+    {
+        std::unique_ptr<Database> older = Database::open(backupFileIn(folder), test::kTestStoreKey);
+        older->execute("PRAGMA user_version = 1");
+    }
+    EXPECT_EQ(checkStoreFile(backupFileIn(folder), test::kTestStoreKey), QString());
+    return backupFileIn(folder);
+}
+
+TEST(Backup, ARestoredFileThatDoesNotOpenGivesBackThePreviousStore) {
+    test::TempStore store;
+    QTemporaryDir folder;
+    const QString file = backupThatFailsToOpen(store, folder.path());
+    addMember(store.db(), "CURRENT");
+    store.close();
+    const QByteArray before = readAll(store.path());
+    store.reopen();
+
+    Restorer restore{store};
+    const MaintenanceResult result = restore(file);
+    EXPECT_FALSE(result.ok());
+    EXPECT_FALSE(result.storeLost);
+    EXPECT_TRUE(result.error.contains("已改回恢复前的存储文件")) << result.error.toStdString();
+    EXPECT_EQ(restore.reopens, 2); // the restored file, then the one from before
+    EXPECT_TRUE(hasMember(store.db(), "CURRENT"));
+    store.close();
+    EXPECT_EQ(readAll(store.path()), before); // the very file from before
+    EXPECT_FALSE(QFile::exists(store.path() + ".previous"));
+    EXPECT_FALSE(QFile::exists(store.path() + ".restore"));
+    store.reopen();
+    addMember(store.db(), "AFTER"); // in working order
+    EXPECT_TRUE(hasMember(store.db(), "AFTER"));
+}
+
+TEST(Backup, WhenNoStoreReopensTheRestoreSaysTheStoreIsLostAndKeepsTheOldFile) {
+    test::TempStore store;
+    QTemporaryDir folder;
+    const QString file = backupThatFailsToOpen(store, folder.path());
+    addMember(store.db(), "CURRENT");
+    int reopens = 0;
+    const MaintenanceResult result = restoreStore(
+        store.path(), file, test::kTestStoreKey, [&] { store.close(); },
+        [&] {
+            ++reopens;
+            throw StoreError(QStringLiteral("存储文件无法打开。"));
+        });
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(result.storeLost);
+    EXPECT_EQ(reopens, 2);
+    // The file in the store's place is the one from before, whole.
+    store.reopen();
+    EXPECT_TRUE(hasMember(store.db(), "CURRENT"));
 }
 
 TEST(Backup, FolderTexts) {

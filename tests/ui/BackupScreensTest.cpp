@@ -140,6 +140,39 @@ private slots:
         QVERIFY(f.hasMember("KEEP"));
     }
 
+    void aRestoredStoreThatDoesNotOpenLeavesTheContextWorkingOnTheStoreFromBefore() {
+        Fixture f;
+        FrmDateBak screen(f.ctx);
+        f.addMember("IN-BACKUP");
+        f.press(screen, "cmdBak", f.backups.path());
+        {
+            // Marked as an older version whose upgrade cannot run: it passes the check, which
+            // does not upgrade, and fails when opened for work.
+            auto older = Database::open(f.backups.path() + "/nvdbbak.qdb", "ui-test-key");
+            older->execute("PRAGMA user_version = 1");
+        }
+        f.addMember("CURRENT");
+        f.prompter.clear();
+        f.prompter.yesNo.enqueue(true);
+        f.press(screen, "cmdR", f.backups.path());
+
+        f.expectMessage(PromptIcon::Critical, "错误", QString());
+        QVERIFY2(f.prompter.last().text.contains("已改回恢复前的存储文件"),
+                 qPrintable(f.prompter.last().text));
+        QVERIFY(f.ctx.hasStore());
+        QVERIFY(f.hasMember("CURRENT"));
+        f.addMember("AFTER"); // the context still works
+        QVERIFY(f.hasMember("AFTER"));
+        QCOMPARE(f.ctx.settings().ReadSetting("xiaoshu"), QString("2"));
+    }
+
+    void withoutAStoreTheContextRefusesInsteadOfFailing() {
+        Fixture f;
+        f.ctx.closeStore();
+        QVERIFY_THROWS_EXCEPTION(StoreError, f.ctx.store());
+        QVERIFY_THROWS_EXCEPTION(StoreError, f.ctx.settings());
+    }
+
     void cancelledChoicesDoNothing() {
         Fixture f;
         FrmDateBak screen(f.ctx);

@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Faults.h"
 
 #include "devices/opener/DocumentOpener.h"
 #include "devices/printer/ReportPrinter.h"
@@ -108,6 +109,7 @@ private slots:
         QCOMPARE(book.value("font").toArray().toVariantList(),
                  QVariantList({QStringLiteral("宋体"), true, 20}));
         QCOMPARE(book.value("align").toString(), QStringLiteral("center"));
+        QCOMPARE(test::fileMode(file), 0600); // members' data: for the owner only
 
         QCOMPARE(counter.prompter.shown.size(), 1);
         QCOMPARE(counter.prompter.last().kind, Kind::SaveFile);
@@ -232,6 +234,7 @@ private slots:
         const QVariantMap cells = cellsOf(workCopy);
         QCOMPARE(cells.value("A4").toString(), QStringLiteral("A'1"));
         QVERIFY(!cells.contains("A5"));
+        QCOMPARE(test::fileMode(workCopy), 0600);
         QVERIFY(openerOf(counter.ctx).opened.isEmpty());
     }
 

@@ -1,3 +1,4 @@
+#include "Faults.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -16,6 +17,27 @@ using namespace norvex;
 namespace {
 
 const QByteArray kKey = "ui-test-key";
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A data folder with a store made by a first start, left closed for a second start.
+struct MadeFolder {
+    QTemporaryDir dir;
+    QString store() const { return dir.path() + "/nvdb.qdb"; }
+    MadeFolder() {
+        FixedClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+        test::TestPrompter prompter;
+        AppContext ctx(dir.path(), kKey, clock, prompter);
+        FrmLogin login(ctx);
+        login.startUp();
+    }
+    QStringList files() const {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
 
 struct Fixture {
     QTemporaryDir dir;
@@ -145,6 +167,83 @@ private slots:
         QVERIFY(!second.hasStore());
     }
 
+    void aDataFolderThatCannotBeWrittenIsToldAndEndsTheProgram() {
+        MadeFolder made;
+        const QByteArray before = readAll(made.store());
+        const QStringList files = made.files();
+        test::ReadOnly readOnly(made.dir.path());
+        if (!readOnly.active()) {
+            QSKIP("this file system cannot make a folder read-only for this user");
+        }
+        FixedClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+        test::TestPrompter prompter;
+        AppContext ctx(made.dir.path(), kKey, clock, prompter);
+        FrmLogin login(ctx);
+        QVERIFY(!login.startUp());
+        QCOMPARE(prompter.shown.size(), 1);
+        QCOMPARE(prompter.last().icon, PromptIcon::Critical);
+        QVERIFY2(prompter.last().text.contains("数据文件夹"), qPrintable(prompter.last().text));
+        QVERIFY(prompter.last().text.contains("不能写入"));
+        QVERIFY(!prompter.last().text.contains("已经启动"));
+        QVERIFY(!ctx.hasStore());
+        QCOMPARE(readAll(made.store()), before);
+        QCOMPARE(made.files(), files);
+    }
+
+    void aStoreFileThatCannotBeWrittenIsToldAsSuch() {
+        MadeFolder made;
+        const QByteArray before = readAll(made.store());
+        const QStringList files = made.files();
+        {
+            test::ReadOnly readOnly(made.store());
+            if (!readOnly.active()) {
+                QSKIP("this file system cannot make a file read-only for this user");
+            }
+            FixedClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
+            test::TestPrompter prompter;
+            prompter.yesNo.enqueue(true);
+            AppContext ctx(made.dir.path(), kKey, clock, prompter);
+            FrmLogin login(ctx);
+            QVERIFY(!login.startUp());
+            QCOMPARE(prompter.shown.size(), 1);
+            QCOMPARE(prompter.last().title, QString("错误提示"));
+            const QString text = prompter.last().text;
+            QVERIFY2(text.contains("存储文件") && text.contains("不能写入"), qPrintable(text));
+            QVERIFY(!text.contains("密钥")); // not to be taken for a wrong key or a damaged file
+            QVERIFY(!text.contains("数据文件夹"));
+            QVERIFY(!ctx.hasStore());
+        }
+        QCOMPARE(readAll(made.store()), before);
+        QCOMPARE(made.files(), files);
+    }
+
+    void theDeliveredKeyIsPointedOutToMaintainersAtEachLogin() {
+        Fixture f(kDefaultStoreKey);
+        QVERIFY(f.start());
+        QVERIFY(f.ctx->operators().add("O'Brien", "pw'1")); // without right 12
+        f.login->show();
+        f.logIn("admin", "480257");
+        QVERIFY(f.login->console());
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QCOMPARE(f.prompter.last().icon, PromptIcon::Information);
+        QCOMPARE(f.prompter.last().title, QString("提示"));
+        QVERIFY(f.prompter.last().text.contains("默认密钥"));
+        QVERIFY(f.prompter.last().text.contains("norvex-rekey"));
+        QVERIFY(f.prompter.last().text.contains("NORVEX_STORE_KEY"));
+
+        for (const auto& [name, password, told] :
+             {std::tuple{"O'Brien", "pw'1", false}, std::tuple{"admin", "480257", true}}) {
+            QPointer<FrmMain> console = f.login->console();
+            console->runHandover = [](bool) { return true; };
+            QTest::mouseClick(console->findChild<QPushButton*>("dcButton7"), Qt::LeftButton);
+            QTRY_VERIFY(!console);
+            f.prompter.clear();
+            f.logIn(name, password);
+            QVERIFY(f.login->console());
+            QCOMPARE(f.prompter.shown.size(), told ? 1 : 0);
+        }
+    }
+
     void aStartUpFailureAsksWhetherToEnd() {
         {
             Fixture made;
@@ -191,7 +290,7 @@ private slots:
         QTest::mouseClick(console->findChild<QPushButton*>("dcButton7"), Qt::LeftButton);
         QVERIFY(f.login->isVisible());
         QCOMPARE(f.login->comCzy->currentText(), QString("admin")); // last texts kept
-        QTRY_VERIFY(!console);                                        // unloaded
+        QTRY_VERIFY(!console);                                      // unloaded
 
         f.logIn("admin", "480257");
         console = f.login->console();

@@ -315,7 +315,9 @@ private slots:
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Critical);
         QCOMPARE(f.prompter.last().title, QString("错误提示"));
-        QVERIFY(f.prompter.last().text.contains("disk full"));
+        // The operator reads our own text; the engine's words go to the log.
+        QVERIFY(!f.prompter.last().text.isEmpty());
+        QVERIFY(!f.prompter.last().text.contains("disk full"));
         QVERIFY(screen->isVisible());
         QCOMPARE(screen->cmdOK->text(), QString("确定(&O)"));
         QVERIFY(screen->cmdOK->isEnabled());

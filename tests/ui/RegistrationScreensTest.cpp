@@ -1,3 +1,4 @@
+#include "Faults.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
 
@@ -420,6 +421,7 @@ private slots:
         QCOMPARE(screen.photoPath(), folder + "P1.bmp");
         QCOMPARE(loadRgb(folder + "P1.bmp"), FakeCamera::testPattern());
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"P1.bmp"});
+        QCOMPARE(test::fileMode(folder + "P1.bmp"), 0600); // a member's face: the owner only
 
         click(&screen, "cmdSave");
         QCOMPARE(findMember(f.db(), " P1 ")->photo, folder + "P1.bmp");

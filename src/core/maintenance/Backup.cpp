@@ -11,8 +11,10 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -38,8 +40,26 @@ void removeStoreFiles(const QString& path) {
     }
 }
 
-QString systemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+// A failed file operation in the operator's words; the system's text goes to the log.
+QString fileError(int errnum) {
+    qWarning("norvex backup: %s", std::strerror(errnum));
+    switch (errnum) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return QStringLiteral("磁盘空间已满");
+    case EROFS:
+        return QStringLiteral("磁盘或文件夹只读");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case ENOENT:
+        return QStringLiteral("文件或文件夹不存在");
+    case EIO:
+        return QStringLiteral("磁盘读写出错");
+    default:
+        return QStringLiteral("系统错误代码 %1").arg(errnum);
+    }
 }
 
 // So a rename survives a power cut, the folder entry is flushed too.
@@ -55,44 +75,96 @@ void syncFolderOf(const QString& path) {
 // Replaces `to` by `from` in one step: a reader sees either the old file or the new one.
 QString renameOver(const QString& from, const QString& to) {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-        return systemError();
+        return fileError(errno);
     }
     syncFolderOf(to);
     return {};
 }
 
+// A new empty file only its owner can read; the engine then writes the store into it.
+QString createPrivateFile(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return fileError(errno);
+    }
+    ::fchmod(fd, 0600); // a file of that name that was there already
+    ::close(fd);
+    return {};
+}
+
 QString copyFileDurably(const QString& from, const QString& to) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("无法读取文件 %1：%2").arg(from, in.errorString());
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return QStringLiteral("无法读取文件 %1：%2").arg(from, fileError(errno));
     }
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return QStringLiteral("无法写入文件 %1：%2").arg(to, out.errorString());
+    auto closeIn = qScopeGuard([&] { ::close(in); });
+    const int out =
+        ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+        return QStringLiteral("无法写入文件 %1：%2").arg(to, fileError(errno));
     }
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
-            return QStringLiteral("无法写入文件 %1：%2").arg(to, out.errorString());
+    auto closeOut = qScopeGuard([&] { ::close(out); });
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::read(in, chunk.data(), size_t(chunk.size()));
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return QStringLiteral("无法读取文件 %1：%2").arg(from, fileError(errno));
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(out, chunk.constData() + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return QStringLiteral("无法写入文件 %1：%2").arg(to, fileError(errno));
+            }
+            done += put;
         }
     }
-    if (in.error() != QFileDevice::NoError) {
-        return QStringLiteral("无法读取文件 %1：%2").arg(from, in.errorString());
-    }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
-        return QStringLiteral("无法写入文件 %1：%2").arg(to, out.errorString());
+    if (::fsync(out) != 0) {
+        return QStringLiteral("无法写入文件 %1：%2").arg(to, fileError(errno));
     }
     return {};
 }
 
+// The engine's failure in the operator's words; its own text goes to the log.
 QString engineError(sqlite3* db, int rc) {
-    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-    return text.isEmpty() ? QString::fromUtf8(sqlite3_errstr(rc)) : text;
+    int code = rc;
+    if (db && code <= 0xff && (sqlite3_extended_errcode(db) & 0xff) == code) {
+        code = sqlite3_extended_errcode(db);
+    }
+    const QString engine =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    qWarning("norvex backup: [%d] %s", code, qUtf8Printable(engine));
+    const QString text = engineErrorText(code);
+    return text.isEmpty() ? QStringLiteral("错误代码 %1").arg(code) : text;
+}
+
+// Keeps the closed store file under a second name without ever leaving its own name empty:
+// a hard link where the disk allows one, a copy otherwise.
+QString keepPrevious(const QString& storePath, const QString& previous) {
+    removeStoreFiles(previous);
+    if (::link(QFile::encodeName(storePath).constData(), QFile::encodeName(previous).constData()) ==
+        0) {
+        return {};
+    }
+    return copyFileDurably(storePath, previous);
 }
 
 // Copies every page of the open store into a new file keyed with the same key. The engine
 // encrypts with the destination's key, so the destination is keyed before the first page.
 QString copyWithBackupApi(Database& db, const QByteArray& key, const QString& to) {
+    const QString created = createPrivateFile(to);
+    if (!created.isEmpty()) {
+        return QStringLiteral("无法创建备份文件 %1：%2").arg(to, created);
+    }
     sqlite3* dest = nullptr;
     auto closeDest = qScopeGuard([&] { sqlite3_close(dest); });
     int rc = sqlite3_open_v2(to.toUtf8().constData(), &dest,
@@ -114,7 +186,7 @@ QString copyWithBackupApi(Database& db, const QByteArray& key, const QString& to
     const int stepped = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
     if (stepped != SQLITE_DONE) {
-        return QStringLiteral("备份失败：%1").arg(QString::fromUtf8(sqlite3_errstr(stepped)));
+        return QStringLiteral("备份失败：%1").arg(engineError(nullptr, stepped));
     }
     if (finished != SQLITE_OK) {
         return QStringLiteral("备份失败：%1").arg(engineError(dest, finished));
@@ -122,7 +194,7 @@ QString copyWithBackupApi(Database& db, const QByteArray& key, const QString& to
     closeDest.dismiss();
     rc = sqlite3_close(dest);
     if (rc != SQLITE_OK) {
-        return QStringLiteral("备份失败：%1").arg(QString::fromUtf8(sqlite3_errstr(rc)));
+        return QStringLiteral("备份失败：%1").arg(engineError(nullptr, rc));
     }
     return {};
 }
@@ -132,6 +204,10 @@ QString copyWithBackupApi(Database& db, const QByteArray& key, const QString& to
 QString checkStoreFile(const QString& path, const QByteArray& key) {
     if (!QFileInfo(path).isFile()) {
         return QStringLiteral("文件不存在：%1").arg(path);
+    }
+    // The engine reads a last page cut short as whole; a store is always whole pages long.
+    if (QFileInfo(path).size() % kStorePageSize != 0) {
+        return QStringLiteral("文件不完整：大小不是 %1 字节的整数倍。").arg(kStorePageSize);
     }
     try {
         std::unique_ptr<Database> store = Database::open(path, key);
@@ -212,26 +288,55 @@ MaintenanceResult restoreStore(const QString& storePath, const QString& backupFi
     // it. A log still holding pages belongs to a connection that is still open: it would be
     // replayed into the restored file, so the swap is refused.
     closeStore();
+    const QString previous = storePath + QStringLiteral(".previous");
+    bool swapped = false;
     const QString wal = storePath + QStringLiteral("-wal");
     if (QFileInfo(wal).exists() && QFileInfo(wal).size() > 0) {
         error = QStringLiteral("存储文件仍被其他连接使用，无法恢复。");
     } else {
         QFile::remove(wal);
         QFile::remove(storePath + QStringLiteral("-shm"));
-        const QString renamed = renameOver(incoming, storePath);
-        if (!renamed.isEmpty()) {
-            error = QStringLiteral("无法替换存储文件：%1").arg(renamed);
+        const QString kept = keepPrevious(storePath, previous);
+        if (!kept.isEmpty()) {
+            error = QStringLiteral("无法保留恢复前的存储文件：%1").arg(kept);
+        } else {
+            const QString renamed = renameOver(incoming, storePath);
+            if (!renamed.isEmpty()) {
+                error = QStringLiteral("无法替换存储文件：%1").arg(renamed);
+            }
+            swapped = renamed.isEmpty();
         }
     }
     removeStoreFiles(incoming);
 
     try {
         reopenStore();
+        removeStoreFiles(previous);
+        return {error};
     } catch (const StoreError& e) {
         const QString reopened = QStringLiteral("存储文件无法重新打开：%1").arg(e.message());
         error = error.isEmpty() ? reopened : error + QStringLiteral("\n") + reopened;
     }
-    return {error};
+    if (swapped) {
+        // The restored file did not open: the store from before goes back in its place.
+        closeStore();
+        QFile::remove(storePath + QStringLiteral("-wal"));
+        QFile::remove(storePath + QStringLiteral("-shm"));
+        const QString putBack = renameOver(previous, storePath);
+        if (putBack.isEmpty()) {
+            try {
+                reopenStore();
+                return {
+                    QStringLiteral("%1\n已改回恢复前的存储文件，数据没有任何变化。").arg(error)};
+            } catch (const StoreError& e) {
+                error += QStringLiteral("\n恢复前的存储文件也无法打开：%1").arg(e.message());
+            }
+        } else {
+            error += QStringLiteral("\n无法放回恢复前的存储文件（保存在 %1）：%2")
+                         .arg(previous, putBack);
+        }
+    }
+    return {error, true};
 }
 
 } // namespace norvex

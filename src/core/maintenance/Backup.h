@@ -20,12 +20,15 @@ QString backupFileIn(const QString& folder);
 // The outcome of a backup or restore: empty error text when it succeeded.
 struct MaintenanceResult {
     QString error;
+    // No store could be reopened after a restore, not even the one from before: the program
+    // has to end.
+    bool storeLost = false;
     bool ok() const { return error.isEmpty(); }
 };
 
-// Empty text when the file is a store of this program that opens with the key and reads
-// whole; otherwise why not. The file is opened for writing, so check a copy of a file that
-// must stay as it is.
+// Empty text when the file is a store of this program, whole pages long, that opens with the
+// key and reads whole; otherwise why not. The file is opened for writing, so check a copy of a file
+// that must stay as it is.
 QString checkStoreFile(const QString& path, const QByteArray& key);
 
 // Copies the open store, as one consistent snapshot and encrypted with the key, to
@@ -36,8 +39,9 @@ MaintenanceResult backupStore(Database& db, const QByteArray& key, const QString
 // Replaces the store file with a copy of a backup file. The backup is copied beside the store
 // and checked to open with the key before anything else happens; only then closeStore is
 // called (it must close every connection to the store), the copy is renamed over the store
-// file, and reopenStore is called, also when the swap failed. A refused or failed restore
-// leaves the store as it was.
+// file, and reopenStore is called, also when the swap failed. The store from before is kept
+// until the restored one has opened; when it does not open, the one from before is put back
+// and reopened. A refused or failed restore leaves the store as it was.
 MaintenanceResult restoreStore(const QString& storePath, const QString& backupFile,
                                const QByteArray& key, const std::function<void()>& closeStore,
                                const std::function<void()>& reopenStore);

@@ -1,8 +1,55 @@
 #include "Database.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace norvex {
+
+QString engineErrorText(int code) {
+    switch (code) {
+    // Failures while writing: the statement, and the transaction around it, did not land.
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_SHMSIZE:
+        return QStringLiteral("写入存储文件失败：磁盘空间可能已满，或者磁盘出现故障。"
+                              "本次数据没有写入。");
+    default:
+        break;
+    }
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间已满，本次数据没有写入。请清理磁盘空间后再试。");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写存储文件时出错：磁盘可能出现故障。");
+    case SQLITE_READONLY:
+        return QStringLiteral("存储文件不能写入（文件或文件夹只读，或者没有写入权限），"
+                              "本次数据没有写入。");
+    case SQLITE_BUSY:
+        return QStringLiteral("存储文件正被另一个程序使用，请稍后再试。");
+    case SQLITE_LOCKED:
+        return QStringLiteral("存储中的数据正被占用，请稍后再试。");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开存储文件或它的日志文件，请检查数据文件夹能否写入。");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有访问存储文件的权限。");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return QStringLiteral("存储文件无法读取：密钥错误或文件已损坏。");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足，操作没有完成。");
+    default:
+        return {};
+    }
+}
 
 QString toStoreText(const QDateTime& t) {
     return t.toString(kStoreDateTimeFormat);
@@ -256,17 +303,81 @@ Database::~Database() {
 }
 
 void Database::fail(const QString& what, int code) const {
-    const QString engine = db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString();
-    throw StoreError(engine.isEmpty() ? what : what + QStringLiteral("：") + engine, code);
+    // The extended code tells a failed write from a failed read; it belongs to this failure
+    // only when it extends the code given.
+    const int extended = db_ ? sqlite3_extended_errcode(db_) : code;
+    const int exact = (extended & 0xff) == (code & 0xff) ? extended : code;
+    const QString engine =
+        db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString::fromUtf8(sqlite3_errstr(code));
+    const QString detail = QStringLiteral("%1 [%2] %3").arg(what).arg(exact).arg(engine);
+    qWarning("norvex store: %s", qUtf8Printable(detail));
+    QString text = engineErrorText(exact);
+    if (text.isEmpty()) {
+        text = QStringLiteral("%1（错误代码 %2）").arg(what).arg(exact);
+    }
+    throw StoreError(text, code, detail);
 }
 
+namespace {
+
+// Only the owner may read the store: the engine gives its log files the store file's mode.
+void makeOwnerOnly(const QString& path) {
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) == 0 && (st.st_mode & 077) != 0) {
+        ::chmod(name.constData(), st.st_mode & 0700);
+    }
+}
+
+bool folderWritable(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    return ::access(folder.constData(), W_OK) == 0;
+}
+
+// Why a store did not open, in the operator's words; the engine's detail stays in the log.
+StoreError openRefusal(const StoreError& e, const QString& path) {
+    const int primary = e.code() & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) {
+        return StoreError(QStringLiteral("存储文件无法打开：密钥错误或文件已损坏。"), e.code(),
+                          e.detail());
+    }
+    if (!folderWritable(path)) {
+        return StoreError(QStringLiteral("数据文件夹 %1 不能写入（只读或没有写入权限），"
+                                         "存储文件无法打开。")
+                              .arg(QFileInfo(path).absolutePath()),
+                          SQLITE_READONLY, e.detail());
+    }
+    return e;
+}
+
+} // namespace
+
 std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& key) {
+    const QByteArray fileName = QFile::encodeName(path);
+    // A new store is made private before the engine writes to it.
+    const int made = ::open(fileName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (made >= 0) {
+        ::close(made);
+    }
     sqlite3* raw = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
     std::unique_ptr<Database> db(new Database(raw, path));
-    if (rc != SQLITE_OK) {
-        db->fail(QStringLiteral("无法打开存储文件 %1").arg(path), rc);
+    try {
+        if (rc != SQLITE_OK) {
+            db->fail(QStringLiteral("无法打开存储文件 %1").arg(path), rc);
+        }
+    } catch (const StoreError& e) {
+        throw openRefusal(e, path);
+    }
+    // The engine quietly falls back to reading only when the file cannot be written; nothing
+    // may be posted then, so the store is refused before anything happens.
+    if (sqlite3_db_readonly(raw, "main") == 1) {
+        qWarning("norvex store: %s opened read-only", qUtf8Printable(path));
+        throw StoreError(
+            QStringLiteral("存储文件 %1 不能写入（文件只读或没有写入权限），未做任何更改。")
+                .arg(path),
+            SQLITE_READONLY, QStringLiteral("opened read-only"));
     }
     if (sqlite3_key(raw, key.constData(), int(key.size())) != SQLITE_OK) {
         db->fail(QStringLiteral("无法设置存储密钥"), SQLITE_ERROR);
@@ -274,17 +385,19 @@ std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& 
     sqlite3_busy_timeout(raw, 5000);
     try {
         // The page size must match the one the file was made with, on every open.
-        db->executeScript("PRAGMA cipher_page_size = 4096");
+        db->executeScript(QStringLiteral("PRAGMA cipher_page_size = %1").arg(kStorePageSize));
         // A wrong key or a damaged file shows only at the first read.
         db->scalar("SELECT count(*) FROM sqlite_master");
+        db->executeScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
+                          "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536; "
+                          "PRAGMA case_sensitive_like = OFF");
     } catch (const StoreError& e) {
-        throw StoreError(
-            QStringLiteral("存储文件无法打开：密钥错误或文件已损坏（%1）").arg(e.message()),
-            e.code());
+        throw openRefusal(e, path);
     }
-    db->executeScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
-                      "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536; "
-                      "PRAGMA case_sensitive_like = OFF");
+    // Files left by an older version may still be readable by others.
+    makeOwnerOnly(path);
+    makeOwnerOnly(path + QStringLiteral("-wal"));
+    makeOwnerOnly(path + QStringLiteral("-shm"));
     return db;
 }
 
@@ -312,10 +425,9 @@ int Database::execute(const QString& sql, std::initializer_list<QVariant> values
 void Database::executeScript(const QString& sql) {
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    sqlite3_free(error); // the same text stays readable through sqlite3_errmsg
     if (rc != SQLITE_OK) {
-        const QString message = error ? QString::fromUtf8(error) : QString();
-        sqlite3_free(error);
-        throw StoreError(QStringLiteral("语句无法执行：") + message, rc);
+        fail(QStringLiteral("语句无法执行"), rc);
     }
 }
 

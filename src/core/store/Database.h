@@ -17,17 +17,27 @@ struct sqlite3_stmt;
 
 namespace norvex {
 
-// A failure of the store, carrying the engine's own message.
+// A failure of the store. The message is for the operator, in Chinese; the engine's own text
+// and its extended result code stay in detail() for the log.
 class StoreError : public std::runtime_error {
 public:
-    StoreError(const QString& message, int code = 0)
-        : std::runtime_error(message.toStdString()), code_(code) {}
+    StoreError(const QString& message, int code = 0, QString detail = {})
+        : std::runtime_error(message.toStdString()), code_(code), detail_(std::move(detail)) {}
     QString message() const { return QString::fromStdString(what()); }
     int code() const { return code_; }
+    QString detail() const { return detail_; }
 
 private:
     int code_;
+    QString detail_;
 };
+
+// The operator's text for an engine result code (primary or extended); empty for codes that
+// only a fault of this program produces.
+QString engineErrorText(int code);
+
+// Every store is written with pages of this size.
+inline constexpr int kStorePageSize = 4096;
 
 // Text form of date/time values in the store: sortable, so ranges can use indexes.
 inline constexpr const char* kStoreDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
@@ -101,8 +111,8 @@ private:
 // The one connection to the encrypted store file, kept open for the life of the process.
 class Database {
 public:
-    // Opens (or creates) the file with the key. Throws StoreError when the key is wrong or the
-    // file is not a store.
+    // Opens (or creates, private to its owner) the file with the key. Throws StoreError when the
+    // file or its folder cannot be written, the key is wrong or the file is not a store.
     static std::unique_ptr<Database> open(const QString& path, const QByteArray& key);
     ~Database();
     Database(const Database&) = delete;
@@ -126,6 +136,7 @@ public:
     QString path() const { return path_; }
     sqlite3* handle() const { return db_; }
 
+    // Throws the engine's last error as a StoreError; `what` says what was being done.
     [[noreturn]] void fail(const QString& what, int code) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "FrmLogin.h"
 
 #include "FrmMain.h"
+#include "core/store/StoreKey.h"
 #include "frmS.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
@@ -9,12 +10,17 @@
 #include "ui/widgets/Controls.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace norvex {
+
+namespace {
+constexpr int kMaintainOperators = 12; // "增加/删除/修改操作员"
+} // namespace
 
 FrmLogin::FrmLogin(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     setObjectName("FrmLogin");
@@ -63,8 +69,18 @@ FrmLogin::FrmLogin(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx
 }
 
 bool FrmLogin::startUp() {
-    if (!ctx_.acquireInstanceLock()) {
+    switch (ctx_.acquireInstanceLock()) {
+    case InstanceLock::Outcome::Acquired:
+        break;
+    case InstanceLock::Outcome::HeldByAnotherCopy:
         ctx_.prompter().warn(this, QStringLiteral("Norvex会员管理系统已经启动！"));
+        return false;
+    case InstanceLock::Outcome::FolderNotWritable:
+        // Without the lock a second copy could write beside this one: the program ends.
+        ctx_.prompter().error(
+            this, QStringLiteral("数据文件夹 %1 不能写入（文件夹只读、没有写入权限或磁盘已满），"
+                                 "程序无法启动。未做任何更改。")
+                      .arg(QDir::toNativeSeparators(ctx_.dataFolder())));
         return false;
     }
     // Every step runs even after a failure; the last failure is reported at the end.
@@ -153,6 +169,9 @@ void FrmLogin::login() {
     console_->show();
     ctx_.closeBusy();
     emit loggedIn();
+    if (isDeliveredStoreKey(ctx_.storeKey()) && ctx_.session().HasPermission(kMaintainOperators)) {
+        ctx_.prompter().inform(console_, deliveredKeyNotice());
+    }
     FrmRemind::showAtStartup(ctx_, console_);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/AppContext.h"
 #include "ui/widgets/Controls.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -79,6 +80,14 @@ void FrmDateBak::restore() {
         [this] { ctx_.openStore(); });
     if (result.ok()) {
         ctx_.prompter().inform(this, QStringLiteral("数据库恢复成功！"));
+    } else if (result.storeLost) {
+        // Without a store no screen can work: the program ends instead of failing on every
+        // action.
+        ctx_.prompter().message(this, PromptIcon::Critical, QStringLiteral("错误"),
+                                result.error +
+                                    QStringLiteral("\n没有可用的存储文件，程序将退出。"));
+        reject();
+        QCoreApplication::exit(1);
     } else {
         ctx_.prompter().message(this, PromptIcon::Critical, QStringLiteral("错误"), result.error);
     }

@@ -1,6 +1,7 @@
 #include "frmP.h"
 
 #include "core/members/MemberPhoto.h"
+#include "core/store/DataFolder.h"
 #include "devices/camera/Camera.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
@@ -33,7 +34,7 @@ bool saveBitmap(const QImage& image, const QString& path) {
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (!image.save(&file, "BMP")) {
+    if (!image.save(&file, "BMP") || !file.setPermissions(kPrivateFile)) {
         file.cancelWriting();
         return false;
     }

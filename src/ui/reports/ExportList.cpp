@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+#include "core/store/DataFolder.h"
 #include "devices/opener/DocumentOpener.h"
 #include "devices/printer/ReportPrinter.h"
 #include "ui/AppContext.h"
@@ -113,6 +114,9 @@ bool saveWorkbook(AppContext& ctx, QWidget* parent, const QString& target, const
     } else {
         part.close();
         failure = writeWorkbook(part.fileName(), table, title);
+        if (failure.isEmpty() && !makePrivate(part.fileName())) {
+            failure = QStringLiteral("无法把文件设为只有本人可读");
+        }
         if (failure.isEmpty()) {
             if (QFile::exists(target) && !QFile::remove(target)) {
                 failure = QStringLiteral("原文件无法替换，可能正被其他程序打开");

@@ -41,7 +41,7 @@ struct Restorer {
     int reopens = 0;
     MaintenanceResult operator()(const QString& backupFile) {
         return restoreStore(
-            store.path(), backupFile, test::kTestStoreKey,
+            test::actor(), store.path(), backupFile, test::kTestStoreKey,
             [&] {
                 ++closes;
                 store.close();
@@ -268,7 +268,7 @@ TEST(Backup, WhenNoStoreReopensTheRestoreSaysTheStoreIsLostAndKeepsTheOldFile) {
     addMember(store.db(), "CURRENT");
     int reopens = 0;
     const MaintenanceResult result = restoreStore(
-        store.path(), file, test::kTestStoreKey, [&] { store.close(); },
+        test::actor(), store.path(), file, test::kTestStoreKey, [&] { store.close(); },
         [&] {
             ++reopens;
             throw StoreError(QStringLiteral("存储文件无法打开。"));

@@ -9,6 +9,7 @@
 #include "core/catalogue/OperatorAccounts.h"
 #include "core/catalogue/RechargeRules.h"
 #include "core/catalogue/ShopSettings.h"
+#include "core/maintenance/Backup.h"
 #include "core/members/MemberList.h"
 #include "core/members/Registration.h"
 #include "core/store/Database.h"
@@ -194,6 +195,11 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
          [&](const Operator& a) { deleteOperator(db, a, "admin"); }},
         {"permissions", Right::Operators,
          [&](const Operator& a) { setOperatorPermissions(db, a, "admin", "0"); }},
+        {"restore", Right::Operators,
+         [&](const Operator& a) {
+             restoreStore(
+                 a, store.path(), store.path(), test::kTestStoreKey, [] {}, [] {});
+         }},
     };
     const QString before = everything(db);
     for (const Case& c : cases) {

@@ -34,7 +34,7 @@ RechargeOutcome rechargeCard(Database& db, const QString& card) {
     r.credit = 100;
     r.operatorName = "admin";
     r.now = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 5));
-    return postRecharge(db, r);
+    return postRecharge(db, test::actor(), r);
 }
 
 // Every row a recharge could change, as text.
@@ -211,8 +211,8 @@ TEST(StoreFault, TheDataFolderAndEveryFileInItArePrivate) {
     // A restored store is as private as the one it replaces.
     std::unique_ptr<Database> db;
     const MaintenanceResult restored = restoreStore(
-        path, backupFileIn(folder + "/backup"), test::kTestStoreKey, [&] { db.reset(); },
-        [&] { db = Database::open(path, test::kTestStoreKey); });
+        test::actor(), path, backupFileIn(folder + "/backup"), test::kTestStoreKey,
+        [&] { db.reset(); }, [&] { db = Database::open(path, test::kTestStoreKey); });
     ASSERT_TRUE(restored.ok()) << restored.error.toStdString();
     EXPECT_EQ(test::fileMode(path), 0600);
 }

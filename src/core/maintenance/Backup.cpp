@@ -1,6 +1,7 @@
 #include "Backup.h"
 
 #include "core/store/Database.h"
+#include "core/store/Rights.h"
 #include "core/store/Schema.h"
 
 #include <QDir>
@@ -263,9 +264,11 @@ MaintenanceResult backupStore(Database& db, const QByteArray& key, const QString
     return {error};
 }
 
-MaintenanceResult restoreStore(const QString& storePath, const QString& backupFile,
-                               const QByteArray& key, const std::function<void()>& closeStore,
+MaintenanceResult restoreStore(const Operator& actor, const QString& storePath,
+                               const QString& backupFile, const QByteArray& key,
+                               const std::function<void()>& closeStore,
                                const std::function<void()>& reopenStore) {
+    requireRight(actor, Right::Operators);
     if (!QFileInfo(backupFile).isFile()) {
         return {QStringLiteral("备份文件不存在：%1").arg(backupFile)};
     }

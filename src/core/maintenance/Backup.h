@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/Operators.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,9 +43,11 @@ MaintenanceResult backupStore(Database& db, const QByteArray& key, const QString
 // called (it must close every connection to the store), the copy is renamed over the store
 // file, and reopenStore is called, also when the swap failed. The store from before is kept
 // until the restored one has opened; when it does not open, the one from before is put back
-// and reopened. A refused or failed restore leaves the store as it was.
-MaintenanceResult restoreStore(const QString& storePath, const QString& backupFile,
-                               const QByteArray& key, const std::function<void()>& closeStore,
+// and reopened. A refused or failed restore leaves the store as it was. Only an operator with
+// the operator right may restore (RightDenied); a backup needs none, since the handover makes one.
+MaintenanceResult restoreStore(const Operator& actor, const QString& storePath,
+                               const QString& backupFile, const QByteArray& key,
+                               const std::function<void()>& closeStore,
                                const std::function<void()>& reopenStore);
 
 } // namespace norvex

@@ -2,6 +2,7 @@
 
 #include "core/maintenance/Backup.h"
 #include "ui/AppContext.h"
+#include "ui/Guard.h"
 #include "ui/widgets/Controls.h"
 
 #include <QCoreApplication>
@@ -75,9 +76,14 @@ void FrmDateBak::restore() {
                                   QStringLiteral("您确实要恢复数据库吗？"), false)) {
         return;
     }
-    const MaintenanceResult result = restoreStore(
-        ctx_.storePath(), file, ctx_.storeKey(), [this] { ctx_.closeStore(); },
-        [this] { ctx_.openStore(); });
+    MaintenanceResult result;
+    if (!runGuarded(ctx_, this, [&] {
+            result = restoreStore(
+                ctx_.session().actor(), ctx_.storePath(), file, ctx_.storeKey(),
+                [this] { ctx_.closeStore(); }, [this] { ctx_.openStore(); });
+        })) {
+        return;
+    }
     if (result.ok()) {
         ctx_.prompter().inform(this, QStringLiteral("数据库恢复成功！"));
     } else if (result.storeLost) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/store/Money.h"
+
+#include <ostream>
+
+namespace norvex {
+
+// GoogleTest shows amounts as their exact text in failure messages.
+inline void PrintTo(const Money& m, std::ostream* os) {
+    *os << m.toString().toStdString();
+}
+
+} // namespace norvex

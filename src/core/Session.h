@@ -58,6 +58,7 @@ struct Session {
 
     bool HasPermission(int n) const { return norvex::HasPermission(CurrentPermissions, n); }
     double RoundAmount(double x) const { return norvex::RoundAmount(x, Decimals); }
+    Money RoundAmount(const Money& x) const { return norvex::RoundAmount(x, Decimals); }
 };
 
 } // namespace norvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/Money.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -14,18 +16,24 @@ inline constexpr const char* kPointsShort = "积分不足！";
 // One redemption of a member's points for a gift or a service.
 struct PointsRedemption {
     QString cardNumber;
-    double points = 0; // as entered; redeemed as the nearest whole number, halves to even
-    QString remark;    // dhjl.ps
+    Money points;   // as entered; redeemed as the nearest whole number, halves to even
+    QString remark; // dhjl.ps
     QString operatorName;
     QDateTime now;
 };
 
-enum class RedemptionRefusal { None, PointsNotPositive, MemberNotFound, PointsShort };
+enum class RedemptionRefusal {
+    None,
+    PointsNotPositive,
+    MemberNotFound,
+    PointsShort,
+    PointsOutOfRange, // the points entered beyond the ceiling
+};
 
 // A redemption that passed every check, with what the write needs.
 struct CheckedRedemption {
     PointsRedemption redemption;
-    qint32 points = 0;
+    qint64 points = 0;
     QString memberName;
     QString memberLevel;
 };
@@ -35,8 +43,8 @@ struct RedemptionOutcome {
     RedemptionRefusal refusal = RedemptionRefusal::None;
     QString message; // the refusal to show; empty when posted
     qint64 redemptionId = 0;
-    qint32 points = 0;     // taken
-    qint32 pointsLeft = 0; // the member's points afterwards
+    qint64 points = 0;     // taken
+    qint64 pointsLeft = 0; // the member's points afterwards
 
     explicit operator bool() const { return posted; }
 };
@@ -50,7 +58,7 @@ struct RedemptionCheck {
 };
 
 // The whole points an entry redeems: its leading number, halves to the even neighbour.
-qint32 RedeemedPoints(double entered);
+qint64 RedeemedPoints(const Money& entered);
 
 // Runs every check that can refuse, reading only.
 RedemptionCheck checkRedemption(Database& db, const PointsRedemption& redemption);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/Money.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -15,19 +17,25 @@ inline constexpr const char* kReturnNegative = "退货金额不能小于0！";
 struct GoodsReturn {
     qint64 consumptionId = 0; // con.id
     QString cardNumber;       // the member shown on the console
-    double amount = 0;
+    Money amount;
     bool toStoredValue = true; // false: refunded in cash, only recorded; always so for walk-ins
     QString remark;            // thjl.ps
     QString operatorName;
     QDateTime now;
 };
 
-enum class ReturnRefusal { None, Negative, AboveReturnable, MemberNotFound };
+enum class ReturnRefusal {
+    None,
+    Negative,
+    AboveReturnable,
+    MemberNotFound,
+    AmountOutOfRange, // the amount or the balance it leaves beyond the ceiling
+};
 
 // A return that passed every check, with what the write needs.
 struct CheckedReturn {
     GoodsReturn goodsReturn;
-    double amount = 0; // normalised
+    Money amount;
     bool toStoredValue = true;
     QString memberName;
     QString memberLevel;
@@ -37,10 +45,10 @@ struct ReturnOutcome {
     bool posted = false;
     ReturnRefusal refusal = ReturnRefusal::None;
     QString message; // the refusal to show; empty when posted
-    double amount = 0;
+    Money amount;
     bool toStoredValue = false; // the balance was raised
-    double returnableLeft = 0;  // of the consumption, after this return
-    double balance = 0;         // the member's balance afterwards
+    Money returnableLeft;       // of the consumption, after this return
+    Money balance;              // the member's balance afterwards
 
     explicit operator bool() const { return posted; }
 };
@@ -55,7 +63,7 @@ struct ReturnCheck {
 
 // What is left to return of a consumption: its stored-value and cash parts less every return
 // recorded against it; 0 for a consumption that does not exist.
-double ReturnableAmount(Database& db, qint64 consumptionId);
+Money ReturnableAmount(Database& db, qint64 consumptionId);
 
 // Runs every check that can refuse, reading only.
 ReturnCheck checkReturn(Database& db, const GoodsReturn& goodsReturn);

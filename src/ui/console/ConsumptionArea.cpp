@@ -451,7 +451,12 @@ void ConsumptionArea::deleteRedemption() {
         return;
     }
     const qint64 id = lvDh->selectedCell(0).toLongLong();
-    if (runGuarded(ctx_, this, [&] { norvex::deleteRedemption(ctx_.store(), NowMberID, id); })) {
+    std::optional<qint64> givenBack;
+    if (runGuarded(ctx_, this,
+                   [&] { givenBack = norvex::deleteRedemption(ctx_.store(), NowMberID, id); })) {
+        if (!givenBack) {
+            ctx_.prompter().warn(this, QString::fromUtf8(kPointsOutOfRange));
+        }
         ShowMber(NowMberID);
     }
 }

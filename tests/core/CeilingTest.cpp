@@ -255,6 +255,9 @@ TEST_F(CeilingTest, PointsStoredPast32BitsAreNeverReadBackNegative) {
     db.execute("UPDATE mber SET jf = 3000000000 WHERE id = ?", {kCard});
     EXPECT_EQ(findMember(db, kCard)->jf, 3000000000LL);
     EXPECT_EQ(loadMemberAccount(db, kCard).member->jf, 3000000000LL);
+    // The catalogue's 32-bit points hold at the limit instead of turning negative.
+    db.execute("UPDATE sp SET jf = 3000000000 WHERE spid = 'P'");
+    EXPECT_EQ(findGoods(db, "P")->jf, 2147483647);
 
     // Another sale would take them further past the ceiling: refused, nothing written.
     const QStringList before = dump(db);

@@ -1,5 +1,6 @@
 #include "Money.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace norvex {
@@ -26,6 +27,10 @@ __int128 divideHalfAway(__int128 n, __int128 d) {
 
 bool pointsWithinCeiling(qint64 points) {
     return points <= kMaxPoints && points >= -kMaxPoints;
+}
+
+qint32 saturatedPoints(qint64 stored) {
+    return qint32(std::clamp<qint64>(stored, -kMaxPoints - 1, kMaxPoints));
 }
 
 Money Money::fromWide(__int128 units) {

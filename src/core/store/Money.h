@@ -14,6 +14,8 @@ inline constexpr const char* kPointsOutOfRange = "积分超出允许范围！";
 // The largest points figure a member, a record or a posting may hold.
 inline constexpr qint64 kMaxPoints = 2147483647;
 bool pointsWithinCeiling(qint64 points);
+// A stored points column read into 32 bits: held at the limits, never wrapped to the other sign.
+qint32 saturatedPoints(qint64 stored);
 
 // An exact amount of yuan in millionths (the store's six decimals). Sums, differences and
 // comparisons are exact; products and quotients round as each operation states. Results beyond

@@ -83,14 +83,15 @@ private:
 };
 
 // The same rows as a posting, written with nothing checked or read.
-void bareSale(Database& db, const GoodsSale& sale, double amount, qint32 points) {
+void bareSale(Database& db, const GoodsSale& sale, const Money& money, qint64 points) {
+    const double amount = money.toReal();
     Transaction tx(db);
     db.execute("UPDATE mber SET ye = ye - ?, jf = jf + ?, ljxfje = ljxfje + ?, "
                "ljxfcs = ljxfcs + 1 WHERE id = ? AND ye >= ?",
                {amount, points, amount, sale.cardNumber, amount});
     for (const CartLine& line : sale.lines) {
         db.execute("UPDATE sp SET kc = kc - ? WHERE spid = ? AND kc >= ?",
-                   {line.quantity, line.spid, line.quantity});
+                   {line.quantity.toReal(), line.spid, line.quantity.toReal()});
     }
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 1, ?, 0, ?, ?, ?, '')",
@@ -99,8 +100,9 @@ void bareSale(Database& db, const GoodsSale& sale, double amount, qint32 points)
     for (const CartLine& line : sale.lines) {
         db.execute("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   {id, line.spid, line.name, line.price, line.discount, line.discountedPrice,
-                    line.quantity, lineOwnPoints(line), line.amount});
+                   {id, line.spid, line.name, line.price.toReal(), line.discount.toReal(),
+                    line.discountedPrice.toReal(), line.quantity.toReal(), lineOwnPoints(line),
+                    line.amount.toReal()});
     }
     tx.commit();
 }
@@ -134,10 +136,12 @@ void goodsSale(benchmark::State& state, qint64 members, int lineCount) {
     sale.now = benchNow();
     sale.decimals = 2;
     for (const QString& spid : codes) {
-        sale.lines.append(priceLine(*findGoods(*db, spid), memberDiscount(*db, spid, level), 1, 2));
+        sale.lines.append(priceLine(*findGoods(*db, spid),
+                                    Money::fromReal(memberDiscount(*db, spid, level)),
+                                    Money::yuan(1), 2));
     }
-    const double amount = cartTotal(sale.lines);
-    const qint32 points = salePoints(sale.lines, amount, 1, card);
+    const Money amount = cartTotal(sale.lines);
+    const qint64 points = salePoints(sale.lines, amount, Money::yuan(1), card);
 
     Scratch scratch(*db, card, codes);
     std::vector<qint64> posting, bare;

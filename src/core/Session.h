@@ -60,6 +60,7 @@ struct Session {
     // The logged-in operator, as the core's operations take their actor.
     Operator actor() const { return {CurrentOperator, CurrentPermissions}; }
     double RoundAmount(double x) const { return norvex::RoundAmount(x, Decimals); }
+    Money RoundAmount(const Money& x) const { return norvex::RoundAmount(x, Decimals); }
 };
 
 } // namespace norvex

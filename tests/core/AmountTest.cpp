@@ -70,6 +70,11 @@ TEST(Amount, TextToNumberAndBack) {
         EXPECT_EQ(GeneralFormat(x), text) << x;
         EXPECT_EQ(LeadingNumber(GeneralFormat(x)), NormalizeAmount(x)) << x;
     }
+    // Fifteen significant digits where a double holds more than the six decimals.
+    EXPECT_EQ(GeneralFormat(1.0 / 3), "0.333333333333333");
+    EXPECT_EQ(GeneralFormat(1e6 / 3), "333333.333333333");
+    EXPECT_EQ(GeneralFormat(5.55e-17), "0");
+    EXPECT_EQ(GeneralFormat(1234.5 - 1234.4), "0.1");
     EXPECT_EQ(GeneralFormatSingle(88.8f), "88.8");
     EXPECT_EQ(GeneralFormatSingle(0.1f), "0.1");
     EXPECT_EQ(GeneralFormatSingle(95.0f), "95");

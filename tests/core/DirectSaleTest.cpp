@@ -14,6 +14,7 @@
 #include <limits>
 
 using namespace norvex;
+using norvex::test::yuan;
 
 namespace {
 
@@ -59,13 +60,13 @@ protected:
     DirectSale sale(DirectSale::Payment payment, double amount, const QString& card = kCard) {
         DirectSale s;
         s.cardNumber = card;
-        s.amount = amount;
+        s.amount = yuan(amount);
         s.payment = payment;
         s.password = kPassword;
         s.remark = "洗车";
         s.operatorName = "admin";
         s.now = store.clock().now();
-        s.yuanPerPoint = 10;
+        s.yuanPerPoint = Money::yuan(10);
         return s;
     }
     DirectSale cash(double amount, const QString& card = kCard) {
@@ -121,9 +122,9 @@ TEST_F(DirectSaleTest, EachPaymentWritesOneConsumptionWithoutGoods) {
         ASSERT_TRUE(o.posted) << o.message.toStdString();
         EXPECT_EQ(o.refusal, DirectSaleRefusal::None);
         EXPECT_EQ(o.memberName, "李四");
-        EXPECT_EQ(o.storedValuePaid, c.czkfk);
-        EXPECT_EQ(o.cashPaid, c.xjfk);
-        EXPECT_EQ(o.balance, c.ye);
+        EXPECT_EQ(o.storedValuePaid, yuan(c.czkfk));
+        EXPECT_EQ(o.cashPaid, yuan(c.xjfk));
+        EXPECT_EQ(o.balance, yuan(c.ye));
         EXPECT_EQ(o.amountText(), "100元");
         EXPECT_EQ(o.balanceText(), QString::fromUtf8(c.balanceText));
 
@@ -156,17 +157,17 @@ TEST_F(DirectSaleTest, EveryRefusalWritesNothing) {
         DirectSaleRefusal refusal;
         const char* message;
     } cases[] = {
-        {"zero amount", [](DirectSale& s) { s.amount = 0; }, DirectSaleRefusal::AmountNotPositive,
-         "消费金额必须大于0元！"},
+        {"zero amount", [](DirectSale& s) { s.amount = Money(); },
+         DirectSaleRefusal::AmountNotPositive, "消费金额必须大于0元！"},
         {"negative amount, cash",
          [](DirectSale& s) {
-             s.amount = -5;
+             s.amount = Money::yuan(-5);
              s.payment = DirectSale::Payment::Cash;
          },
          DirectSaleRefusal::AmountNotPositive, "消费金额必须大于0元！"},
-        {"noise below a cent of zero", [](DirectSale& s) { s.amount = 1e-9; },
+        {"noise below a cent of zero", [](DirectSale& s) { s.amount = yuan(1e-9); },
          DirectSaleRefusal::AmountNotPositive, "消费金额必须大于0元！"},
-        {"not a number", [](DirectSale& s) { s.amount = std::numeric_limits<double>::quiet_NaN(); },
+        {"not a number", [](DirectSale& s) { s.amount = LeadingAmount("元"); },
          DirectSaleRefusal::AmountNotPositive, "消费金额必须大于0元！"},
         {"unknown card, cash",
          [](DirectSale& s) {
@@ -193,7 +194,7 @@ TEST_F(DirectSaleTest, EveryRefusalWritesNothing) {
          DirectSaleRefusal::WrongPassword, "密码错误！"},
         {"empty password", [](DirectSale& s) { s.password.clear(); },
          DirectSaleRefusal::WrongPassword, "密码错误！"},
-        {"balance a cent short", [](DirectSale& s) { s.amount = 200.01; },
+        {"balance a cent short", [](DirectSale& s) { s.amount = yuan(200.01); },
          DirectSaleRefusal::BalanceShort, "余额不足！"},
     };
     for (const Case& c : cases) {
@@ -212,35 +213,44 @@ TEST_F(DirectSaleTest, EveryRefusalWritesNothing) {
     }
 }
 
-TEST_F(DirectSaleTest, MemberPointsRoundWhileTheRecordCutsTheFraction) {
+TEST_F(DirectSaleTest, PointsRoundHalvesToEvenAndTheRecordHoldsThePointsCredited) {
     struct Case {
         double amount, rate;
-        qint32 member, recorded;
+        qint64 points;
     } cases[] = {
-        {100, 10, 10, 10}, {25, 10, 2, 2}, {35, 10, 4, 3},  {9.99, 10, 1, 0},
-        {0.3, 0.1, 3, 3},  {100, 0, 0, 0}, {100, -5, 0, 0}, {5e12, 1e-3, 2147483647, 2147483647},
+        {100, 10, 10},
+        {25, 10, 2},
+        {35, 10, 4},
+        {9.99, 10, 1},
+        {0.3, 0.1, 3},
+        {100, 0, 0},
+        {100, -5, 0},
+        {88, 10, 9},
+        {999999999, 0.001, 999999999000}, // never cut to 32 bits; the posting refuses it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.amount << " at " << c.rate);
-        EXPECT_EQ(directMemberPoints(c.amount, c.rate), c.member);
-        EXPECT_EQ(directRecordedPoints(c.amount, c.rate), c.recorded);
+        EXPECT_EQ(directMemberPoints(yuan(c.amount), yuan(c.rate)), c.points);
     }
 
-    // Posted: the member and the consumption row each get their own form.
+    // Posted: the consumption row, the outcome and the member agree on the points.
     for (const DirectSale::Payment payment :
          {DirectSale::Payment::Cash, DirectSale::Payment::StoredValue}) {
+        SCOPED_TRACE(int(payment));
         db.execute("UPDATE mber SET jf = 0 WHERE id = ?", {kCard});
-        const DirectSaleOutcome o = postDirectSale(db, test::actor(), sale(payment, 35));
+        const DirectSaleOutcome o = postDirectSale(db, test::actor(), sale(payment, 88));
         ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(snapshot().jf, 4);
-        EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o.consumptionId}).toLongLong(), 3);
+        EXPECT_EQ(snapshot().jf, 9);
+        EXPECT_EQ(o.memberPoints, 9);
+        EXPECT_EQ(o.recordedPoints, 9);
+        EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o.consumptionId}).toLongLong(), 9);
     }
 }
 
 TEST_F(DirectSaleTest, WithoutAPointsRateNoPointsAreEarned) {
     db.execute("UPDATE mber SET jf = 7 WHERE id = ?", {kCard});
     for (DirectSale s : {cash(100), storedValue(100)}) {
-        s.yuanPerPoint = 0;
+        s.yuanPerPoint = Money();
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), s);
         ASSERT_TRUE(o.posted) << o.message.toStdString();
         EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o.consumptionId}).toLongLong(), 0);
@@ -258,7 +268,7 @@ TEST_F(DirectSaleTest, ABalanceEqualToTheAmountIsEnoughAndLeavesNoNoise) {
         db.execute("UPDATE mber SET ye = ?, ljxfje = 0.1 WHERE id = ?", {c.ye, kCard});
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), storedValue(c.amount));
         ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(o.balance, 0.0);
+        EXPECT_EQ(o.balance, Money());
         EXPECT_EQ(o.balanceText(), "0元");
         EXPECT_EQ(snapshot().ye, 0.0); // not 5.55e-17
         EXPECT_EQ(snapshot().ljxfje, NormalizeAmount(0.1 + c.amount));

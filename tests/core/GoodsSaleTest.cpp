@@ -12,8 +12,23 @@
 #include <functional>
 
 using namespace norvex;
+using norvex::test::yuan;
 
 namespace {
+
+// Payments typed as literals.
+SalePayment cash(double handedOver) {
+    return SalePayment::cash(yuan(handedOver));
+}
+
+std::optional<Money> part(std::optional<double> entry) {
+    return entry ? std::optional<Money>(yuan(*entry)) : std::nullopt;
+}
+
+SalePayment combined(std::optional<double> storedValue, std::optional<double> cashPart,
+                     const QString& password = QString()) {
+    return SalePayment::combined(part(storedValue), part(cashPart), password);
+}
 
 const QString kCard = "100000000001";
 const QString kPassword = "123456";
@@ -80,7 +95,8 @@ protected:
     }
 
     CartLine line(const QString& spid, double quantity) {
-        return priceLine(*findGoods(db, spid), memberDiscount(db, spid, "普通会员"), quantity, 2);
+        return priceLine(*findGoods(db, spid), yuan(memberDiscount(db, spid, "普通会员")),
+                         yuan(quantity), 2);
     }
 
     // A 2 x 10 and B 1.5 x 5.5: 28.25 yuan, 3 own points + 20 from spending at 1 yuan a point.
@@ -155,25 +171,25 @@ TEST_F(GoodsSaleTest, EveryRefusalWritesNothing) {
         {"stored value, balance short",
          [&](GoodsSale&) { db.execute("UPDATE mber SET ye = 28.24 WHERE id = ?", {kCard}); },
          SaleRefusal::BalanceShort, "余额不足！"},
-        {"cash short", [](GoodsSale& s) { s.payment = P::cash(28.24); }, SaleRefusal::CashShort,
+        {"cash short", [](GoodsSale& s) { s.payment = cash(28.24); }, SaleRefusal::CashShort,
          "付款不足！"},
-        {"combined, sum short", [](GoodsSale& s) { s.payment = P::combined(20, 8.24, kPassword); },
+        {"combined, sum short", [](GoodsSale& s) { s.payment = combined(20, 8.24, kPassword); },
          SaleRefusal::PaymentShort, "付费不足！"},
         {"combined, unticked cash does not count",
-         [](GoodsSale& s) { s.payment = P::combined(20, std::nullopt, kPassword); },
+         [](GoodsSale& s) { s.payment = combined(20, std::nullopt, kPassword); },
          SaleRefusal::PaymentShort, "付费不足！"},
         {"combined, stored value above the amount",
-         [](GoodsSale& s) { s.payment = P::combined(28.26, 0, kPassword); },
+         [](GoodsSale& s) { s.payment = combined(28.26, 0, kPassword); },
          SaleRefusal::StoredValueAboveAmount, "储值卡付款金额不能大于消费金额！"},
         {"combined, negative stored value",
-         [](GoodsSale& s) { s.payment = P::combined(-10, 40, kPassword); },
+         [](GoodsSale& s) { s.payment = combined(-10, 40, kPassword); },
          SaleRefusal::StoredValueNegative, "储值卡付款金额不能小于0元！"},
-        {"combined, wrong password", [](GoodsSale& s) { s.payment = P::combined(20, 10, "x"); },
+        {"combined, wrong password", [](GoodsSale& s) { s.payment = combined(20, 10, "x"); },
          SaleRefusal::WrongPassword, "密码错误！"},
         {"combined, balance below the rounded part",
          [&](GoodsSale& s) {
              db.execute("UPDATE mber SET ye = 20 WHERE id = ?", {kCard});
-             s.payment = P::combined(20.005, 10, kPassword); // takes 20.01
+             s.payment = combined(20.005, 10, kPassword); // takes 20.01
          },
          SaleRefusal::BalanceShort, "余额不足！"},
     };
@@ -201,13 +217,13 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
         const char* smsBalance;
     } cases[] = {
         {"stored value", P::storedValue(kPassword), 28.25, 0, 71.75, "71.75元"},
-        {"cash, more handed over", P::cash(50), 0, 28.25, 100, "100元"},
-        {"cash, exact", P::cash(28.25), 0, 28.25, 100, "100元"},
-        {"combined, rounded stored value part", P::combined(20.004, 10, kPassword), 20, 8.25, 80,
+        {"cash, more handed over", cash(50), 0, 28.25, 100, "100元"},
+        {"cash, exact", cash(28.25), 0, 28.25, 100, "100元"},
+        {"combined, rounded stored value part", combined(20.004, 10, kPassword), 20, 8.25, 80,
          "80元"},
-        {"combined, cash only asks no password", P::combined(std::nullopt, 30, "wrong"), 0, 28.25,
-         100, ""},
-        {"combined, all stored value", P::combined(28.25, std::nullopt, kPassword), 28.25, 0, 71.75,
+        {"combined, cash only asks no password", combined(std::nullopt, 30, "wrong"), 0, 28.25, 100,
+         ""},
+        {"combined, all stored value", combined(28.25, std::nullopt, kPassword), 28.25, 0, 71.75,
          "71.75元"},
     };
     for (const Case& c : cases) {
@@ -221,11 +237,11 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
 
         const SaleOutcome o = postGoodsSale(db, test::actor(), sale(c.payment));
         ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(o.amount, 28.25);
+        EXPECT_EQ(o.amount, yuan(28.25));
         EXPECT_EQ(o.points, 23); // round(1.5 x 2) + trunc(20 / 1)
-        EXPECT_EQ(o.storedValuePaid, c.czkfk);
-        EXPECT_EQ(o.cashPaid, c.xjfk);
-        EXPECT_EQ(o.balance, c.ye);
+        EXPECT_EQ(o.storedValuePaid, yuan(c.czkfk));
+        EXPECT_EQ(o.cashPaid, yuan(c.xjfk));
+        EXPECT_EQ(o.balance, yuan(c.ye));
         EXPECT_EQ(o.smsBalanceText, QString::fromUtf8(c.smsBalance));
 
         Statement con = db.query("SELECT * FROM con");
@@ -270,7 +286,7 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
 }
 
 TEST_F(GoodsSaleTest, TotalsAndPointsAddUpOverSales) {
-    ASSERT_TRUE(postGoodsSale(db, test::actor(), sale(SalePayment::cash(30))).posted);
+    ASSERT_TRUE(postGoodsSale(db, test::actor(), sale(cash(30))).posted);
     const SaleOutcome second =
         postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword)));
     ASSERT_TRUE(second.posted);
@@ -317,7 +333,7 @@ TEST_F(GoodsSaleTest, AnotherCounterSellingTheStockFirstRefusesTheWholeSale) {
 }
 
 TEST_F(GoodsSaleTest, MemberDeletedAfterTheCheckRefusesTheSale) {
-    const SaleCheck check = checkGoodsSale(db, test::actor(), sale(SalePayment::cash(30)));
+    const SaleCheck check = checkGoodsSale(db, test::actor(), sale(cash(30)));
     ASSERT_TRUE(check.passed);
     otherCounter()->execute("DELETE FROM mber WHERE id = ?", {kCard});
     const Snapshot before = snapshot();
@@ -345,14 +361,14 @@ TEST_F(GoodsSaleTest, SumsWithoutNoisePayAnEqualBalance) {
     addGoodsRow("C", 0.1, 0, 5);
     addGoodsRow("D", 0.2, 0, 5);
     const SalePayment payments[] = {SalePayment::storedValue(kPassword),
-                                    SalePayment::combined(0.1 + 0.2, std::nullopt, kPassword)};
+                                    combined(0.1 + 0.2, std::nullopt, kPassword)};
     for (const SalePayment& payment : payments) {
         db.execute("UPDATE mber SET ye = 0.3, ljxfje = 0.1 WHERE id = ?", {kCard});
         GoodsSale s = sale(payment);
         s.lines = {line("C", 1), line("D", 1)};
         const SaleOutcome o = postGoodsSale(db, test::actor(), s);
         ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(o.storedValuePaid, 0.3);
+        EXPECT_EQ(o.storedValuePaid, yuan(0.3));
         EXPECT_EQ(o.smsBalanceText, "0元");
         const Snapshot after = snapshot();
         EXPECT_EQ(after.ye, 0.0); // not 5.55e-17
@@ -361,9 +377,9 @@ TEST_F(GoodsSaleTest, SumsWithoutNoisePayAnEqualBalance) {
 }
 
 TEST_F(GoodsSaleTest, CashIsComparedRoundedButTheAmountIsStoredAsIs) {
-    GoodsSale s = sale(SalePayment::cash(10));
+    GoodsSale s = sale(cash(10));
     CartLine odd = line("A", 1);
-    odd.amount = 10.004; // after a fractional quantity change at more decimals
+    odd.amount = yuan(10.004); // after a fractional quantity change at more decimals
     s.lines = {odd};
     const SaleOutcome o = postGoodsSale(db, test::actor(), s);
     ASSERT_TRUE(o.posted) << o.message.toStdString();
@@ -372,7 +388,7 @@ TEST_F(GoodsSaleTest, CashIsComparedRoundedButTheAmountIsStoredAsIs) {
 
 TEST_F(GoodsSaleTest, SellingBeyondStockWhenAllowedStopsAtZero) {
     Settings(db).WriteSetting("kc", "yes");
-    GoodsSale s = sale(SalePayment::cash(100));
+    GoodsSale s = sale(cash(100));
     s.lines = {line("B", 3), line("B", 2)}; // stock 3
     ASSERT_TRUE(postGoodsSale(db, test::actor(), s).posted);
     EXPECT_EQ(db.scalar("SELECT kc FROM sp WHERE spid = 'B'").toDouble(), 0);
@@ -383,7 +399,7 @@ TEST_F(GoodsSaleTest, SellingBeyondStockWhenAllowedStopsAtZero) {
 }
 
 TEST_F(GoodsSaleTest, WalkInMemberEarnsNoPoints) {
-    GoodsSale s = sale(SalePayment::cash(30), kWalkInCardNumber);
+    GoodsSale s = sale(cash(30), kWalkInCardNumber);
     const SaleOutcome o = postGoodsSale(db, test::actor(), s);
     ASSERT_TRUE(o.posted);
     EXPECT_EQ(o.points, 0);
@@ -407,7 +423,7 @@ TEST_F(GoodsSaleTest, PointsOfTheSaleRaiseTheLevel) {
     silver.name = "银卡";
     ASSERT_TRUE(addLevel(db, test::actor(), silver));
     db.execute("UPDATE lv SET jf = 20 WHERE name = ?", {silver.name});
-    const SaleOutcome o = postGoodsSale(db, test::actor(), sale(SalePayment::cash(30)));
+    const SaleOutcome o = postGoodsSale(db, test::actor(), sale(cash(30)));
     ASSERT_TRUE(o.posted);
     EXPECT_TRUE(o.level.changed);
     EXPECT_EQ(snapshot().lv, "银卡");

@@ -1,6 +1,7 @@
 // The balance ledger: every posting leaves its row, the rows add up to the balance and the points,
 // and the consistency check finds a balance changed behind the program's back.
 
+#include "MoneyPrint.h"
 #include "TempStore.h"
 
 #include "core/catalogue/Goods.h"
@@ -104,7 +105,7 @@ protected:
     GoodsSale goodsSale(const QString& card, double quantity) {
         GoodsSale sale;
         sale.cardNumber = card;
-        sale.lines = {priceLine(*findGoods(db, "A"), 100, quantity, 2)};
+        sale.lines = {priceLine(*findGoods(db, "A"), test::yuan(100), test::yuan(quantity), 2)};
         sale.payment = SalePayment::storedValue("");
         sale.now = now;
         sale.decimals = 2;
@@ -127,8 +128,8 @@ TEST_F(LedgerTest, EveryPostingLeavesItsRowAndTheRowsAddUp) {
          [&] {
              Recharge r;
              r.cardNumber = "1001";
-             r.paid = 50;
-             r.credit = 55;
+             r.paid = test::yuan(50);
+             r.credit = test::yuan(55);
              r.now = now;
              return bool(postRecharge(db, test::actor(), r));
          },
@@ -140,10 +141,10 @@ TEST_F(LedgerTest, EveryPostingLeavesItsRowAndTheRowsAddUp) {
          [&] {
              DirectSale d;
              d.cardNumber = "1002";
-             d.amount = 30;
+             d.amount = test::yuan(30);
              d.payment = DirectSale::Payment::Cash;
              d.now = now;
-             d.yuanPerPoint = 10;
+             d.yuanPerPoint = test::yuan(10);
              return bool(postDirectSale(db, test::actor(), d));
          },
          {{"1002", LedgerKind::DirectSale, 0, 3, 100, 53, ""}}},
@@ -153,7 +154,7 @@ TEST_F(LedgerTest, EveryPostingLeavesItsRowAndTheRowsAddUp) {
              r.consumptionId =
                  db.scalar("SELECT max(id) FROM con WHERE MberID = '1001'").toLongLong();
              r.cardNumber = "1001";
-             r.amount = 15;
+             r.amount = test::yuan(15);
              r.toStoredValue = true;
              r.now = now;
              return bool(postReturn(db, test::actor(), r));
@@ -164,7 +165,7 @@ TEST_F(LedgerTest, EveryPostingLeavesItsRowAndTheRowsAddUp) {
              Transfer t;
              t.payerCard = "1001";
              t.receiverCard = "1002";
-             t.amount = 30;
+             t.amount = test::yuan(30);
              t.now = now;
              return bool(postTransfer(db, test::actor(), t));
          },
@@ -174,7 +175,7 @@ TEST_F(LedgerTest, EveryPostingLeavesItsRowAndTheRowsAddUp) {
          [&] {
              PointsRedemption r;
              r.cardNumber = "1002";
-             r.points = 20;
+             r.points = test::yuan(20);
              r.now = now;
              return bool(postRedemption(db, test::actor(), r));
          },
@@ -214,7 +215,7 @@ TEST_F(LedgerTest, ARefusedPostingLeavesNoRow) {
     Transfer t;
     t.payerCard = "1001";
     t.receiverCard = "1002";
-    t.amount = 100.01;
+    t.amount = test::yuan(100.01);
     t.now = now;
     EXPECT_FALSE(postTransfer(db, test::actor(), t));
     EXPECT_EQ(lastId(), before);

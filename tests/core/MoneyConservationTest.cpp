@@ -108,9 +108,9 @@ private:
         return store_.clock().now().addSecs(++tick_);
     }
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
-    double money(double high) {
+    Money money(double high) {
         // Cents, sometimes with a third decimal a cashier might type.
-        return pick(0, int(high * 1000)) / 1000.0;
+        return Money::fromUnits(qint64(pick(0, int(high * 1000))) * 1000);
     }
     QString anyCard() { return cards[pick(0, int(cards.size()) - 1)]; }
     void count(bool ok) { ok ? ++posted : ++refused; }
@@ -136,14 +136,14 @@ private:
         sale.cardNumber = card;
         for (int n = pick(1, 4); n > 0; --n) {
             const QString spid = QString(QChar('A' + pick(0, 3)));
-            sale.lines << priceLine(*findGoods(db_, spid), memberDiscount(db_, spid, level),
-                                    pick(1, 6) / 2.0, 2);
+            sale.lines << priceLine(*findGoods(db_, spid),
+                                    Money::fromReal(memberDiscount(db_, spid, level)),
+                                    Money::fromUnits(pick(1, 6) * 500000), 2);
         }
-        double amount = 0;
+        Money amount;
         for (const CartLine& l : sale.lines) {
             amount += l.amount;
         }
-        amount = NormalizeAmount(amount);
         switch (walkIn ? 1 : pick(0, 2)) {
         case 0:
             sale.payment = SalePayment::storedValue("");
@@ -152,7 +152,7 @@ private:
             sale.payment = SalePayment::cash(amount + money(20));
             break;
         default: {
-            const double fromCard = std::min(amount, money(amount + 10));
+            const Money fromCard = std::min(amount, money(amount.toReal() + 10));
             sale.payment = SalePayment::combined(fromCard, amount - fromCard, "");
         }
         }
@@ -173,7 +173,7 @@ private:
         sale.payment = pick(0, 1) ? DirectSale::Payment::Cash : DirectSale::Payment::StoredValue;
         sale.operatorName = "admin";
         sale.now = now();
-        sale.yuanPerPoint = 10;
+        sale.yuanPerPoint = Money::yuan(10);
         const DirectSaleOutcome o = postDirectSale(db_, test::actor(), sale);
         count(o.posted);
         if (o.posted) {
@@ -204,7 +204,7 @@ private:
         GoodsReturn r;
         r.consumptionId = con.integer("id");
         r.cardNumber = con.text("MberID");
-        r.amount = money(ReturnableAmount(db_, r.consumptionId) * 1.1 + 1);
+        r.amount = money(ReturnableAmount(db_, r.consumptionId).toReal() * 1.1 + 1);
         r.toStoredValue = r.cardNumber != QLatin1String(kWalkInCardNumber) && pick(0, 1) == 1;
         r.operatorName = "admin";
         r.now = now();
@@ -217,7 +217,7 @@ private:
         t.receiverCard = anyCard();
         const double balance =
             db_.scalar("SELECT ye FROM mber WHERE id = ?", {t.payerCard}).toDouble();
-        t.amount = pick(0, 4) == 0 ? balance : money(balance * 1.2 + 1);
+        t.amount = pick(0, 4) == 0 ? Money::fromReal(balance) : money(balance * 1.2 + 1);
         t.operatorName = "admin";
         t.now = now();
         count(postTransfer(db_, test::actor(), t).posted);
@@ -228,7 +228,8 @@ private:
         r.cardNumber = anyCard();
         const qint64 points =
             db_.scalar("SELECT jf FROM mber WHERE id = ?", {r.cardNumber}).toLongLong();
-        r.points = pick(0, int(points * 1.2) + 2) + (pick(0, 1) ? 0.5 : 0);
+        r.points = Money::yuan(pick(0, int(points * 1.2) + 2)) +
+                   (pick(0, 1) ? Money::fromUnits(Money::kUnitsPerYuan / 2) : Money());
         r.operatorName = "admin";
         r.now = now();
         count(postRedemption(db_, test::actor(), r).posted);

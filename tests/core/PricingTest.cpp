@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
+using norvex::test::yuan;
 
 namespace {
 
@@ -23,7 +24,7 @@ Goods goods(const QString& spid, double sj, qint32 jf = 0, double kc = 100) {
 }
 
 CartLine line(const QString& spid, double sj, double quantity, qint32 jf = 0) {
-    return priceLine(goods(spid, sj, jf), 100, quantity, 2);
+    return priceLine(goods(spid, sj, jf), Money::yuan(100), yuan(quantity), 2);
 }
 
 } // namespace
@@ -71,12 +72,12 @@ TEST(Pricing, LinePriceAndAmountAreRoundedToTheDecimals) {
         {10, 100, 2.5, 0, 10, 25},
     };
     for (const Case& c : cases) {
-        const CartLine l =
-            priceLine(goods("A", c.sj), shownDiscount(c.discount), c.quantity, c.decimals);
-        EXPECT_EQ(l.discountedPrice, c.discountedPrice) << c.sj << " at " << c.discount;
-        EXPECT_EQ(l.amount, c.amount) << c.sj << " x " << c.quantity;
-        EXPECT_EQ(l.quantity, c.quantity);
-        EXPECT_EQ(l.price, c.sj);
+        const CartLine l = priceLine(goods("A", c.sj), yuan(shownDiscount(c.discount)),
+                                     yuan(c.quantity), c.decimals);
+        EXPECT_EQ(l.discountedPrice, yuan(c.discountedPrice)) << c.sj << " at " << c.discount;
+        EXPECT_EQ(l.amount, yuan(c.amount)) << c.sj << " x " << c.quantity;
+        EXPECT_EQ(l.quantity, yuan(c.quantity));
+        EXPECT_EQ(l.price, yuan(c.sj));
     }
     EXPECT_EQ(shownDiscount(87.3f), 87.3);
 }
@@ -94,20 +95,20 @@ TEST(Pricing, QuantityChangeMultipliesByTheRoundedQuantity) {
         {0.333, 3, 2.664}, // no further rounding of the product
     };
     for (const Case& c : cases) {
-        CartLine l = priceLine(goods("A", 8), 100, 1, c.decimals);
-        changeLineQuantity(l, c.quantity, c.decimals);
-        EXPECT_EQ(l.quantity, c.quantity);
-        EXPECT_EQ(l.amount, c.amount) << c.quantity << " at " << c.decimals;
+        CartLine l = priceLine(goods("A", 8), Money::yuan(100), Money::yuan(1), c.decimals);
+        changeLineQuantity(l, yuan(c.quantity), c.decimals);
+        EXPECT_EQ(l.quantity, yuan(c.quantity));
+        EXPECT_EQ(l.amount, yuan(c.amount)) << c.quantity << " at " << c.decimals;
     }
-    CartLine l = priceLine(goods("A", 8.49), 100, 1, 2);
-    changeLineQuantity(l, 1.0004, 2);
-    EXPECT_EQ(l.amount, 8.49);
+    CartLine l = priceLine(goods("A", 8.49), Money::yuan(100), Money::yuan(1), 2);
+    changeLineQuantity(l, yuan(1.0004), 2);
+    EXPECT_EQ(l.amount, yuan(8.49));
 }
 
 TEST(Pricing, CartTotalHasNoNoise) {
-    EXPECT_EQ(cartTotal({}), 0);
-    EXPECT_EQ(cartTotal({line("A", 0.1, 1), line("B", 0.2, 1)}), 0.3);
-    EXPECT_EQ(cartTotal({line("A", 9.99, 3), line("A", 0.01, 1), line("B", 5.5, 2)}), 40.98);
+    EXPECT_EQ(cartTotal({}), Money());
+    EXPECT_EQ(cartTotal({line("A", 0.1, 1), line("B", 0.2, 1)}), yuan(0.3));
+    EXPECT_EQ(cartTotal({line("A", 9.99, 3), line("A", 0.01, 1), line("B", 5.5, 2)}), yuan(40.98));
 }
 
 TEST(Pricing, SalePoints) {
@@ -133,7 +134,7 @@ TEST(Pricing, SalePoints) {
         {"negative own points are ignored", {line("N", 10, 1, -4)}, 10, "M1", 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(salePoints(c.lines, cartTotal(c.lines), c.yuanPerPoint, c.card), c.points)
+        EXPECT_EQ(salePoints(c.lines, cartTotal(c.lines), yuan(c.yuanPerPoint), c.card), c.points)
             << c.what;
     }
 }
@@ -153,16 +154,16 @@ TEST(Pricing, YuanPerPointIsTheLeadingNumberOfTheSetting) {
     const std::pair<const char*, double> cases[] = {
         {"10", 10}, {" 2.5元", 2.5}, {"abc", 0}, {"", 0}, {"-1", -1}};
     for (const auto& [text, value] : cases) {
-        EXPECT_EQ(yuanPerPointFromSetting(text), value) << text;
+        EXPECT_EQ(yuanPerPointFromSetting(text), yuan(value)) << text;
     }
 }
 
 TEST(Pricing, StockRules) {
     const QList<CartLine> cart{line("A", 1, 1), line("B", 1, 2), line("A", 1, 0.5)};
-    EXPECT_EQ(requestedQuantity(cart, "A", 1), 2.5);
-    EXPECT_EQ(requestedQuantity(cart, "C", 1), 1);
-    EXPECT_EQ(requestedQuantity(cart, "A", 3, 0), 3.5); // line 0 becomes 3
-    EXPECT_EQ(requestedQuantity({line("A", 1, 0.1)}, "A", 0.2), 0.3);
+    EXPECT_EQ(requestedQuantity(cart, "A", yuan(1)), yuan(2.5));
+    EXPECT_EQ(requestedQuantity(cart, "C", yuan(1)), yuan(1));
+    EXPECT_EQ(requestedQuantity(cart, "A", yuan(3), 0), yuan(3.5)); // line 0 becomes 3
+    EXPECT_EQ(requestedQuantity({line("A", 1, 0.1)}, "A", yuan(0.2)), yuan(0.3));
 
     struct Case {
         double stock, requested;
@@ -175,7 +176,7 @@ TEST(Pricing, StockRules) {
         {0, 0.01, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(stockCovers(c.stock, c.requested, c.sellBeyondStock), c.covered)
+        EXPECT_EQ(stockCovers(yuan(c.stock), yuan(c.requested), c.sellBeyondStock), c.covered)
             << c.stock << " for " << c.requested;
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
+using norvex::test::yuan;
 
 namespace {
 
@@ -62,8 +63,8 @@ protected:
     Recharge recharge(double paid, double credit, const QString& card = kCard) {
         Recharge r;
         r.cardNumber = card;
-        r.paid = paid;
-        r.credit = credit;
+        r.paid = yuan(paid);
+        r.credit = yuan(credit);
         r.offerText = "充值金额在200元和499元之间，赠送30元。";
         r.remark = "备'注";
         r.operatorName = "admin";
@@ -77,18 +78,19 @@ TEST_F(RechargeTest, BandModeProposesTheBonusOfTheEnclosingBand) {
     const RechargeTerms terms = loadRechargeTerms(db, kCard);
     EXPECT_EQ(terms.mode, RechargeOfferMode::ByAmount);
 
-    const RechargeOffer at200 = rechargeOffer(db, terms, 200, 2);
-    EXPECT_DOUBLE_EQ(at200.bonus, 30);
-    EXPECT_DOUBLE_EQ(at200.credit, 230);
+    const RechargeOffer at200 = rechargeOffer(db, terms, yuan(200), 2);
+    EXPECT_EQ(at200.bonus, yuan(30));
+    EXPECT_EQ(at200.credit, yuan(230));
     EXPECT_EQ(at200.text, QStringLiteral("充值金额在200元和499元之间，赠送30元。"));
 
-    const RechargeOffer at199 = rechargeOffer(db, terms, 199, 2); // both ends belong to a band
-    EXPECT_DOUBLE_EQ(at199.credit, 209);
+    const RechargeOffer at199 =
+        rechargeOffer(db, terms, yuan(199), 2); // both ends belong to a band
+    EXPECT_EQ(at199.credit, yuan(209));
     EXPECT_EQ(at199.text, QStringLiteral("充值金额在100元和199元之间，赠送10元。"));
 
-    const RechargeOffer at99 = rechargeOffer(db, terms, 99, 2);
-    EXPECT_DOUBLE_EQ(at99.bonus, 0);
-    EXPECT_DOUBLE_EQ(at99.credit, 99);
+    const RechargeOffer at99 = rechargeOffer(db, terms, yuan(99), 2);
+    EXPECT_EQ(at99.bonus, yuan(0));
+    EXPECT_EQ(at99.credit, yuan(99));
     EXPECT_EQ(at99.text, QStringLiteral("不在充值规则范围内。"));
 }
 
@@ -99,17 +101,17 @@ TEST_F(RechargeTest, RatioModeRoundsTheBonusAndNamesTheLevel) {
     EXPECT_EQ(terms.levelName, QStringLiteral("金卡"));
     EXPECT_EQ(terms.ratio, 5);
 
-    const RechargeOffer offer = rechargeOffer(db, terms, 333, 2);
-    EXPECT_DOUBLE_EQ(offer.bonus, 16.65);
-    EXPECT_DOUBLE_EQ(offer.credit, 349.65);
+    const RechargeOffer offer = rechargeOffer(db, terms, yuan(333), 2);
+    EXPECT_EQ(offer.bonus, yuan(16.65));
+    EXPECT_EQ(offer.credit, yuan(349.65));
     EXPECT_EQ(offer.text, QStringLiteral("会员类型为[金卡]，充值赠送金额比例为5%。"));
-    EXPECT_DOUBLE_EQ(rechargeOffer(db, terms, 333, 0).credit, 350); // 16.65 kept to 0 decimals
+    EXPECT_EQ(rechargeOffer(db, terms, yuan(333), 0).credit, yuan(350)); // 16.65 kept to 0 decimals
 
     // Without a level there is no bonus, and the text says so with an empty name.
     addMember("200000000002", "李四", QVariant(), 0);
     const RechargeTerms none = loadRechargeTerms(db, "200000000002");
-    const RechargeOffer plain = rechargeOffer(db, none, 333, 2);
-    EXPECT_DOUBLE_EQ(plain.credit, 333);
+    const RechargeOffer plain = rechargeOffer(db, none, yuan(333), 2);
+    EXPECT_EQ(plain.credit, yuan(333));
     EXPECT_EQ(plain.text, QStringLiteral("会员类型为[]，充值赠送金额比例为0%。"));
 }
 
@@ -117,8 +119,8 @@ TEST_F(RechargeTest, CashNotAboveZeroProposesNothing) {
     useBands();
     const RechargeTerms terms = loadRechargeTerms(db, kCard);
     for (double paid : {0.0, -50.0}) {
-        const RechargeOffer offer = rechargeOffer(db, terms, paid, 2);
-        EXPECT_DOUBLE_EQ(offer.credit, 0) << paid;
+        const RechargeOffer offer = rechargeOffer(db, terms, yuan(paid), 2);
+        EXPECT_EQ(offer.credit, yuan(0)) << paid;
         EXPECT_TRUE(offer.text.isEmpty()) << paid;
     }
 }
@@ -126,7 +128,7 @@ TEST_F(RechargeTest, CashNotAboveZeroProposesNothing) {
 TEST_F(RechargeTest, PostingCreditsBalanceAndTotalAndKeepsTheRecord) {
     const RechargeOutcome o = postRecharge(db, test::actor(), recharge(200, 230));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_DOUBLE_EQ(o.balance, 330);
+    EXPECT_EQ(o.balance, yuan(330));
     EXPECT_EQ(snapshot(), (Snapshot{1, 330, 230})); // the total grows by the credit, not the cash
 
     Statement row = db.query("SELECT * FROM czjl WHERE id = ?", {o.recordId});
@@ -149,7 +151,7 @@ TEST_F(RechargeTest, SumsWithoutNoiseAndCorrectionsDownToExactlyZero) {
     // A correction may take the whole balance, to the cent.
     const RechargeOutcome back = postRecharge(db, test::actor(), recharge(0, -0.3));
     ASSERT_TRUE(back.posted) << back.message.toStdString();
-    EXPECT_EQ(back.balance, 0);
+    EXPECT_EQ(back.balance, Money());
     EXPECT_EQ(db.scalar("SELECT ye FROM mber WHERE id = ?", {kCard}).toDouble(), 0);
 }
 

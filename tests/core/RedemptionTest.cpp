@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
+using norvex::test::yuan;
 
 namespace {
 
@@ -40,7 +41,7 @@ protected:
     PointsRedemption redemption(double points, const QString& card = kCard) {
         PointsRedemption r;
         r.cardNumber = card;
-        r.points = points;
+        r.points = yuan(points);
         r.remark = QStringLiteral("换'毛巾");
         r.operatorName = "admin";
         r.now = store.clock().now();
@@ -91,7 +92,7 @@ TEST_F(RedemptionTest, RedeemsTheNearestWholeNumberHalvesToEven) {
         EXPECT_EQ(o.points, c.taken) << c.entered;
         EXPECT_EQ(snapshot().jf, 10 - c.taken) << c.entered;
     }
-    EXPECT_EQ(RedeemedPoints(0.5), 0); // refused as not above 0
+    EXPECT_EQ(RedeemedPoints(yuan(0.5)), 0); // refused as not above 0
 }
 
 TEST_F(RedemptionTest, RefusalsWriteNothing) {

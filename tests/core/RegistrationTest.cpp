@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
+using norvex::test::yuan;
 
 namespace {
 
@@ -58,14 +59,14 @@ TEST(Registration, NewMemberStartsWithTheLevelsOpeningAmountsAndNoRecharge) {
 
     const std::optional<Member> m = findMember(db, "A1");
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->ye, 100);
-    EXPECT_EQ(m->csje, 100);
+    EXPECT_EQ(m->ye, Money::yuan(100));
+    EXPECT_EQ(m->csje, Money::yuan(100));
     EXPECT_EQ(m->jf, 50);
     EXPECT_EQ(m->csjf, 50);
     EXPECT_EQ(m->st, 0);
-    EXPECT_EQ(m->ljxfje, 0);
+    EXPECT_EQ(m->ljxfje, Money());
     EXPECT_EQ(m->ljxfcs, 0);
-    EXPECT_EQ(m->ljczje, 0);
+    EXPECT_EQ(m->ljczje, Money());
     EXPECT_EQ(m->createtime, store.clock().now());
     EXPECT_EQ(count(db, "czjl"), rechargesBefore);
 
@@ -94,8 +95,8 @@ TEST(Registration, OpeningAmountsAreNormalisedAndMissingLevelsGiveNothing) {
     ASSERT_TRUE(registerMember(db, test::actor(), newMember("N1", QStringLiteral("银卡")), "", "",
                                store.clock().now())
                     .saved());
-    EXPECT_EQ(findMember(db, "N1")->ye, 0.3);
-    EXPECT_EQ(findMember(db, "N1")->csje, 0.3);
+    EXPECT_EQ(findMember(db, "N1")->ye, yuan(0.3));
+    EXPECT_EQ(findMember(db, "N1")->csje, yuan(0.3));
 
     // No levels at all: the member is stored with an empty level and nothing to start with.
     db.execute("DELETE FROM lv");
@@ -104,7 +105,7 @@ TEST(Registration, OpeningAmountsAreNormalisedAndMissingLevelsGiveNothing) {
                     .saved());
     const Member m = *findMember(db, "N2");
     EXPECT_EQ(m.lv, "");
-    EXPECT_EQ(m.ye, 0);
+    EXPECT_EQ(m.ye, Money());
     EXPECT_EQ(m.jf, 0);
     // Two empty passwords mean no password: empty text, not a hash of nothing.
     EXPECT_EQ(db.scalar("SELECT pwd FROM mber WHERE id = 'N2'").toString(), QString(""));
@@ -120,9 +121,9 @@ TEST(Registration, LevelsComeInTheOrderTheyWereAdded) {
               (QStringList{QStringLiteral("普通会员"), QStringLiteral("钻石卡"), "VIP",
                            QStringLiteral("A'级")}));
     const LevelOpening a = levelOpening(store.db(), QStringLiteral("A'级"));
-    EXPECT_EQ(a.csje, 1);
+    EXPECT_EQ(a.csje, Money::yuan(1));
     EXPECT_EQ(a.csjf, 2);
-    EXPECT_EQ(levelOpening(store.db(), "vip").csje, 0); // names are compared exactly
+    EXPECT_EQ(levelOpening(store.db(), "vip").csje, Money()); // names are compared exactly
 }
 
 TEST(Registration, RefusalsStoreNothing) {
@@ -176,7 +177,7 @@ TEST(MemberEdit, ChangesPersonalDataOnlyAndKeepsThePasswordWhenBothBoxesAreEmpty
     changed.booljzrq = true;
     changed.jzrq = QDateTime(QDate(2030, 1, 2), QTime(0, 0));
     changed.photo.clear();
-    changed.ye = 999; // not the edit's business
+    changed.ye = Money::yuan(999); // not the edit's business
     changed.st = 0;
     store.clock().advance(3600);
     ASSERT_TRUE(editMember(db, test::actor(), changed, "", "").saved());
@@ -190,13 +191,13 @@ TEST(MemberEdit, ChangesPersonalDataOnlyAndKeepsThePasswordWhenBothBoxesAreEmpty
     EXPECT_EQ(after.photo, "");
     EXPECT_EQ(after.pwd, before.pwd);
     EXPECT_TRUE(verifyPassword(after.pwd, "old"));
-    EXPECT_EQ(after.ye, 12.5);
+    EXPECT_EQ(after.ye, yuan(12.5));
     EXPECT_EQ(after.jf, 7);
-    EXPECT_EQ(after.csje, 100);
+    EXPECT_EQ(after.csje, Money::yuan(100));
     EXPECT_EQ(after.csjf, 50);
-    EXPECT_EQ(after.ljxfje, 3);
+    EXPECT_EQ(after.ljxfje, Money::yuan(3));
     EXPECT_EQ(after.ljxfcs, 2);
-    EXPECT_EQ(after.ljczje, 40);
+    EXPECT_EQ(after.ljczje, Money::yuan(40));
     EXPECT_EQ(after.st, 1);
     EXPECT_EQ(after.createtime, before.createtime);
 }

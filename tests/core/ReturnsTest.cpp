@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
+using norvex::test::yuan;
 
 namespace {
 
@@ -52,7 +53,7 @@ protected:
         GoodsReturn r;
         r.consumptionId = consumption;
         r.cardNumber = card;
-        r.amount = amount;
+        r.amount = yuan(amount);
         r.toStoredValue = toStoredValue;
         r.remark = QStringLiteral("尺码'不合");
         r.operatorName = "admin";
@@ -74,9 +75,9 @@ protected:
 };
 
 TEST_F(ReturnsTest, TheReturnableAmountIsWhatWasPaidLessEarlierReturns) {
-    EXPECT_DOUBLE_EQ(ReturnableAmount(db, consumption), 70);
-    EXPECT_DOUBLE_EQ(ReturnableAmount(db, addConsumption(kCard, 0.1, 0.2)), 0.3);
-    EXPECT_DOUBLE_EQ(ReturnableAmount(db, 424242), 0);
+    EXPECT_EQ(ReturnableAmount(db, consumption), yuan(70));
+    EXPECT_EQ(ReturnableAmount(db, addConsumption(kCard, 0.1, 0.2)), yuan(0.3));
+    EXPECT_EQ(ReturnableAmount(db, 424242), yuan(0));
 }
 
 TEST_F(ReturnsTest, ReturnsExactlyTheReturnableAmountAndNotACentMore) {
@@ -87,8 +88,8 @@ TEST_F(ReturnsTest, ReturnsExactlyTheReturnableAmountAndNotACentMore) {
 
     const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(70));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_DOUBLE_EQ(o.returnableLeft, 0);
-    EXPECT_DOUBLE_EQ(ReturnableAmount(db, consumption), 0);
+    EXPECT_EQ(o.returnableLeft, yuan(0));
+    EXPECT_EQ(ReturnableAmount(db, consumption), yuan(0));
     EXPECT_EQ(postReturn(db, test::actor(), goodsReturn(0.01)).refusal,
               ReturnRefusal::AboveReturnable);
 }
@@ -106,7 +107,7 @@ TEST_F(ReturnsTest, ARefundToTheStoredValueRaisesTheBalanceACashRefundOnlyRecord
         returned += 12.5;
         ++rows;
         EXPECT_EQ(o.toStoredValue, c.toStoredValue);
-        EXPECT_DOUBLE_EQ(o.balance, c.ye);
+        EXPECT_EQ(o.balance, yuan(c.ye));
         EXPECT_EQ(snapshot(), (Snapshot{rows, returned, c.ye, 8})); // points kept
         Statement row = db.query("SELECT * FROM thjl ORDER BY rowid DESC LIMIT 1");
         ASSERT_TRUE(row.next());
@@ -175,7 +176,7 @@ TEST_F(ReturnsTest, TwoReturnsCheckedTogetherCannotExceedTheConsumption) {
     EXPECT_EQ(o.refusal, ReturnRefusal::AboveReturnable);
     EXPECT_EQ(o.message, QStringLiteral("退货金额不能大于可退金额！"));
     EXPECT_EQ(snapshot(), afterFirst);
-    EXPECT_DOUBLE_EQ(ReturnableAmount(db, consumption), 20);
+    EXPECT_EQ(ReturnableAmount(db, consumption), yuan(20));
     EXPECT_FALSE(db.inTransaction());
 }
 

@@ -1,5 +1,6 @@
 // Every guarded operation refuses, in the core, an operator without its right, and writes nothing.
 
+#include "MoneyPrint.h"
 #include "TempStore.h"
 
 #include "core/Session.h"
@@ -78,13 +79,13 @@ protected:
         }
         Recharge r;
         r.cardNumber = "1001";
-        r.paid = 100;
-        r.credit = 100;
+        r.paid = test::yuan(100);
+        r.credit = test::yuan(100);
         r.now = now;
         ASSERT_TRUE(postRecharge(db, test::actor(), r));
         DirectSale d;
         d.cardNumber = "1001";
-        d.amount = 10;
+        d.amount = test::yuan(10);
         d.now = now;
         ASSERT_TRUE(postDirectSale(db, test::actor(), d));
         db.execute("UPDATE mber SET jf = 100");
@@ -104,8 +105,8 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
          [&](const Operator& a) {
              GoodsSale s;
              s.cardNumber = "1001";
-             s.lines = {priceLine(*findGoods(db, "A"), 100, 1, 2)};
-             s.payment = SalePayment::cash(10);
+             s.lines = {priceLine(*findGoods(db, "A"), test::yuan(100), test::yuan(1), 2)};
+             s.payment = SalePayment::cash(test::yuan(10));
              s.now = now;
              postGoodsSale(db, a, s);
          }},
@@ -113,7 +114,7 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
          [&](const Operator& a) {
              DirectSale d;
              d.cardNumber = "1001";
-             d.amount = 5;
+             d.amount = test::yuan(5);
              d.now = now;
              postDirectSale(db, a, d);
          }},
@@ -122,7 +123,7 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
              GoodsReturn r;
              r.consumptionId = consumption;
              r.cardNumber = "1001";
-             r.amount = 1;
+             r.amount = test::yuan(1);
              r.now = now;
              postReturn(db, a, r);
          }},
@@ -130,8 +131,8 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
          [&](const Operator& a) {
              Recharge r;
              r.cardNumber = "1001";
-             r.paid = 1;
-             r.credit = 1;
+             r.paid = test::yuan(1);
+             r.credit = test::yuan(1);
              r.now = now;
              postRecharge(db, a, r);
          }},
@@ -140,7 +141,7 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
              Transfer t;
              t.payerCard = "1001";
              t.receiverCard = "1002";
-             t.amount = 1;
+             t.amount = test::yuan(1);
              t.now = now;
              postTransfer(db, a, t);
          }},
@@ -148,7 +149,7 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
          [&](const Operator& a) {
              PointsRedemption r;
              r.cardNumber = "1001";
-             r.points = 1;
+             r.points = test::yuan(1);
              r.now = now;
              postRedemption(db, a, r);
          }},

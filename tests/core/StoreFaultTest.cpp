@@ -30,8 +30,8 @@ const QString kCard = "100000000001";
 RechargeOutcome rechargeCard(Database& db, const QString& card) {
     Recharge r;
     r.cardNumber = card;
-    r.paid = 100;
-    r.credit = 100;
+    r.paid = Money::yuan(100);
+    r.credit = Money::yuan(100);
     r.operatorName = "admin";
     r.now = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 5));
     return postRecharge(db, test::actor(), r);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
+using norvex::test::yuan;
 
 namespace {
 
@@ -57,7 +58,7 @@ protected:
         Transfer t;
         t.payerCard = payer;
         t.receiverCard = receiver;
-        t.amount = amount;
+        t.amount = yuan(amount);
         t.remark = "还'款";
         t.operatorName = "admin";
         t.now = kNow;
@@ -68,8 +69,8 @@ protected:
 TEST_F(TransferTest, TheWholeBalanceMovesAndIsRecorded) {
     const TransferOutcome o = postTransfer(db, test::actor(), transfer(50));
     ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_EQ(o.payerBalance, 0);
-    EXPECT_EQ(o.receiverBalance, 60);
+    EXPECT_EQ(o.payerBalance, yuan(0));
+    EXPECT_EQ(o.receiverBalance, yuan(60));
     EXPECT_EQ(snapshot(), (Snapshot{1, 0, 60}));
 
     Statement row = db.query("SELECT * FROM zzjl");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MoneyPrint.h"
 #include "core/Clock.h"
 #include "core/store/Database.h"
 #include "core/store/Operators.h"

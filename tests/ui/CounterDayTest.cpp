@@ -191,7 +191,7 @@ private slots:
             const std::optional<Member> stored = findMember(shop.db(), m.card);
             QVERIFY(stored);
             QCOMPARE(stored->lv, QStringLiteral("金卡"));
-            QCOMPARE(exact(stored->ye), exact(500.0));
+            QCOMPARE(stored->ye, Money::yuan(500));
             QCOMPARE(stored->jf, 20);
         }
         QVERIFY(verifyPassword(findMember(shop.db(), kCardA)->pwd, kPasswordA));

@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(con.text("MberID"), QString("M1"));
         QCOMPARE(con.real("czkfk"), 35.0);
         QCOMPARE(con.real("xjfk"), 0.0);
-        QCOMPARE(con.integer("jf"), 3);
+        QCOMPARE(con.integer("jf"), 4); // the points credited
         QCOMPARE(con.text("ps"), QStringLiteral("理发"));
         QCOMPARE(con.text("czy"), QString("admin"));
         QCOMPARE(con.dateTime("createtime"), shop.counter.clock.now());

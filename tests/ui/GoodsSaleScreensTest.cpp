@@ -141,7 +141,7 @@ private slots:
         type(cart, "txtNum", "3");
         click(cart, "cmdEdit");
         QCOMPARE(cartRow(cart, 0).value(7), QStringLiteral("25.47元"));
-        QCOMPARE(cart.Je, 25.47);
+        QCOMPARE(cart.Je, Money::parse(u"25.47"));
         QCOMPARE(child<QLabel>(cart, "lblJe")->text(), QStringLiteral("25.47元"));
 
         // The goods' own discount for the level wins over the level's.
@@ -311,7 +311,7 @@ private slots:
         add(cart, "B01");
         type(cart, "txtNum", "2");
         click(cart, "cmdEdit");
-        QCOMPARE(cart.Je, 115.0);
+        QCOMPARE(cart.Je, Money::yuan(115));
         child<QRadioButton>(cart, "optXPay")->setChecked(true);
         QString preset;
         QString change;
@@ -386,7 +386,7 @@ private slots:
             // Short of the amount.
             type(pay, "txtCzk", "10");
             type(pay, "txtXj", "10");
-            QCOMPARE(pay.NowJe, 20.0);
+            QCOMPARE(pay.NowJe, Money::yuan(20));
             click(pay, "cmdOK");
             boxes << shop.lastBox();
             // The wrong password, then the right one.

@@ -230,6 +230,31 @@ private slots:
         QCOMPARE(balanceOf(db, kCard), 10.0);
     }
 
+    void anAmountBeyondTheCeilingTypedWithEnterIsRefused() {
+        test::Counter counter;
+        AppContext& ctx = counter.ctx;
+        Database& db = ctx.store();
+        addMember(db, kCard, QStringLiteral("张三"), QVariant(), 10);
+        FrmChongzhi cz(ctx);
+        QVERIFY(cz.SetID(kCard));
+        cz.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&cz));
+        auto* cash = child<QLineEdit>(cz, "txtSsje");
+        cash->setFocus();
+        // As a stripe reader delivers it: the digits, then Enter.
+        QTest::keyClicks(cash, "100000000002");
+        QCOMPARE(child<QLineEdit>(cz, "txtCzje")->text(), QStringLiteral("100000000002"));
+        QTest::keyClick(cash, Qt::Key_Return);
+
+        QCOMPARE(counter.prompter.shown.size(), 1);
+        expectBox(counter.prompter, PromptIcon::Warning, QStringLiteral("金额超出允许范围！"));
+        QVERIFY(!cz.IsOK);
+        QVERIFY(cz.isVisible());
+        QCOMPARE(count(db, "czjl"), 0);
+        QCOMPARE(balanceOf(db, kCard), 10.0);
+        QCOMPARE(db.scalar("SELECT ljczje FROM mber WHERE id = ?", {kCard}).toDouble(), 0.0);
+    }
+
     void rechargeOfAnUnknownCardAndCancel() {
         test::Counter counter;
         AppContext& ctx = counter.ctx;

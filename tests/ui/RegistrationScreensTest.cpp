@@ -127,7 +127,7 @@ private slots:
         QVERIFY(m);
         QCOMPARE(m->name, QString("O'Neil"));
         QCOMPARE(m->lv, QStringLiteral("金卡"));
-        QCOMPARE(m->ye, 100.0);
+        QCOMPARE(m->ye, Money::yuan(100));
         QCOMPARE(m->jf, 50);
         QCOMPARE(m->sex, 2);
         QVERIFY(m->booljzrq);
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(m.lv, QStringLiteral("旧等级"));
         QCOMPARE(m.zjlx, QStringLiteral("护照"));
         QCOMPARE(m.st, 1);
-        QCOMPARE(m.ye, 5.0);
+        QCOMPARE(m.ye, Money::yuan(5));
         QCOMPARE(m.pwd, hash);
 
         FrmAddmem again(f.ctx);

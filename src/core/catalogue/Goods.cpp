@@ -23,7 +23,7 @@ Goods goodsFromRow(const Statement& row) {
     goods.dw = row.text("dw");
     goods.jj = NormalizeAmount(row.real("jj"));
     goods.sj = NormalizeAmount(row.real("sj"));
-    goods.jf = qint32(row.integer("jf"));
+    goods.jf = saturatedPoints(row.integer("jf"));
     goods.zt = row.boolean("zt");
     goods.kc = NormalizeAmount(row.real("kc"));
     return goods;

@@ -12,10 +12,10 @@ Level levelFromRow(const Statement& row) {
     Level level;
     level.name = row.text("name");
     level.csje = NormalizeAmount(row.real("csje"));
-    level.csjf = qint32(row.integer("csjf"));
+    level.csjf = saturatedPoints(row.integer("csjf"));
     level.zk = NormalizeAmount(row.real("zk"));
     level.czbl = int(row.integer("czbl"));
-    level.jf = qint32(row.integer("jf"));
+    level.jf = saturatedPoints(row.integer("jf"));
     return level;
 }
 

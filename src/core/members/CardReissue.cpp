@@ -88,9 +88,9 @@ CardReissueOutcome reissueCard(Database& db, const Operator& actor, const QStrin
     for (const char* update : kRecordUpdates) {
         db.execute(QString::fromLatin1(update), {newCardNumber, oldCardNumber});
     }
-    recordLedger(db,
-                 {newCardNumber, LedgerKind::CardReissue, 0, actor.name, now, 0, 0, oldCardNumber},
-                 true);
+    recordLedger(
+        db, {newCardNumber, LedgerKind::CardReissue, 0, actor.name, now, Money(), 0, oldCardNumber},
+        true);
     transaction.commit();
     return {CardReissueRefusal::None, QString(), newCardNumber};
 }

@@ -7,8 +7,7 @@
 namespace norvex {
 
 void recordLedger(Database& db, const LedgerChange& change, bool always) {
-    const double balanceChange = NormalizeAmount(change.balanceChange);
-    if (!always && balanceChange == 0 && change.pointsChange == 0) {
+    if (!always && change.balanceChange.isZero() && change.pointsChange == 0) {
         return;
     }
     // Balance and points after come from the row the posting has just changed, so the ledger
@@ -17,7 +16,7 @@ void recordLedger(Database& db, const LedgerChange& change, bool always) {
                "balance_change, points_change, balance_after, points_after) "
                "SELECT ?, id, ?, ?, ?, ?, ?, ?, round(ye, 6), jf FROM mber WHERE id = ?",
                {change.time, change.kind, change.recordId, change.relatedCard, change.operatorName,
-                balanceChange, change.pointsChange, change.cardNumber});
+                change.balanceChange.toReal(), change.pointsChange, change.cardNumber});
 }
 
 QStringList ledgerHeaders() {

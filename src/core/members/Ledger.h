@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/reports/ReportTable.h"
+#include "core/store/Money.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -33,7 +34,7 @@ struct LedgerChange {
     qint64 recordId = 0;
     QString operatorName;
     QDateTime time;
-    double balanceChange = 0;
+    Money balanceChange;
     qint64 pointsChange = 0;
     QString relatedCard; // the other side of a transfer; the previous number of a reissued card
 };

@@ -23,16 +23,30 @@ Member memberFromRow(const Statement& row) {
     m.fx = row.text("fx");
     m.photo = row.text("photo");
     m.ps = row.text("ps");
-    m.ye = row.real("ye");
-    m.csje = row.real("csje");
-    m.csjf = qint32(row.integer("csjf"));
-    m.jf = qint32(row.integer("jf"));
+    m.ye = Money::fromReal(row.real("ye"));
+    m.csje = Money::fromReal(row.real("csje"));
+    m.csjf = row.integer("csjf");
+    m.jf = row.integer("jf");
     m.st = int(row.integer("st"));
-    m.ljxfje = row.real("ljxfje");
+    m.ljxfje = Money::fromReal(row.real("ljxfje"));
     m.ljxfcs = int(row.integer("ljxfcs"));
-    m.ljczje = row.real("ljczje");
+    m.ljczje = Money::fromReal(row.real("ljczje"));
     m.createtime = row.dateTime("createtime");
     return m;
+}
+
+const char* ceilingRefusal(const Member& m, const MemberFigures& change) {
+    for (const Money& amount : {change.ye, change.ljxfje, change.ljczje, m.ye + change.ye,
+                                m.ljxfje + change.ljxfje, m.ljczje + change.ljczje}) {
+        if (!amount.withinCeiling()) {
+            return kAmountOutOfRange;
+        }
+    }
+    const __int128 points = __int128(m.jf) + change.jf;
+    if (!pointsWithinCeiling(change.jf) || points > kMaxPoints || points < -kMaxPoints) {
+        return kPointsOutOfRange;
+    }
+    return nullptr;
 }
 
 std::optional<Member> findMember(Database& db, const QString& cardNumber) {

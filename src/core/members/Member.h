@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/store/Money.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -29,18 +31,30 @@ struct Member {
     QString fx;
     QString photo;
     QString ps;
-    double ye = 0; // balance
-    double csje = 0;
-    qint32 csjf = 0;
-    qint32 jf = 0;
+    Money ye; // balance
+    Money csje;
+    qint64 csjf = 0;
+    qint64 jf = 0;
     int st = 0; // 0 usable, anything else not
-    double ljxfje = 0;
+    Money ljxfje;
     int ljxfcs = 0;
-    double ljczje = 0;
+    Money ljczje;
     QDateTime createtime;
 
     bool usable() const { return st == 0; }
 };
+
+// What a posting adds to a member's figures (negative to take).
+struct MemberFigures {
+    Money ye;
+    qint64 jf = 0;
+    Money ljxfje;
+    Money ljczje;
+};
+
+// The refusal of a posting whose change, or the figures it would leave the member with, is
+// beyond the ceiling: kAmountOutOfRange or kPointsOutOfRange; nullptr when everything fits.
+const char* ceilingRefusal(const Member& m, const MemberFigures& change);
 
 // The member of the current row of a "SELECT * FROM mber ..." statement.
 Member memberFromRow(const Statement& row);

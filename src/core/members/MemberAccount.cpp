@@ -17,6 +17,10 @@ QString shownAmount(double yuan) {
     return GeneralFormat(yuan) + QStringLiteral("元");
 }
 
+QString shownAmount(const Money& yuan) {
+    return GeneralFormat(yuan) + QStringLiteral("元");
+}
+
 QString shownTime(const QDateTime& t) {
     return t.isValid() ? toStoreText(t) : QString();
 }
@@ -91,18 +95,23 @@ ReportTable loadConsumptionDetail(Database& db, qint64 consumptionId) {
     return table;
 }
 
-qint32 deleteRedemption(Database& db, const Operator& actor, const QString& cardNumber,
-                        qint64 redemptionId, const QDateTime& now) {
+std::optional<qint64> deleteRedemption(Database& db, const Operator& actor,
+                                       const QString& cardNumber, qint64 redemptionId,
+                                       const QDateTime& now) {
     Transaction tx(db);
     Statement row =
         db.query("SELECT jf FROM dhjl WHERE id = ? AND MberID = ?", {redemptionId, cardNumber});
     if (!row.next()) {
         return 0; // not this member's redemption: nothing to give back
     }
-    const qint32 points = row.isNull("jf") ? 0 : qint32(row.integer("jf"));
+    const qint64 points = row.isNull("jf") ? 0 : row.integer("jf");
+    const std::optional<Member> member = findMember(db, cardNumber);
+    if (member && ceilingRefusal(*member, {Money(), points, Money(), Money()}) != nullptr) {
+        return std::nullopt;
+    }
     db.execute("UPDATE mber SET jf = jf + ? WHERE id = ?", {points, cardNumber});
-    recordLedger(
-        db, {cardNumber, LedgerKind::RedemptionDeleted, redemptionId, actor.name, now, 0, points});
+    recordLedger(db, {cardNumber, LedgerKind::RedemptionDeleted, redemptionId, actor.name, now,
+                      Money(), points});
     db.execute("DELETE FROM dhjl WHERE id = ?", {redemptionId});
     tx.commit();
     return points;

@@ -34,11 +34,15 @@ ReportTable loadConsumptionDetail(Database& db, qint64 consumptionId);
 
 // Texts shown for stored values: plain numbers, dates as stored.
 QString shownAmount(double yuan); // with "元"
+QString shownAmount(const Money& yuan);
 QString shownTime(const QDateTime& t);
 
 // Deletes a redemption and gives its points back to the member, in one transaction; the actor is
-// the operator of the ledger row (no right is needed). Returns the points given back.
-qint32 deleteRedemption(Database& db, const Operator& actor, const QString& cardNumber,
-                        qint64 redemptionId, const QDateTime& now);
+// the operator of the ledger row (no right is needed). Returns the points given back; nothing,
+// and nothing changed, when they would take the member beyond the points ceiling
+// (kPointsOutOfRange).
+std::optional<qint64> deleteRedemption(Database& db, const Operator& actor,
+                                       const QString& cardNumber, qint64 redemptionId,
+                                       const QDateTime& now);
 
 } // namespace norvex

@@ -206,7 +206,7 @@ MemberDeletion deleteMember(Database& db, const Operator& actor, const QString& 
     Transaction tx(db);
     Statement held = db.query("SELECT ye, jf FROM mber WHERE id = ?", {cardNumber});
     if (held.next()) {
-        const double balance = held.real("ye");
+        const Money balance = Money::fromReal(held.real("ye"));
         const qint64 points = held.integer("jf");
         // The ledger closes on zero, so a later member under the same number starts afresh.
         db.execute("UPDATE mber SET ye = 0, jf = 0 WHERE id = ?", {cardNumber});

@@ -46,7 +46,7 @@ LevelOpening levelOpening(Database& db, const QString& levelName) {
     if (!s.next()) {
         return {};
     }
-    return {NormalizeAmount(s.real("csje")), qint32(s.integer("csjf"))};
+    return {Money::fromReal(s.real("csje")), s.integer("csjf")};
 }
 
 MemberSaveOutcome registerMember(Database& db, const Operator& actor, const Member& details,
@@ -71,6 +71,12 @@ MemberSaveOutcome registerMember(Database& db, const Operator& actor, const Memb
         return refuse(MemberSaveRefusal::CardNumberTaken, "此卡号已存在！");
     }
     const LevelOpening opening = levelOpening(db, details.lv);
+    if (!opening.csje.withinCeiling()) {
+        return refuse(MemberSaveRefusal::AmountOutOfRange, kAmountOutOfRange);
+    }
+    if (!pointsWithinCeiling(opening.csjf)) {
+        return refuse(MemberSaveRefusal::PointsOutOfRange, kPointsOutOfRange);
+    }
     db.execute("INSERT INTO mber(id, name, sex, lv, tel, zjlx, zjhm, pwd, csny, booljzrq, jzrq, "
                "jsr, addr, qq, fx, photo, ps, ye, csje, csjf, jf, st, ljxfje, ljxfcs, ljczje, "
                "createtime) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
@@ -92,8 +98,8 @@ MemberSaveOutcome registerMember(Database& db, const Operator& actor, const Memb
                 details.fx,
                 details.photo,
                 details.ps,
-                opening.csje,
-                opening.csje,
+                opening.csje.toReal(),
+                opening.csje.toReal(),
                 opening.csjf,
                 opening.csjf,
                 now});

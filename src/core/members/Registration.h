@@ -16,11 +16,13 @@ class Database;
 // Why a registration or an edit was refused; the screen picks the field to focus by it.
 enum class MemberSaveRefusal {
     None,
-    EmptyCardNumber, // "会员卡号不能为空！"
-    PasswordsDiffer, // "两次输入的密码不一致！"
-    CardNumberTaken, // "此卡号已存在！"
-    WalkInMember,    // "无卡用户不允许被修改！"
-    NoSuchMember,    // "此会员不存在！"
+    EmptyCardNumber,  // "会员卡号不能为空！"
+    PasswordsDiffer,  // "两次输入的密码不一致！"
+    CardNumberTaken,  // "此卡号已存在！"
+    WalkInMember,     // "无卡用户不允许被修改！"
+    NoSuchMember,     // "此会员不存在！"
+    AmountOutOfRange, // "金额超出允许范围！": the level's opening balance
+    PointsOutOfRange, // "积分超出允许范围！": the level's opening points
 };
 
 struct MemberSaveOutcome {
@@ -32,8 +34,8 @@ struct MemberSaveOutcome {
 
 // What a new member starts with: the level's opening balance and opening points.
 struct LevelOpening {
-    double csje = 0;
-    qint32 csjf = 0;
+    Money csje;
+    qint64 csjf = 0;
 };
 
 // Level names in the order they were added.

@@ -138,7 +138,8 @@ double LeadingNumber(const QString& text) {
 }
 
 QString GeneralFormat(double x) {
-    return formatSignificant(NormalizeAmount(x), 15);
+    const double amount = NormalizeAmount(x);
+    return formatSignificant(std::fabs(x - amount) <= 1e-9 ? amount : x, 15);
 }
 
 QString GeneralFormatSingle(float x) {

@@ -1,14 +1,37 @@
 #pragma once
 
+#include "core/store/Money.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace norvex {
 
-// Largest magnitude an amount may have (a billion yuan); beyond it rounding reports an
-// overflow, and six decimals still fit exactly in a double.
+// Amounts stay below a billion yuan (Money::kCeilingUnits); beyond it a posting is refused,
+// rounding reports an overflow, and six decimals still fit exactly in a double.
 inline constexpr double kMaxAmount = 1e9;
+
+// The amount rules on exact amounts; the double versions below serve reports and screens.
+inline Money RoundAmount(const Money& x, int decimals) {
+    return x.round(decimals);
+}
+inline Money TruncateCents(const Money& x) {
+    return x.truncateCents();
+}
+inline int CompareAmounts(const Money& a, const Money& b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+inline qint64 RoundPoints(const Money& x) {
+    return x.roundHalfEven();
+}
+// The one way amount text typed or swiped into a screen becomes an amount.
+inline Money LeadingAmount(const QString& text) {
+    return Money::parse(text);
+}
+inline QString GeneralFormat(const Money& x) {
+    return x.toString();
+}
 
 // Clears the binary noise of sums and products (0.1 + 0.2 becomes 0.3, 5.55e-17 becomes 0).
 // Every amount is normalised before it is stored, compared or shown.
@@ -35,7 +58,8 @@ qint32 RoundPoints(double x);
 double LeadingNumber(const QString& text);
 
 // Shortest plain decimal text: no separators, no exponent, no forced decimals; up to 15
-// significant digits (7 for a single-precision value).
+// significant digits (7 for a single-precision value). A double within a billionth of its
+// six-decimal value is that value, so binary noise never shows.
 QString GeneralFormat(double x);
 QString GeneralFormatSingle(float x);
 

@@ -9,7 +9,6 @@
 #include "core/store/Rights.h"
 #include "core/transactions/GoodsSale.h"
 
-#include <cmath>
 #include <optional>
 
 namespace norvex {
@@ -29,29 +28,18 @@ DirectSaleCheck refusedCheck(DirectSaleRefusal why, const char* text) {
     return c;
 }
 
-// The quotient without binary noise, so 0.3 / 0.1 earns 3 points and not 2.
-std::optional<double> pointsQuotient(double amount, double yuanPerPoint) {
-    if (!(yuanPerPoint > 0) || !std::isfinite(yuanPerPoint)) {
-        return std::nullopt;
-    }
-    const double q = amount / yuanPerPoint;
-    if (!std::isfinite(q)) {
-        return std::nullopt;
-    }
-    return std::fabs(q) < kMaxAmount ? NormalizeAmount(q) : q;
+DirectSaleRefusal ceilingReason(const char* text) {
+    return text == kPointsOutOfRange ? DirectSaleRefusal::PointsOutOfRange
+                                     : DirectSaleRefusal::AmountOutOfRange;
 }
 
-qint32 clampPoints(double x) {
-    if (x >= 2147483647.0) {
-        return 2147483647;
-    }
-    if (x <= -2147483648.0) {
-        return -2147483647 - 1;
-    }
-    return qint32(x);
+// What the sale adds to the member's figures.
+MemberFigures saleFigures(const CheckedDirectSale& c) {
+    const bool storedValue = c.sale.payment == DirectSale::Payment::StoredValue;
+    return {storedValue ? -c.amount : Money(), c.memberPoints, c.amount, Money()};
 }
 
-QString yuanText(double x) {
+QString yuanText(const Money& x) {
     return GeneralFormat(x) + QStringLiteral("元");
 }
 
@@ -65,21 +53,21 @@ QString DirectSaleOutcome::balanceText() const {
     return yuanText(balance);
 }
 
-qint32 directMemberPoints(double amount, double yuanPerPoint) {
-    const std::optional<double> q = pointsQuotient(amount, yuanPerPoint);
-    return q ? RoundPoints(*q) : 0;
-}
-
-qint32 directRecordedPoints(double amount, double yuanPerPoint) {
-    const std::optional<double> q = pointsQuotient(amount, yuanPerPoint);
-    return q ? clampPoints(std::trunc(*q)) : 0;
+qint64 directMemberPoints(const Money& amount, const Money& yuanPerPoint) {
+    if (yuanPerPoint <= Money()) {
+        return 0;
+    }
+    return RoundPoints(amount.dividedBy(yuanPerPoint));
 }
 
 DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const DirectSale& sale) {
     requireRight(actor, Right::Sale);
-    const double amount = NormalizeAmount(sale.amount);
-    if (!std::isfinite(sale.amount) || CompareAmounts(amount, 0) <= 0) {
+    const Money amount = sale.amount;
+    if (amount <= Money()) {
         return refusedCheck(DirectSaleRefusal::AmountNotPositive, kDirectAmountNotPositive);
+    }
+    if (!amount.withinCeiling()) {
+        return refusedCheck(DirectSaleRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     // A consumption must belong to a member row, also when paid in cash.
     const std::optional<Member> member = findMember(db, sale.cardNumber);
@@ -95,7 +83,7 @@ DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const Direc
         if (!memberPasswordMatches(member->pwd, sale.password)) {
             return refusedCheck(DirectSaleRefusal::WrongPassword, kWrongPassword);
         }
-        if (CompareAmounts(member->ye, amount) < 0) {
+        if (member->ye < amount) {
             return refusedCheck(DirectSaleRefusal::BalanceShort, kBalanceShort);
         }
     }
@@ -107,28 +95,39 @@ DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const Direc
     c.actor = actor;
     c.amount = amount;
     c.memberPoints = directMemberPoints(amount, sale.yuanPerPoint);
-    c.recordedPoints = directRecordedPoints(amount, sale.yuanPerPoint);
+    c.recordedPoints = c.memberPoints;
     c.memberName = member->name;
+    if (const char* beyond = ceilingRefusal(*member, saleFigures(c))) {
+        return refusedCheck(ceilingReason(beyond), beyond);
+    }
     return passed;
 }
 
 DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     const DirectSale& sale = c.sale;
     const bool storedValue = sale.payment == DirectSale::Payment::StoredValue;
-    const double storedValuePaid = storedValue ? c.amount : 0.0;
-    const double cashPaid = storedValue ? 0.0 : c.amount;
+    const Money storedValuePaid = storedValue ? c.amount : Money();
+    const Money cashPaid = storedValue ? Money() : c.amount;
     requireRight(c.actor, Right::Sale);
     Transaction tx(db);
+
+    // The member may have changed since the check; the ceiling is decided before any write.
+    if (const std::optional<Member> member = findMember(db, sale.cardNumber)) {
+        if (const char* beyond = ceilingRefusal(*member, saleFigures(c))) {
+            return refused(ceilingReason(beyond), beyond);
+        }
+    }
 
     // The conditional update comes first: when it refuses, nothing has been written.
     const int memberRows =
         storedValue ? db.execute("UPDATE mber SET ye = round(ye - ?, 6), jf = jf + ?, "
                                  "ljxfje = round(ljxfje + ?, 6), ljxfcs = ljxfcs + 1 "
                                  "WHERE id = ? AND round(ye, 6) >= ?",
-                                 {c.amount, c.memberPoints, c.amount, sale.cardNumber, c.amount})
+                                 {c.amount.toReal(), c.memberPoints, c.amount.toReal(),
+                                  sale.cardNumber, c.amount.toReal()})
                     : db.execute("UPDATE mber SET jf = jf + ?, ljxfje = round(ljxfje + ?, 6), "
                                  "ljxfcs = ljxfcs + 1 WHERE id = ?",
-                                 {c.memberPoints, c.amount, sale.cardNumber});
+                                 {c.memberPoints, c.amount.toReal(), sale.cardNumber});
     if (memberRows == 0) {
         const bool exists =
             db.scalar("SELECT count(*) FROM mber WHERE id = ?", {sale.cardNumber}).toLongLong() > 0;
@@ -138,14 +137,14 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
 
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 0, ?, ?, ?, ?, ?, ?)",
-               {sale.cardNumber, storedValuePaid, cashPaid, c.recordedPoints, sale.now,
-                c.actor.name, sale.remark});
+               {sale.cardNumber, storedValuePaid.toReal(), cashPaid.toReal(), c.recordedPoints,
+                sale.now, c.actor.name, sale.remark});
     const qint64 consumptionId = db.lastInsertId();
     recordLedger(db, {sale.cardNumber, LedgerKind::DirectSale, consumptionId, c.actor.name,
                       sale.now, -storedValuePaid, c.memberPoints});
 
     const LevelChange level = UpgradeLevel(db, sale.cardNumber);
-    const double balance = NormalizeAmount(
+    const Money balance = Money::fromReal(
         db.scalar("SELECT ye FROM mber WHERE id = ?", {sale.cardNumber}).toDouble());
     tx.commit();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Money.h"
 #include "core/store/Operators.h"
 #include "core/transactions/LevelUpgrade.h"
 
@@ -19,13 +20,13 @@ struct DirectSale {
     enum class Payment { Cash, StoredValue };
 
     QString cardNumber;
-    double amount = 0; // the leading-number value of the typed amount
+    Money amount; // the leading-number value of the typed amount
     Payment payment = Payment::StoredValue;
     QString password; // the member's password; asked only when paying from the balance
     QString remark;   // con.ps
     QString operatorName;
     QDateTime now;
-    double yuanPerPoint = 0; // the points rate of the login; 0 or less earns no points
+    Money yuanPerPoint; // the points rate of the login; 0 or less earns no points
 };
 
 enum class DirectSaleRefusal {
@@ -35,15 +36,17 @@ enum class DirectSaleRefusal {
     MemberUnusable,
     WrongPassword,
     BalanceShort,
+    AmountOutOfRange, // an amount, balance or total beyond the ceiling
+    PointsOutOfRange,
 };
 
 // A direct sale that passed every check, with everything the write needs.
 struct CheckedDirectSale {
     DirectSale sale;
-    Operator actor;            // who posts it: the record's operator, whose right was checked
-    double amount = 0;         // normalised
-    qint32 memberPoints = 0;   // added to mber.jf: amount / rate, halves to even
-    qint32 recordedPoints = 0; // stored in con.jf: amount / rate cut toward zero
+    Operator actor; // who posts it: the record's operator, whose right was checked
+    Money amount;
+    qint64 memberPoints = 0;   // added to mber.jf: amount / rate, halves to even
+    qint64 recordedPoints = 0; // stored in con.jf: the points credited
     QString memberName;
 };
 
@@ -52,12 +55,12 @@ struct DirectSaleOutcome {
     DirectSaleRefusal refusal = DirectSaleRefusal::None;
     QString message; // the refusal to show; empty when posted
     qint64 consumptionId = 0;
-    double amount = 0;
-    qint32 memberPoints = 0;
-    qint32 recordedPoints = 0;
-    double storedValuePaid = 0; // con.czkfk
-    double cashPaid = 0;        // con.xjfk
-    double balance = 0;         // the member's balance after the posting
+    Money amount;
+    qint64 memberPoints = 0;
+    qint64 recordedPoints = 0;
+    Money storedValuePaid; // con.czkfk
+    Money cashPaid;        // con.xjfk
+    Money balance;         // the member's balance after the posting
     QString memberName;
     LevelChange level; // the upgrade the new points brought, if any
 
@@ -76,10 +79,10 @@ struct DirectSaleCheck {
     explicit operator bool() const { return passed; }
 };
 
-// Points of a plain amount at a rate: what the member earns (nearest, halves to even) and what
-// the consumption row records (cut toward zero). Both are 0 when the rate is 0 or less.
-qint32 directMemberPoints(double amount, double yuanPerPoint);
-qint32 directRecordedPoints(double amount, double yuanPerPoint);
+// Points of a plain amount at a rate: the quotient at its nearest millionth, then the nearest
+// whole number, halves to even; 0 when the rate is 0 or less. The consumption row records the
+// same points the member is credited.
+qint64 directMemberPoints(const Money& amount, const Money& yuanPerPoint);
 
 // Runs every check that can refuse, reading only: the actor's right (RightDenied), amount, member,
 // state, password, balance. The slow password hashing happens here, outside any write lock.

@@ -18,21 +18,21 @@ SalePayment SalePayment::storedValue(const QString& password) {
     return p;
 }
 
-SalePayment SalePayment::cash(double handedOver) {
+SalePayment SalePayment::cash(const Money& handedOver) {
     SalePayment p;
     p.kind = Kind::Cash;
     p.cashHandedOver = handedOver;
     return p;
 }
 
-SalePayment SalePayment::combined(std::optional<double> storedValue, std::optional<double> cash,
+SalePayment SalePayment::combined(std::optional<Money> storedValue, std::optional<Money> cash,
                                   const QString& password) {
     SalePayment p;
     p.kind = Kind::Combined;
     p.storedValueTicked = storedValue.has_value();
-    p.storedValueEntry = storedValue.value_or(0);
+    p.storedValueEntry = storedValue.value_or(Money());
     p.cashTicked = cash.has_value();
-    p.cashEntry = cash.value_or(0);
+    p.cashEntry = cash.value_or(Money());
     p.password = password;
     return p;
 }
@@ -52,8 +52,13 @@ SaleCheck refusedCheck(SaleRefusal why, const char* text) {
     return c;
 }
 
-QString balanceText(double balance) {
+QString balanceText(const Money& balance) {
     return GeneralFormat(balance) + QStringLiteral("元");
+}
+
+SaleRefusal ceilingReason(const char* text) {
+    return text == kPointsOutOfRange ? SaleRefusal::PointsOutOfRange
+                                     : SaleRefusal::AmountOutOfRange;
 }
 
 } // namespace
@@ -66,7 +71,7 @@ SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& s
     }
     for (const CartLine& line : sale.lines) {
         // A negative line would pay money into the balance and put goods back on the shelf.
-        if (CompareAmounts(line.quantity, 0) < 0) {
+        if (line.quantity < Money()) {
             return refusedCheck(SaleRefusal::QuantityNegative, kQuantityNegative);
         }
     }
@@ -90,13 +95,28 @@ SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& s
         if (!c.quantity.contains(line.spid)) {
             c.goodsOrder.append(line.spid);
         }
-        c.quantity[line.spid] = NormalizeAmount(c.quantity.value(line.spid) + line.quantity);
+        c.quantity[line.spid] = c.quantity.value(line.spid) + line.quantity;
+    }
+    const SalePayment& entered = sale.payment;
+    if (!linesWithinCeiling(sale.lines) || !c.amount.withinCeiling() ||
+        !entered.cashHandedOver.withinCeiling() || !entered.storedValueEntry.withinCeiling() ||
+        !entered.cashEntry.withinCeiling()) {
+        return refusedCheck(SaleRefusal::AmountOutOfRange, kAmountOutOfRange);
+    }
+    for (const QString& spid : c.goodsOrder) {
+        if (!c.quantity.value(spid).withinCeiling()) {
+            return refusedCheck(SaleRefusal::AmountOutOfRange, kAmountOutOfRange);
+        }
+    }
+    if (!pointsWithinCeiling(c.points)) {
+        return refusedCheck(SaleRefusal::PointsOutOfRange, kPointsOutOfRange);
     }
     if (c.stockLimited) {
         // Another counter may have sold the stock since the goods went into this cart.
         for (const QString& spid : c.goodsOrder) {
             Statement goods = db.query("SELECT kc FROM sp WHERE spid = ?", {spid});
-            if (goods.next() && !stockCovers(goods.real("kc"), c.quantity.value(spid))) {
+            if (goods.next() &&
+                !stockCovers(Money::fromReal(goods.real("kc")), c.quantity.value(spid))) {
                 return refusedCheck(SaleRefusal::StockShort, kStockShort);
             }
         }
@@ -108,46 +128,49 @@ SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& s
         if (!memberPasswordMatches(member->pwd, pay.password)) {
             return refusedCheck(SaleRefusal::WrongPassword, kWrongPassword);
         }
-        if (CompareAmounts(member->ye, c.amount) < 0) {
+        if (member->ye < c.amount) {
             return refusedCheck(SaleRefusal::BalanceShort, kBalanceShort);
         }
         c.takesStoredValue = true;
         c.storedValuePaid = c.amount;
         break;
     case Kind::Cash:
-        if (CompareAmounts(RoundAmount(c.amount, sale.decimals),
-                           RoundAmount(pay.cashHandedOver, sale.decimals)) > 0) {
+        if (RoundAmount(c.amount, sale.decimals) > RoundAmount(pay.cashHandedOver, sale.decimals)) {
             return refusedCheck(SaleRefusal::CashShort, kCashShort);
         }
         c.cashPaid = c.amount; // the amount due; the change is only shown
         break;
     case Kind::Combined: {
-        const double offered = NormalizeAmount((pay.storedValueTicked ? pay.storedValueEntry : 0) +
-                                               (pay.cashTicked ? pay.cashEntry : 0));
-        if (CompareAmounts(offered, c.amount) < 0) {
+        const Money offered = (pay.storedValueTicked ? pay.storedValueEntry : Money()) +
+                              (pay.cashTicked ? pay.cashEntry : Money());
+        if (offered < c.amount) {
             return refusedCheck(SaleRefusal::PaymentShort, kPaymentShort);
         }
         if (pay.storedValueTicked) {
-            if (CompareAmounts(pay.storedValueEntry, c.amount) > 0) {
+            if (pay.storedValueEntry > c.amount) {
                 return refusedCheck(SaleRefusal::StoredValueAboveAmount, kStoredValueAboveAmount);
             }
             // A negative part would pay money into the balance.
-            if (CompareAmounts(pay.storedValueEntry, 0) < 0) {
+            if (pay.storedValueEntry < Money()) {
                 return refusedCheck(SaleRefusal::StoredValueNegative, kStoredValueNegative);
             }
             if (!memberPasswordMatches(member->pwd, pay.password)) {
                 return refusedCheck(SaleRefusal::WrongPassword, kWrongPassword);
             }
-            const double part = RoundAmount(pay.storedValueEntry, sale.decimals);
-            if (CompareAmounts(part, member->ye) > 0) {
+            const Money part = RoundAmount(pay.storedValueEntry, sale.decimals);
+            if (part > member->ye) {
                 return refusedCheck(SaleRefusal::BalanceShort, kBalanceShort);
             }
             c.takesStoredValue = true;
             c.storedValuePaid = part;
         }
-        c.cashPaid = NormalizeAmount(c.amount - c.storedValuePaid);
+        c.cashPaid = c.amount - c.storedValuePaid;
         break;
     }
+    }
+    if (const char* beyond =
+            ceilingRefusal(*member, {-c.storedValuePaid, c.points, c.amount, Money()})) {
+        return refusedCheck(ceilingReason(beyond), beyond);
     }
 
     SaleCheck passed;
@@ -161,17 +184,25 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     requireRight(c.actor, Right::Sale);
     Transaction tx(db);
 
+    // The member may have changed since the check; the ceiling is decided before any write.
+    if (const std::optional<Member> member = findMember(db, sale.cardNumber)) {
+        if (const char* beyond =
+                ceilingRefusal(*member, {-c.storedValuePaid, c.points, c.amount, Money()})) {
+            return refused(ceilingReason(beyond), beyond);
+        }
+    }
+
     // The conditional updates come first: when they refuse, nothing has been written.
     const int memberRows =
         c.takesStoredValue
-            ? db.execute(
-                  "UPDATE mber SET ye = round(ye - ?, 6), jf = jf + ?, "
-                  "ljxfje = round(ljxfje + ?, 6), ljxfcs = ljxfcs + 1 "
-                  "WHERE id = ? AND round(ye, 6) >= ?",
-                  {c.storedValuePaid, c.points, c.amount, sale.cardNumber, c.storedValuePaid})
+            ? db.execute("UPDATE mber SET ye = round(ye - ?, 6), jf = jf + ?, "
+                         "ljxfje = round(ljxfje + ?, 6), ljxfcs = ljxfcs + 1 "
+                         "WHERE id = ? AND round(ye, 6) >= ?",
+                         {c.storedValuePaid.toReal(), c.points, c.amount.toReal(), sale.cardNumber,
+                          c.storedValuePaid.toReal()})
             : db.execute("UPDATE mber SET jf = jf + ?, ljxfje = round(ljxfje + ?, 6), "
                          "ljxfcs = ljxfcs + 1 WHERE id = ?",
-                         {c.points, c.amount, sale.cardNumber});
+                         {c.points, c.amount.toReal(), sale.cardNumber});
     if (memberRows == 0) {
         const bool exists =
             db.scalar("SELECT count(*) FROM mber WHERE id = ?", {sale.cardNumber}).toLongLong() > 0;
@@ -185,7 +216,7 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     Statement floored = db.prepare("UPDATE sp SET kc = CASE WHEN round(kc - ?, 6) > 0 "
                                    "THEN round(kc - ?, 6) ELSE 0 END WHERE spid = ?");
     for (const QString& spid : c.goodsOrder) {
-        const double q = c.quantity.value(spid);
+        const double q = c.quantity.value(spid).toReal();
         if (c.stockLimited) {
             if (limited.bindAll({q, spid, q}).run() == 0 &&
                 db.scalar("SELECT count(*) FROM sp WHERE spid = ?", {spid}).toLongLong() > 0) {
@@ -198,7 +229,8 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
 
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 1, ?, ?, ?, ?, ?, '')",
-               {sale.cardNumber, c.storedValuePaid, c.cashPaid, c.points, sale.now, c.actor.name});
+               {sale.cardNumber, c.storedValuePaid.toReal(), c.cashPaid.toReal(), c.points,
+                sale.now, c.actor.name});
     const qint64 consumptionId = db.lastInsertId();
     recordLedger(db, {sale.cardNumber, LedgerKind::GoodsSale, consumptionId, c.actor.name, sale.now,
                       -c.storedValuePaid, c.points});
@@ -207,15 +239,14 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const CartLine& line : sale.lines) {
         detail
-            .bindAll({consumptionId, line.spid, line.name, NormalizeAmount(line.price),
-                      NormalizeAmount(line.discount), NormalizeAmount(line.discountedPrice),
-                      NormalizeAmount(line.quantity), lineOwnPoints(line),
-                      NormalizeAmount(line.amount)})
+            .bindAll({consumptionId, line.spid, line.name, line.price.toReal(),
+                      line.discount.toReal(), line.discountedPrice.toReal(), line.quantity.toReal(),
+                      lineOwnPoints(line), line.amount.toReal()})
             .run();
     }
 
     const LevelChange level = UpgradeLevel(db, sale.cardNumber);
-    const double balance = NormalizeAmount(
+    const Money balance = Money::fromReal(
         db.scalar("SELECT ye FROM mber WHERE id = ?", {sale.cardNumber}).toDouble());
     tx.commit();
 

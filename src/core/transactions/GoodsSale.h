@@ -32,16 +32,16 @@ struct SalePayment {
     enum class Kind { StoredValue, Cash, Combined };
     Kind kind = Kind::Cash;
     QString password;               // the member's password, when a stored-value part is taken
-    double cashHandedOver = 0;      // Cash: what the customer handed over
+    Money cashHandedOver;           // Cash: what the customer handed over
     bool storedValueTicked = false; // Combined: the stored-value box and its entry
-    double storedValueEntry = 0;
+    Money storedValueEntry;
     bool cashTicked = false; // Combined: the cash box and its entry
-    double cashEntry = 0;
+    Money cashEntry;
 
     static SalePayment storedValue(const QString& password);
-    static SalePayment cash(double handedOver);
+    static SalePayment cash(const Money& handedOver);
     // An unticked box is given as nothing.
-    static SalePayment combined(std::optional<double> storedValue, std::optional<double> cash,
+    static SalePayment combined(std::optional<Money> storedValue, std::optional<Money> cash,
                                 const QString& password = QString());
 };
 
@@ -69,20 +69,22 @@ enum class SaleRefusal {
     StoredValueAboveAmount,
     StoredValueNegative,
     StockShort,
+    AmountOutOfRange, // an amount, balance or total beyond the ceiling
+    PointsOutOfRange,
 };
 
 // A checkout that passed every check, with everything the write needs.
 struct CheckedSale {
     GoodsSale sale;
-    Operator actor;             // who posts it: the record's operator, whose right was checked
-    double amount = 0;          // Je
-    qint32 points = 0;          // Jf
-    double storedValuePaid = 0; // con.czkfk
-    double cashPaid = 0;        // con.xjfk
+    Operator actor;        // who posts it: the record's operator, whose right was checked
+    Money amount;          // Je
+    qint64 points = 0;     // Jf
+    Money storedValuePaid; // con.czkfk
+    Money cashPaid;        // con.xjfk
     bool takesStoredValue = false;
-    bool stockLimited = true;        // setting "kc" is not "yes"
-    QList<QString> goodsOrder;       // codes in cart order, each once
-    QHash<QString, double> quantity; // total quantity per code
+    bool stockLimited = true;       // setting "kc" is not "yes"
+    QList<QString> goodsOrder;      // codes in cart order, each once
+    QHash<QString, Money> quantity; // total quantity per code
 };
 
 struct SaleOutcome {
@@ -90,11 +92,11 @@ struct SaleOutcome {
     SaleRefusal refusal = SaleRefusal::None;
     QString message; // the refusal to show; empty when posted
     qint64 consumptionId = 0;
-    double amount = 0;
-    qint32 points = 0;
-    double storedValuePaid = 0;
-    double cashPaid = 0;
-    double balance = 0;     // the member's balance after the posting
+    Money amount;
+    qint64 points = 0;
+    Money storedValuePaid;
+    Money cashPaid;
+    Money balance;          // the member's balance after the posting
     QString smsBalanceText; // the balance text of the consumption notice; may be empty
     LevelChange level;      // the upgrade the new points brought, if any
 

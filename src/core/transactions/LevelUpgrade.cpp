@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* kUpgradeSetting = "lvup";
 
-qint32 pointsOf(const Statement& member) {
-    const qint64 points = member.integer("jf");
-    return qint32(std::clamp<qint64>(points, INT32_MIN, INT32_MAX));
+// Read whole: a figure past 32 bits must never turn negative.
+qint64 pointsOf(const Statement& member) {
+    return member.integer("jf");
 }
 
 } // namespace
@@ -34,7 +34,7 @@ LevelChange UpgradeLevel(Database& db, const QString& cardNumber) {
     if (!member.next()) {
         return change;
     }
-    const qint32 points = pointsOf(member);
+    const qint64 points = pointsOf(member);
     const QString current = member.text("lv");
     change.oldLevel = current;
     change.newLevel = current;

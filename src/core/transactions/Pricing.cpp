@@ -5,7 +5,7 @@
 #include "core/store/Schema.h"
 #include "core/store/StoreProcedures.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace norvex {
 
@@ -39,81 +39,89 @@ double memberDiscount(Database& db, const QString& spid, const QString& levelNam
     return chooseDiscount(levelName, std::nullopt, LevelDiscount(db, levelName));
 }
 
-CartLine priceLine(const Goods& goods, double discount, double quantity, int decimals) {
+CartLine priceLine(const Goods& goods, const Money& discount, const Money& quantity, int decimals) {
     CartLine line;
     line.spid = goods.spid;
     line.name = goods.name;
-    line.price = NormalizeAmount(goods.sj);
-    line.discount = NormalizeAmount(discount);
-    line.discountedPrice = RoundAmount(line.price * line.discount / 100, decimals);
-    line.quantity = NormalizeAmount(quantity);
+    line.price = Money::fromReal(goods.sj);
+    line.discount = discount;
+    line.discountedPrice = line.price.percentOf(line.discount, decimals);
+    line.quantity = quantity;
     line.goodsPoints = goods.jf;
-    // The product is taken at 15 significant digits, as its text would read, before rounding.
-    line.amount =
-        RoundAmount(LeadingNumber(GeneralFormat(line.discountedPrice * line.quantity)), decimals);
+    line.amount = line.discountedPrice.times(line.quantity, decimals);
     return line;
 }
 
-void changeLineQuantity(CartLine& line, double quantity, int decimals) {
-    line.quantity = NormalizeAmount(quantity);
-    line.amount = NormalizeAmount(line.discountedPrice * RoundAmount(line.quantity, decimals));
+void changeLineQuantity(CartLine& line, const Money& quantity, int decimals) {
+    line.quantity = quantity;
+    line.amount = line.discountedPrice.times(RoundAmount(line.quantity, decimals));
 }
 
-double cartTotal(const QList<CartLine>& lines) {
-    double total = 0;
+Money cartTotal(const QList<CartLine>& lines) {
+    Money total;
     for (const CartLine& line : lines) {
-        total = NormalizeAmount(total + line.amount);
+        total += line.amount;
     }
     return total;
 }
 
-double yuanPerPointFromSetting(const QString& settingText) {
-    return LeadingNumber(settingText);
+bool linesWithinCeiling(const QList<CartLine>& lines) {
+    for (const CartLine& line : lines) {
+        for (const Money& figure : {line.price, line.discountedPrice, line.quantity, line.amount}) {
+            if (!figure.withinCeiling()) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
-qint32 salePoints(const QList<CartLine>& lines, double total, double yuanPerPoint,
+Money yuanPerPointFromSetting(const QString& settingText) {
+    return LeadingAmount(settingText);
+}
+
+qint64 salePoints(const QList<CartLine>& lines, const Money& total, const Money& yuanPerPoint,
                   const QString& cardNumber) {
     if (isWalkInMember(cardNumber)) {
         return 0;
     }
     qint64 points = 0;
-    double ownPointsAmount = 0;
+    Money ownPointsAmount;
     for (const CartLine& line : lines) {
         if (line.goodsPoints > 0) {
             points += RoundPoints(line.quantity * line.goodsPoints);
-            ownPointsAmount = NormalizeAmount(ownPointsAmount + line.amount);
+            ownPointsAmount += line.amount;
         }
     }
-    if (yuanPerPoint > 0) {
-        // Normalised first, so 0.3 / 0.1 counts 3 full units and not 2.9999999999999996.
-        const double units =
-            NormalizeAmount(NormalizeAmount(total - ownPointsAmount) / yuanPerPoint);
-        points += qint64(std::trunc(units));
+    if (yuanPerPoint > Money()) {
+        // The quotient is taken at its nearest millionth, so 0.3 / 0.1 counts 3 full units.
+        points += (total - ownPointsAmount).dividedBy(yuanPerPoint).wholePart();
     }
-    return qint32(std::clamp<qint64>(points, -2147483647 - 1, 2147483647));
+    return points;
 }
 
-qint32 lineOwnPoints(const CartLine& line) {
+qint64 lineOwnPoints(const CartLine& line) {
     if (line.goodsPoints <= 0) {
         return 0;
     }
-    const double points = std::trunc(NormalizeAmount(line.quantity)) * line.goodsPoints;
-    return qint32(std::clamp(points, -2147483648.0, 2147483647.0));
+    // A quantity beyond the ceiling is refused before anything is written; only no wrap here.
+    const __int128 points = __int128(line.quantity.wholePart()) * line.goodsPoints;
+    return qint64(std::clamp<__int128>(points, -Money::kLimitUnits, Money::kLimitUnits));
 }
 
-double requestedQuantity(const QList<CartLine>& lines, const QString& spid, double quantity,
-                         int replacing) {
-    double total = quantity;
+Money requestedQuantity(const QList<CartLine>& lines, const QString& spid, const Money& quantity,
+                        int replacing) {
+    Money total = quantity;
     for (int i = 0; i < lines.size(); ++i) {
         if (i != replacing && lines[i].spid == spid) {
-            total = NormalizeAmount(total + lines[i].quantity);
+            total += lines[i].quantity;
         }
     }
-    return NormalizeAmount(total);
+    return total;
 }
 
-bool stockCovers(double stock, double requested, bool sellBeyondStock) {
-    return sellBeyondStock || CompareAmounts(stock, requested) >= 0;
+bool stockCovers(const Money& stock, const Money& requested, bool sellBeyondStock) {
+    return sellBeyondStock || stock >= requested;
 }
 
 } // namespace norvex

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalogue/Goods.h"
+#include "core/store/Money.h"
 
 #include <QList>
 #include <QString>
@@ -21,12 +22,12 @@ inline constexpr const char* kNoGoodsChosen = "没有指定商品！";
 struct CartLine {
     QString spid;
     QString name;
-    double price = 0;           // catalogue unit price (sp.sj)
-    double discount = 100;      // percent of the price the member pays
-    double discountedPrice = 0; // unit price after the discount, rounded to the decimals
-    double quantity = 0;        // fractional quantities are allowed
-    qint32 goodsPoints = 0;     // the goods' own points per unit; 0: points come from spending
-    double amount = 0;          // line amount
+    Money price;                       // catalogue unit price (sp.sj)
+    Money discount = Money::yuan(100); // percent of the price the member pays
+    Money discountedPrice;             // unit price after the discount, rounded to the decimals
+    Money quantity;                    // fractional quantities are allowed
+    qint32 goodsPoints = 0; // the goods' own points per unit; 0: points come from spending
+    Money amount;           // line amount
 };
 
 // The reserved member of customers without a card.
@@ -44,31 +45,34 @@ double chooseDiscount(const QString& levelName, std::optional<double> goodsLevel
 double memberDiscount(Database& db, const QString& spid, const QString& levelName);
 
 // A new cart line for the goods at the discount and quantity.
-CartLine priceLine(const Goods& goods, double discount, double quantity, int decimals);
+CartLine priceLine(const Goods& goods, const Money& discount, const Money& quantity, int decimals);
 // Changes the quantity of a line: the discounted price times the quantity rounded to the
 // decimals (the quantity itself is kept as typed), with no further rounding.
-void changeLineQuantity(CartLine& line, double quantity, int decimals);
+void changeLineQuantity(CartLine& line, const Money& quantity, int decimals);
 
 // Je: the sum of the line amounts, not rounded further.
-double cartTotal(const QList<CartLine>& lines);
+Money cartTotal(const QList<CartLine>& lines);
+
+// Whether every price, quantity and amount of the lines is within the ceiling.
+bool linesWithinCeiling(const QList<CartLine>& lines);
 
 // Yuan of spending per point from the setting "yuan": its leading number; 0 or less earns no
 // points from spending.
-double yuanPerPointFromSetting(const QString& settingText);
+Money yuanPerPointFromSetting(const QString& settingText);
 
 // Jf: own-points goods earn quantity x points each (halves to even); the rest of the amount
 // earns one point per full `yuanPerPoint` yuan. The walk-in member earns nothing.
-qint32 salePoints(const QList<CartLine>& lines, double total, double yuanPerPoint,
+qint64 salePoints(const QList<CartLine>& lines, const Money& total, const Money& yuanPerPoint,
                   const QString& cardNumber);
 // The points stored with one detail line: the whole quantity times the goods' own points.
-qint32 lineOwnPoints(const CartLine& line);
+qint64 lineOwnPoints(const CartLine& line);
 
 // The quantity of a goods the cart would then hold: `quantity` plus every other line of the
 // same code (the line at `replacing`, when given, is the one being changed and is left out).
-double requestedQuantity(const QList<CartLine>& lines, const QString& spid, double quantity,
-                         int replacing = -1);
+Money requestedQuantity(const QList<CartLine>& lines, const QString& spid, const Money& quantity,
+                        int replacing = -1);
 // Whether the stock covers the requested quantity; equal is enough. Setting "kc" = "yes"
 // (sellBeyondStock) lets a line be added beyond the stock; a quantity change never may.
-bool stockCovers(double stock, double requested, bool sellBeyondStock = false);
+bool stockCovers(const Money& stock, const Money& requested, bool sellBeyondStock = false);
 
 } // namespace norvex

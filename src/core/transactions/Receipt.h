@@ -51,7 +51,7 @@ struct GoodsSaleReceipt {
     QString level;
     std::vector<ReceiptGoodsLine> goods;
     double total = 0;
-    qint32 points = 0; // earned by this sale; not printed when 0
+    qint64 points = 0; // earned by this sale; not printed when 0
     double balance = 0;
 };
 

@@ -19,6 +19,11 @@ RechargeOutcome refused(RechargeRefusal why, const char* text) {
     return o;
 }
 
+// What the recharge adds to the member's figures.
+MemberFigures rechargeFigures(const Recharge& r) {
+    return {r.credit, 0, Money(), r.credit};
+}
+
 } // namespace
 
 RechargeTerms loadRechargeTerms(Database& db, const QString& cardNumber) {
@@ -41,17 +46,18 @@ QString ratioOfferText(const QString& levelName, int ratio) {
            QString::number(ratio) + QStringLiteral("%。");
 }
 
-RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, double paid, int decimals) {
+RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, const Money& paid,
+                            int decimals) {
     RechargeOffer offer;
-    const double cash = NormalizeAmount(paid);
-    if (CompareAmounts(cash, 0) <= 0) {
+    const Money cash = paid;
+    if (cash <= Money()) {
         return offer;
     }
     if (terms.mode == RechargeOfferMode::ByRatio) {
-        offer.bonus = RoundAmount(cash * terms.ratio / 100.0, decimals);
+        offer.bonus = cash.percentOf(Money::yuan(terms.ratio), decimals);
         offer.text = ratioOfferText(terms.levelName, terms.ratio);
-    } else if (const std::optional<RechargeBand> band = findRechargeBand(db, cash)) {
-        offer.bonus = NormalizeAmount(band->je);
+    } else if (const std::optional<RechargeBand> band = findRechargeBand(db, cash.toReal())) {
+        offer.bonus = Money::fromReal(band->je);
         offer.text = QStringLiteral("充值金额在") + GeneralFormat(band->shangxian) +
                      QStringLiteral("元和") + GeneralFormat(band->xiaxian) +
                      QStringLiteral("元之间，赠送") + GeneralFormat(offer.bonus) +
@@ -59,7 +65,7 @@ RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, double pai
     } else {
         offer.text = kRechargeNoBand;
     }
-    offer.credit = NormalizeAmount(cash + offer.bonus);
+    offer.credit = cash + offer.bonus;
     return offer;
 }
 
@@ -68,31 +74,44 @@ RechargeOutcome checkRecharge(Database& db, const Operator& actor, const Recharg
     if (r.cardNumber == QLatin1String(kWalkInCardNumber)) {
         return refused(RechargeRefusal::WalkIn, kRechargeWalkIn);
     }
-    const double credit = NormalizeAmount(r.credit);
-    if (CompareAmounts(credit, 0) == 0) {
+    const Money credit = r.credit;
+    if (credit.isZero()) {
         return refused(RechargeRefusal::ZeroCredit, kRechargeZero);
+    }
+    if (!r.paid.withinCeiling() || !credit.withinCeiling()) {
+        return refused(RechargeRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     const std::optional<Member> member = findMember(db, r.cardNumber);
     if (!member) {
         return refused(RechargeRefusal::MemberNotFound, kRechargeMemberGone);
     }
     // A correction may lower the balance, but never below zero.
-    if (CompareAmounts(member->ye + credit, 0) < 0) {
+    if (member->ye + credit < Money()) {
         return refused(RechargeRefusal::BalanceBelowZero, kRechargeBelowZero);
+    }
+    if (const char* beyond = ceilingRefusal(*member, rechargeFigures(r))) {
+        return refused(RechargeRefusal::AmountOutOfRange, beyond);
     }
     return {};
 }
 
 RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharge& r) {
     requireRight(actor, Right::Recharge);
-    const double credit = NormalizeAmount(r.credit);
+    const Money credit = r.credit;
     Transaction tx(db);
+
+    // The member may have changed since the check; the ceiling is decided before any write.
+    const std::optional<Member> current = findMember(db, r.cardNumber);
+    if (!r.paid.withinCeiling() || !credit.withinCeiling() ||
+        (current && ceilingRefusal(*current, rechargeFigures(r)) != nullptr)) {
+        return refused(RechargeRefusal::AmountOutOfRange, kAmountOutOfRange);
+    }
 
     // The conditional update comes first: when it refuses, nothing has been written.
     const int rows = db.execute("UPDATE mber SET ye = round(ye + ?, 6), "
                                 "ljczje = round(ljczje + ?, 6) "
                                 "WHERE id = ? AND round(ye + ?, 6) >= 0",
-                                {credit, credit, r.cardNumber, credit});
+                                {credit.toReal(), credit.toReal(), r.cardNumber, credit.toReal()});
     if (rows == 0) {
         const bool exists =
             db.scalar("SELECT count(*) FROM mber WHERE id = ?", {r.cardNumber}).toLongLong() > 0;
@@ -104,11 +123,11 @@ RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharg
     RechargeOutcome o;
     o.memberName = member.text("name");
     o.levelName = member.text("lv");
-    o.balance = NormalizeAmount(member.real("ye"));
+    o.balance = Money::fromReal(member.real("ye"));
 
     db.execute("INSERT INTO czjl(MberID, ssje, czje, mbername, mberlb, czy, createtime, yhsm, ps) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {r.cardNumber, NormalizeAmount(r.paid), credit, o.memberName, o.levelName,
+               {r.cardNumber, r.paid.toReal(), credit.toReal(), o.memberName, o.levelName,
                 actor.name, r.now, r.offerText, r.remark});
     o.recordId = db.lastInsertId();
     recordLedger(db,

@@ -40,34 +40,42 @@ QString ratioOfferText(const QString& levelName, int ratio);
 
 // The proposal for a cash amount: the bonus, the credit (cash plus bonus) and the offer text.
 struct RechargeOffer {
-    double bonus = 0;
-    double credit = 0;
+    Money bonus;
+    Money credit;
     QString text; // empty when the cash is not above 0
 };
 
 // Nothing is proposed for cash not above 0. Ratio bonuses are rounded to `decimals`.
-RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, double paid, int decimals);
+RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, const Money& paid,
+                            int decimals);
 
 // One recharge as confirmed at the counter.
 struct Recharge {
     QString cardNumber;
-    double paid = 0;   // cash received (czjl.ssje)
-    double credit = 0; // put on the card, bonus included; negative for a correction (czjl.czje)
+    Money paid;        // cash received (czjl.ssje)
+    Money credit;      // put on the card, bonus included; negative for a correction (czjl.czje)
     QString offerText; // the offer text shown when confirming (czjl.yhsm)
     QString remark;
     QString operatorName;
     QDateTime now;
 };
 
-enum class RechargeRefusal { None, WalkIn, ZeroCredit, MemberNotFound, BalanceBelowZero };
+enum class RechargeRefusal {
+    None,
+    WalkIn,
+    ZeroCredit,
+    MemberNotFound,
+    BalanceBelowZero,
+    AmountOutOfRange, // an amount, balance or total beyond the ceiling
+};
 
 struct RechargeOutcome {
     bool posted = false;
     RechargeRefusal refusal = RechargeRefusal::None;
     QString message; // the refusal to show; empty when posted
     qint64 recordId = 0;
-    double credit = 0;
-    double balance = 0; // the member's balance after the recharge
+    Money credit;
+    Money balance; // the member's balance after the recharge
     QString memberName;
     QString levelName;
 

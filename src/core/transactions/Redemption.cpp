@@ -26,16 +26,19 @@ RedemptionCheck refusedCheck(RedemptionRefusal why, const char* text) {
 
 } // namespace
 
-qint32 RedeemedPoints(double entered) {
+qint64 RedeemedPoints(const Money& entered) {
     return RoundPoints(entered);
 }
 
 RedemptionCheck checkRedemption(Database& db, const Operator& actor,
                                 const PointsRedemption& redemption) {
     requireRight(actor, Right::Redeem);
-    const qint32 points = RedeemedPoints(redemption.points);
+    const qint64 points = RedeemedPoints(redemption.points);
     if (points <= 0) {
         return refusedCheck(RedemptionRefusal::PointsNotPositive, kRedeemPointsNotPositive);
+    }
+    if (!pointsWithinCeiling(points)) {
+        return refusedCheck(RedemptionRefusal::PointsOutOfRange, kPointsOutOfRange);
     }
     const std::optional<Member> member = findMember(db, redemption.cardNumber);
     // Without the member row there are no points to take; a record alone would be a lie.
@@ -58,6 +61,9 @@ RedemptionCheck checkRedemption(Database& db, const Operator& actor,
 RedemptionOutcome writeRedemption(Database& db, const CheckedRedemption& c) {
     const PointsRedemption& r = c.redemption;
     requireRight(c.actor, Right::Redeem);
+    if (!pointsWithinCeiling(c.points)) {
+        return refused(RedemptionRefusal::PointsOutOfRange, kPointsOutOfRange);
+    }
     Transaction tx(db);
     // Points never go below zero, whatever another counter did since the check.
     if (db.execute("UPDATE mber SET jf = jf - ? WHERE id = ? AND jf >= ?",
@@ -73,10 +79,9 @@ RedemptionOutcome writeRedemption(Database& db, const CheckedRedemption& c) {
         {r.cardNumber, c.memberName, c.memberLevel, c.points, c.actor.name, r.now, r.remark});
     RedemptionOutcome o;
     o.redemptionId = db.lastInsertId();
-    recordLedger(db, {r.cardNumber, LedgerKind::Redemption, o.redemptionId, c.actor.name, r.now, 0,
-                      -qint64(c.points)});
-    o.pointsLeft =
-        qint32(db.scalar("SELECT jf FROM mber WHERE id = ?", {r.cardNumber}).toLongLong());
+    recordLedger(db, {r.cardNumber, LedgerKind::Redemption, o.redemptionId, c.actor.name, r.now,
+                      Money(), -c.points});
+    o.pointsLeft = db.scalar("SELECT jf FROM mber WHERE id = ?", {r.cardNumber}).toLongLong();
     tx.commit();
     o.posted = true;
     o.points = c.points;

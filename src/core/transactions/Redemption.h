@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Money.h"
 #include "core/store/Operators.h"
 
 #include <QDateTime>
@@ -16,19 +17,25 @@ inline constexpr const char* kPointsShort = "积分不足！";
 // One redemption of a member's points for a gift or a service.
 struct PointsRedemption {
     QString cardNumber;
-    double points = 0; // as entered; redeemed as the nearest whole number, halves to even
-    QString remark;    // dhjl.ps
+    Money points;   // as entered; redeemed as the nearest whole number, halves to even
+    QString remark; // dhjl.ps
     QString operatorName;
     QDateTime now;
 };
 
-enum class RedemptionRefusal { None, PointsNotPositive, MemberNotFound, PointsShort };
+enum class RedemptionRefusal {
+    None,
+    PointsNotPositive,
+    MemberNotFound,
+    PointsShort,
+    PointsOutOfRange, // the points entered beyond the ceiling
+};
 
 // A redemption that passed every check, with what the write needs.
 struct CheckedRedemption {
     PointsRedemption redemption;
     Operator actor; // who posts it: the record's operator, whose right was checked
-    qint32 points = 0;
+    qint64 points = 0;
     QString memberName;
     QString memberLevel;
 };
@@ -38,8 +45,8 @@ struct RedemptionOutcome {
     RedemptionRefusal refusal = RedemptionRefusal::None;
     QString message; // the refusal to show; empty when posted
     qint64 redemptionId = 0;
-    qint32 points = 0;     // taken
-    qint32 pointsLeft = 0; // the member's points afterwards
+    qint64 points = 0;     // taken
+    qint64 pointsLeft = 0; // the member's points afterwards
 
     explicit operator bool() const { return posted; }
 };
@@ -53,7 +60,7 @@ struct RedemptionCheck {
 };
 
 // The whole points an entry redeems: its leading number, halves to the even neighbour.
-qint32 RedeemedPoints(double entered);
+qint64 RedeemedPoints(const Money& entered);
 
 // Runs every check that can refuse, reading only; the actor needs the redemption right
 // (RightDenied).

@@ -25,27 +25,39 @@ ReturnCheck refusedCheck(ReturnRefusal why, const char* text) {
     return c;
 }
 
+// Whether the amount, and a balance it raises, stay within the ceiling.
+bool returnFits(const std::optional<Member>& member, const Money& amount, bool toStoredValue) {
+    return amount.withinCeiling() &&
+           (!toStoredValue || !member ||
+            ceilingRefusal(*member, {amount, 0, Money(), Money()}) == nullptr);
+}
+
 } // namespace
 
-double ReturnableAmount(Database& db, qint64 consumptionId) {
+Money ReturnableAmount(Database& db, qint64 consumptionId) {
     Statement con = db.query("SELECT czkfk, xjfk FROM con WHERE id = ?", {consumptionId});
     if (!con.next()) {
-        return 0;
+        return {};
     }
-    const double paid = con.real("czkfk") + con.real("xjfk");
-    const double returned =
-        db.scalar("SELECT total(je) FROM thjl WHERE conid = ?", {consumptionId}).toDouble();
-    return NormalizeAmount(paid - returned);
+    Money left = Money::fromReal(con.real("czkfk")) + Money::fromReal(con.real("xjfk"));
+    Statement returns = db.query("SELECT je FROM thjl WHERE conid = ?", {consumptionId});
+    while (returns.next()) {
+        left -= Money::fromReal(returns.real("je"));
+    }
+    return left;
 }
 
 ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn) {
     requireRight(actor, Right::Return);
-    const double amount = NormalizeAmount(goodsReturn.amount);
+    const Money amount = goodsReturn.amount;
     // A negative return would take money from the member and raise what is returnable.
-    if (CompareAmounts(amount, 0) < 0) {
+    if (amount < Money()) {
         return refusedCheck(ReturnRefusal::Negative, kReturnNegative);
     }
-    if (CompareAmounts(amount, ReturnableAmount(db, goodsReturn.consumptionId)) > 0) {
+    if (!amount.withinCeiling()) {
+        return refusedCheck(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
+    }
+    if (amount > ReturnableAmount(db, goodsReturn.consumptionId)) {
         return refusedCheck(ReturnRefusal::AboveReturnable, kReturnAboveReturnable);
     }
     const std::optional<Member> member = findMember(db, goodsReturn.cardNumber);
@@ -63,6 +75,9 @@ ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& 
         goodsReturn.toStoredValue && goodsReturn.cardNumber != QLatin1String(kWalkInCardNumber);
     passed.checked.memberName = member->name;
     passed.checked.memberLevel = member->lv;
+    if (!returnFits(member, amount, passed.checked.toStoredValue)) {
+        return refusedCheck(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
+    }
     return passed;
 }
 
@@ -71,17 +86,20 @@ ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
     requireRight(c.actor, Right::Return);
     Transaction tx(db);
     // Another return may have been written since the check: the consumption decides again.
-    const double returnable = ReturnableAmount(db, r.consumptionId);
-    if (CompareAmounts(c.amount, returnable) > 0) {
+    const Money returnable = ReturnableAmount(db, r.consumptionId);
+    if (c.amount > returnable) {
         return refused(ReturnRefusal::AboveReturnable, kReturnAboveReturnable);
     }
+    if (!returnFits(findMember(db, r.cardNumber), c.amount, c.toStoredValue)) {
+        return refused(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
+    }
     if (c.toStoredValue && db.execute("UPDATE mber SET ye = round(ye + ?, 6) WHERE id = ?",
-                                      {c.amount, r.cardNumber}) == 0) {
+                                      {c.amount.toReal(), r.cardNumber}) == 0) {
         return refused(ReturnRefusal::MemberNotFound, kMemberNotFound);
     }
     db.execute("INSERT INTO thjl(conid, MberID, mbername, mberlb, je, thfs, czy, createtime, ps) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {r.consumptionId, r.cardNumber, c.memberName, c.memberLevel, c.amount,
+               {r.consumptionId, r.cardNumber, c.memberName, c.memberLevel, c.amount.toReal(),
                 c.toStoredValue, c.actor.name, r.now, r.remark});
     if (c.toStoredValue) {
         recordLedger(db, {r.cardNumber, LedgerKind::Return, db.lastInsertId(), c.actor.name, r.now,
@@ -89,7 +107,7 @@ ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
     }
     ReturnOutcome o;
     o.balance =
-        NormalizeAmount(db.scalar("SELECT ye FROM mber WHERE id = ?", {r.cardNumber}).toDouble());
+        Money::fromReal(db.scalar("SELECT ye FROM mber WHERE id = ?", {r.cardNumber}).toDouble());
     o.returnableLeft = ReturnableAmount(db, r.consumptionId);
     tx.commit();
     o.posted = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Money.h"
 #include "core/store/Operators.h"
 
 #include <QDateTime>
@@ -17,20 +18,26 @@ inline constexpr const char* kReturnNegative = "退货金额不能小于0！";
 struct GoodsReturn {
     qint64 consumptionId = 0; // con.id
     QString cardNumber;       // the member shown on the console
-    double amount = 0;
+    Money amount;
     bool toStoredValue = true; // false: refunded in cash, only recorded; always so for walk-ins
     QString remark;            // thjl.ps
     QString operatorName;
     QDateTime now;
 };
 
-enum class ReturnRefusal { None, Negative, AboveReturnable, MemberNotFound };
+enum class ReturnRefusal {
+    None,
+    Negative,
+    AboveReturnable,
+    MemberNotFound,
+    AmountOutOfRange, // the amount or the balance it leaves beyond the ceiling
+};
 
 // A return that passed every check, with what the write needs.
 struct CheckedReturn {
     GoodsReturn goodsReturn;
-    Operator actor;    // who posts it: the record's operator, whose right was checked
-    double amount = 0; // normalised
+    Operator actor; // who posts it: the record's operator, whose right was checked
+    Money amount;
     bool toStoredValue = true;
     QString memberName;
     QString memberLevel;
@@ -40,10 +47,10 @@ struct ReturnOutcome {
     bool posted = false;
     ReturnRefusal refusal = ReturnRefusal::None;
     QString message; // the refusal to show; empty when posted
-    double amount = 0;
+    Money amount;
     bool toStoredValue = false; // the balance was raised
-    double returnableLeft = 0;  // of the consumption, after this return
-    double balance = 0;         // the member's balance afterwards
+    Money returnableLeft;       // of the consumption, after this return
+    Money balance;              // the member's balance afterwards
 
     explicit operator bool() const { return posted; }
 };
@@ -58,7 +65,7 @@ struct ReturnCheck {
 
 // What is left to return of a consumption: its stored-value and cash parts less every return
 // recorded against it; 0 for a consumption that does not exist.
-double ReturnableAmount(Database& db, qint64 consumptionId);
+Money ReturnableAmount(Database& db, qint64 consumptionId);
 
 // Runs every check that can refuse, reading only; the actor needs the return right (RightDenied).
 ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn);

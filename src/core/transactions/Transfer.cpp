@@ -18,8 +18,16 @@ TransferOutcome refused(TransferRefusal why, const char* text) {
     return o;
 }
 
-double balanceOf(Database& db, const QString& card) {
-    return NormalizeAmount(db.scalar("SELECT ye FROM mber WHERE id = ?", {card}).toDouble());
+Money balanceOf(Database& db, const QString& card) {
+    return Money::fromReal(db.scalar("SELECT ye FROM mber WHERE id = ?", {card}).toDouble());
+}
+
+// Whether the amount, and the balances it would leave, stay within the ceiling.
+bool transferFits(const std::optional<Member>& payer, const std::optional<Member>& receiver,
+                  const Money& amount) {
+    return amount.withinCeiling() &&
+           (!payer || ceilingRefusal(*payer, {-amount, 0, Money(), Money()}) == nullptr) &&
+           (!receiver || ceilingRefusal(*receiver, {amount, 0, Money(), Money()}) == nullptr);
 }
 
 } // namespace
@@ -36,9 +44,12 @@ std::optional<Member> findTransferReceiver(Database& db, const QString& cardOrNa
 
 TransferOutcome checkTransfer(Database& db, const Operator& actor, const Transfer& t) {
     requireRight(actor, Right::Transfer);
-    const double amount = NormalizeAmount(t.amount);
-    if (CompareAmounts(amount, 0) <= 0) {
+    const Money amount = t.amount;
+    if (amount <= Money()) {
         return refused(TransferRefusal::AmountNotPositive, kTransferAmountNotPositive);
+    }
+    if (!amount.withinCeiling()) {
+        return refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     if (t.receiverCard.isEmpty()) {
         return refused(TransferRefusal::NoReceiver, kTransferNoReceiver);
@@ -60,24 +71,32 @@ TransferOutcome checkTransfer(Database& db, const Operator& actor, const Transfe
         return refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
     }
     // A payer that is gone has nothing to give.
-    if (!payer || CompareAmounts(amount, payer->ye) > 0) {
+    if (!payer || amount > payer->ye) {
         return refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
+    }
+    if (!transferFits(payer, receiver, amount)) {
+        return refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     return {};
 }
 
 TransferOutcome writeTransfer(Database& db, const Operator& actor, const Transfer& t) {
     requireRight(actor, Right::Transfer);
-    const double amount = NormalizeAmount(t.amount);
+    const Money amount = t.amount;
     Transaction tx(db);
+
+    // The members may have changed since the check; the ceiling is decided before any write.
+    if (!transferFits(findMember(db, t.payerCard), findMember(db, t.receiverCard), amount)) {
+        return refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
+    }
 
     // The conditional updates come first: when one refuses, nothing has been written.
     if (db.execute("UPDATE mber SET ye = round(ye - ?, 6) WHERE id = ? AND round(ye, 6) >= ?",
-                   {amount, t.payerCard, amount}) == 0) {
+                   {amount.toReal(), t.payerCard, amount.toReal()}) == 0) {
         return refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
     }
     if (db.execute("UPDATE mber SET ye = round(ye + ?, 6) WHERE id = ?",
-                   {amount, t.receiverCard}) == 0) {
+                   {amount.toReal(), t.receiverCard}) == 0) {
         return refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
     }
     Statement payer = db.query("SELECT name, lv FROM mber WHERE id = ?", {t.payerCard});
@@ -87,7 +106,8 @@ TransferOutcome writeTransfer(Database& db, const Operator& actor, const Transfe
     db.execute("INSERT INTO zzjl(zcid, zcname, zclv, zrid, zrname, zrlv, je, czy, createtime, ps) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                {t.payerCard, payer.text("name"), payer.text("lv"), t.receiverCard,
-                receiver.text("name"), receiver.text("lv"), amount, actor.name, t.now, t.remark});
+                receiver.text("name"), receiver.text("lv"), amount.toReal(), actor.name, t.now,
+                t.remark});
     const qint64 transferId = db.lastInsertId();
     recordLedger(db, {t.payerCard, LedgerKind::TransferOut, transferId, actor.name, t.now, -amount,
                       0, t.receiverCard});

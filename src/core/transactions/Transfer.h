@@ -31,7 +31,7 @@ std::optional<Member> findTransferReceiver(Database& db, const QString& cardOrNa
 struct Transfer {
     QString payerCard;
     QString receiverCard; // empty until a search found the receiver
-    double amount = 0;
+    Money amount;
     QString remark;
     QString operatorName;
     QDateTime now;
@@ -46,15 +46,16 @@ enum class TransferRefusal {
     ReceiverUnusable,
     ReceiverNotFound,
     BalanceShort,
+    AmountOutOfRange, // the amount or the receiver's balance beyond the ceiling
 };
 
 struct TransferOutcome {
     bool posted = false;
     TransferRefusal refusal = TransferRefusal::None;
     QString message; // the refusal to show; empty when posted
-    double amount = 0;
-    double payerBalance = 0; // balances after the transfer
-    double receiverBalance = 0;
+    Money amount;
+    Money payerBalance; // balances after the transfer
+    Money receiverBalance;
 
     explicit operator bool() const { return posted; }
 };

@@ -451,10 +451,14 @@ void ConsumptionArea::deleteRedemption() {
         return;
     }
     const qint64 id = lvDh->selectedCell(0).toLongLong();
+    std::optional<qint64> givenBack;
     if (runGuarded(ctx_, this, [&] {
-            norvex::deleteRedemption(ctx_.store(), ctx_.session().actor(), NowMberID, id,
-                                     ctx_.clock().now());
+            givenBack = norvex::deleteRedemption(ctx_.store(), ctx_.session().actor(), NowMberID,
+                                                 id, ctx_.clock().now());
         })) {
+        if (!givenBack) {
+            ctx_.prompter().warn(this, QString::fromUtf8(kPointsOutOfRange));
+        }
         ShowMber(NowMberID);
     }
 }

@@ -16,11 +16,11 @@ namespace norvex {
 
 namespace {
 
-std::optional<double> tickedEntry(const QCheckBox* box, const QLineEdit* entry) {
+std::optional<Money> tickedEntry(const QCheckBox* box, const QLineEdit* entry) {
     if (!box->isChecked()) {
         return std::nullopt;
     }
-    return LeadingNumber(entry->text());
+    return LeadingAmount(entry->text());
 }
 
 } // namespace
@@ -91,9 +91,9 @@ void FrmApay::tickChanged(QCheckBox* box, QLineEdit* entry) {
 }
 
 void FrmApay::showChange() {
-    NowJe = NormalizeAmount(tickedEntry(chkCzk, txtCzk).value_or(0) +
-                            tickedEntry(chkXj, txtXj).value_or(0));
-    lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(NormalizeAmount(NowJe - cart_.Je))));
+    NowJe =
+        tickedEntry(chkCzk, txtCzk).value_or(Money()) + tickedEntry(chkXj, txtXj).value_or(Money());
+    lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(NowJe - cart_.Je)));
 }
 
 void FrmApay::refuse(const SaleOutcome& refusal) {

@@ -23,7 +23,7 @@ public:
     FrmApay(AppContext& ctx, const FrmSpxf& cart, QWidget* parent = nullptr);
 
     bool IsOK = false;
-    double NowJe = 0; // the sum of the ticked entries
+    Money NowJe; // the sum of the ticked entries
     std::optional<SaleOutcome> Outcome;
 
     QLabel* lblXfje;

@@ -25,7 +25,7 @@ QHBoxLayout* withUnit(QWidget* field, const QString& unit) {
     return row;
 }
 
-QString balanceLabel(double ye) {
+QString balanceLabel(const Money& ye) {
     return QStringLiteral("卡内余额：") + GeneralFormat(ye) + QStringLiteral("元");
 }
 
@@ -101,8 +101,8 @@ bool FrmChongzhi::SetID(const QString& cardNumber) {
 }
 
 void FrmChongzhi::cashChanged() {
-    const double paid = LeadingNumber(txtSsje->text());
-    if (CompareAmounts(paid, 0) <= 0) {
+    const Money paid = LeadingAmount(txtSsje->text());
+    if (paid <= Money()) {
         txtCzje->setText(QStringLiteral("0"));
         lblShow->clear();
         return;
@@ -130,8 +130,8 @@ void FrmChongzhi::manualToggled(bool on) {
 void FrmChongzhi::confirm() {
     Recharge r;
     r.cardNumber = CzID;
-    r.paid = LeadingNumber(txtSsje->text());
-    r.credit = LeadingNumber(txtCzje->text());
+    r.paid = LeadingAmount(txtSsje->text());
+    r.credit = LeadingAmount(txtCzje->text());
     r.offerText = lblShow->text();
     r.remark = txtPs->text();
     r.operatorName = ctx_.session().CurrentOperator;
@@ -164,15 +164,15 @@ void FrmChongzhi::confirm() {
         RechargeReceipt receipt;
         receipt.memberName = outcome.memberName;
         receipt.cardNumber = CzID;
-        receipt.paid = NormalizeAmount(r.paid);
-        receipt.credited = outcome.credit;
-        receipt.balance = outcome.balance;
+        receipt.paid = r.paid.toReal();
+        receipt.credited = outcome.credit.toReal();
+        receipt.balance = outcome.balance.toReal();
         PrintReceipt(ctx_, *ctx_.devices().receiptPrinter, this,
                      RechargeReceiptBody(receipt, ctx_.session().CardMode));
     }
     if (sms) {
         SendRechargeSms(ctx_, *ctx_.devices().sms, outcome.memberName, CzID,
-                        GeneralFormat(outcome.credit), outcome.balance);
+                        GeneralFormat(outcome.credit), outcome.balance.toReal());
     }
     ctx_.prompter().inform(this, QStringLiteral("充值成功，此会员最新余额为") +
                                      GeneralFormat(outcome.balance) + QStringLiteral("元！"));

@@ -56,7 +56,7 @@ void FrmDHJF::SetID(const QString& cardNumber) {
 void FrmDHJF::redeem() {
     PointsRedemption r;
     r.cardNumber = cardNumber_;
-    r.points = LeadingNumber(txtJf->text());
+    r.points = LeadingAmount(txtJf->text());
     r.remark = txtPs->text();
     r.operatorName = ctx_.session().CurrentOperator;
     r.now = ctx_.clock().now();

@@ -49,13 +49,13 @@ FrmMpay::FrmMpay(AppContext& ctx, const FrmSpxf& cart, QWidget* parent)
 }
 
 void FrmMpay::showChange() {
-    const double change = NormalizeAmount(LeadingNumber(txtXjfk->text()) - cart_.Je);
+    const Money change = LeadingAmount(txtXjfk->text()) - cart_.Je;
     lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(change)));
 }
 
 void FrmMpay::pay() {
     Outcome =
-        SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::cash(LeadingNumber(txtXjfk->text())),
+        SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::cash(LeadingAmount(txtXjfk->text())),
                       SaleRefusal::CashShort, txtXjfk);
     if (!Outcome) {
         return;

@@ -46,7 +46,7 @@ bool isEnterKey(QEvent* event) {
 
 } // namespace
 
-QString YuanText(double amount) {
+QString YuanText(const Money& amount) {
     return GeneralFormat(amount) + QStringLiteral("元");
 }
 
@@ -269,14 +269,15 @@ void FrmSpxf::Search() {
                          QStringLiteral("单价"), QStringLiteral("积分")};
         for (const Goods& g : found.mid(0, kMaxHits)) {
             hits_ << g.spid;
-            table.rows << QStringList{g.spid, g.name, YuanText(g.sj), QString::number(g.jf)};
+            table.rows << QStringList{g.spid, g.name, YuanText(Money::fromReal(g.sj)),
+                                      QString::number(g.jf)};
         }
         lvShowList->setTable(table);
         if (hits_.isEmpty()) {
             ctx_.prompter().warn(this, QString::fromUtf8(kGoodsNotFound));
             focusSearchText();
         } else if (hits_.size() == 1) {
-            AddLine(hits_.first(), 1);
+            AddLine(hits_.first(), Money::yuan(1));
             focusSearchText();
         } else {
             picShowList->show();
@@ -290,13 +291,13 @@ void FrmSpxf::pickSelected() {
     picShowList->hide();
     const int row = lvShowList->selectedRow();
     if (row >= 0 && row < hits_.size()) {
-        AddLine(hits_.at(row), 1);
+        AddLine(hits_.at(row), Money::yuan(1));
     }
     txtIDName->clear();
     txtIDName->setFocus();
 }
 
-void FrmSpxf::AddLine(const QString& spid, double quantity) {
+void FrmSpxf::AddLine(const QString& spid, const Money& quantity) {
     std::optional<Goods> goods;
     bool sellBeyondStock = false;
     if (!runGuarded(ctx_, this, [&] {
@@ -308,7 +309,8 @@ void FrmSpxf::AddLine(const QString& spid, double quantity) {
     if (!goods) {
         return; // gone since the search: nothing to add, nothing to say
     }
-    if (!stockCovers(goods->kc, requestedQuantity(lines_, spid, quantity), sellBeyondStock)) {
+    if (!stockCovers(Money::fromReal(goods->kc), requestedQuantity(lines_, spid, quantity),
+                     sellBeyondStock)) {
         ctx_.prompter().warn(this, QString::fromUtf8(kStockShort));
         return;
     }
@@ -318,7 +320,7 @@ void FrmSpxf::AddLine(const QString& spid, double quantity) {
     double discount = 100;
     if (runGuarded(ctx_, this,
                    [&] { discount = memberDiscount(ctx_.store(), spid, levelName_); })) {
-        lines_.append(priceLine(*goods, discount, quantity, decimals()));
+        lines_.append(priceLine(*goods, Money::fromReal(discount), quantity, decimals()));
         showLines(int(lines_.size()) - 1);
         txtNum->setText(GeneralFormat(lines_.last().quantity));
         RecalcTotal();
@@ -359,15 +361,15 @@ void FrmSpxf::changeQuantity() {
     if (lines_.isEmpty() || row < 0 || row >= lines_.size()) {
         return;
     }
-    const double quantity = LeadingNumber(txtNum->text());
+    const Money quantity = LeadingAmount(txtNum->text());
     CartLine& line = lines_[row];
     std::optional<Goods> goods;
     if (!runGuarded(ctx_, this, [&] { goods = findGoods(ctx_.store(), line.spid); })) {
         return;
     }
     // A changed quantity never goes beyond the stock, whatever setting "kc" says.
-    if (goods &&
-        !stockCovers(goods->kc, requestedQuantity(lines_, line.spid, quantity, row), false)) {
+    if (goods && !stockCovers(Money::fromReal(goods->kc),
+                              requestedQuantity(lines_, line.spid, quantity, row), false)) {
         ctx_.prompter().warn(this, QString::fromUtf8(kStockShort));
         return;
     }
@@ -396,7 +398,7 @@ void FrmSpxf::checkout() {
         ctx_.prompter().warn(this, QString::fromUtf8(kNoGoodsChosen));
         return;
     }
-    double yuanPerPoint = 0;
+    Money yuanPerPoint;
     if (!runGuarded(ctx_, this, [&] {
             yuanPerPoint =
                 yuanPerPointFromSetting(ctx_.settings().ReadSetting(QStringLiteral("yuan")));
@@ -436,11 +438,11 @@ void FrmSpxf::checkout() {
     receipt.cardNumber = card_;
     receipt.level = levelName_;
     for (const CartLine& line : lines_) {
-        receipt.goods.push_back({line.name, line.quantity, line.amount});
+        receipt.goods.push_back({line.name, line.quantity.toReal(), line.amount.toReal()});
     }
-    receipt.total = outcome_->amount;
+    receipt.total = outcome_->amount.toReal();
     receipt.points = outcome_->points;
-    receipt.balance = outcome_->balance;
+    receipt.balance = outcome_->balance.toReal();
     const QStringList body = GoodsSaleReceiptBody(receipt, ctx_.session().CardMode);
     accept();
     if (printReceipt_) {

@@ -35,11 +35,11 @@ public:
     // Searches the goods by the text of txtIDName, as cmdTianjia does.
     void Search();
     // Adds a line for the goods (unless the stock refuses it); a vanished goods adds nothing.
-    void AddLine(const QString& spid, double quantity);
+    void AddLine(const QString& spid, const Money& quantity);
 
     // Total of the line amounts (not rounded further) and the points of this checkout.
-    double Je = 0;
-    qint32 Jf = 0;
+    Money Je;
+    qint64 Jf = 0;
     // True once a payment dialog posted the cart.
     bool IsOK = false;
 
@@ -115,6 +115,6 @@ std::optional<SaleOutcome> SubmitPayment(AppContext& ctx, QWidget* dialog, QPush
                                          SaleRefusal fieldRefusal, QLineEdit* field);
 
 // "1元": an amount as the dialogs show it with its unit.
-QString YuanText(double amount);
+QString YuanText(const Money& amount);
 
 } // namespace norvex

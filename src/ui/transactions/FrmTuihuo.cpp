@@ -59,7 +59,7 @@ void FrmTuihuo::SetInfo(const QString& cardNumber, qint64 consumptionId) {
         Opt2->setChecked(true);
         Opt1->setEnabled(false);
     }
-    double returnable = 0;
+    Money returnable;
     runGuarded(ctx_, this, [&] { returnable = ReturnableAmount(ctx_.store(), consumptionId); });
     lblKtje->setText(QStringLiteral("可退金额：") + GeneralFormat(returnable) +
                      QStringLiteral("元"));
@@ -69,7 +69,7 @@ void FrmTuihuo::giveBack() {
     GoodsReturn r;
     r.consumptionId = consumptionId_;
     r.cardNumber = cardNumber_;
-    r.amount = LeadingNumber(txtThje->text());
+    r.amount = LeadingAmount(txtThje->text());
     r.toStoredValue = Opt1->isChecked();
     r.remark = txtPs->text();
     r.operatorName = ctx_.session().CurrentOperator;

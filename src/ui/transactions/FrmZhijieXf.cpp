@@ -78,14 +78,14 @@ void FrmZhijieXf::confirm() {
     const Session& session = ctx_.session();
     DirectSale sale;
     sale.cardNumber = cardNumber_;
-    sale.amount = LeadingNumber(txtXfje->text());
+    sale.amount = LeadingAmount(txtXfje->text());
     sale.payment =
         optYe->isChecked() ? DirectSale::Payment::StoredValue : DirectSale::Payment::Cash;
     sale.password = sale.payment == DirectSale::Payment::StoredValue ? txtPwd->text() : QString();
     sale.remark = txtPs->text();
     sale.operatorName = session.CurrentOperator;
     sale.now = ctx_.clock().now();
-    sale.yuanPerPoint = session.YuanPerPoint;
+    sale.yuanPerPoint = Money::fromReal(session.YuanPerPoint);
 
     cmdOK->setEnabled(false);
     RestartReader(ctx_);
@@ -102,7 +102,8 @@ void FrmZhijieXf::confirm() {
         if (outcome.refusal == DirectSaleRefusal::WrongPassword) {
             txtPwd->selectAll();
             txtPwd->setFocus();
-        } else if (outcome.refusal == DirectSaleRefusal::AmountNotPositive) {
+        } else if (outcome.refusal == DirectSaleRefusal::AmountNotPositive ||
+                   outcome.refusal == DirectSaleRefusal::AmountOutOfRange) {
             txtXfje->selectAll();
             txtXfje->setFocus();
         }
@@ -114,8 +115,8 @@ void FrmZhijieXf::confirm() {
         DirectSaleReceipt receipt;
         receipt.cardNumber = cardNumber_;
         receipt.memberName = outcome.memberName;
-        receipt.amount = outcome.amount;
-        receipt.balance = outcome.balance;
+        receipt.amount = outcome.amount.toReal();
+        receipt.balance = outcome.balance.toReal();
         PrintReceipt(ctx_, *ctx_.devices().receiptPrinter, this, DirectSaleReceiptBody(receipt));
     }
     SendConsumptionSms(ctx_, *ctx_.devices().sms, outcome.memberName, cardNumber_,

@@ -112,7 +112,7 @@ void frmZz::confirm() {
     Transfer t;
     t.payerCard = payerCard_;
     t.receiverCard = receiverCard_;
-    t.amount = LeadingNumber(txtJe->text());
+    t.amount = LeadingAmount(txtJe->text());
     t.remark = txtPs->text();
     t.operatorName = ctx_.session().CurrentOperator;
     t.now = ctx_.clock().now();
@@ -128,7 +128,8 @@ void frmZz::confirm() {
     }
     if (!outcome) {
         ctx_.prompter().warn(this, outcome.message);
-        if (outcome.refusal == TransferRefusal::AmountNotPositive) {
+        if (outcome.refusal == TransferRefusal::AmountNotPositive ||
+            outcome.refusal == TransferRefusal::AmountOutOfRange) {
             txtJe->selectAll();
             txtJe->setFocus();
         }

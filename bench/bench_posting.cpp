@@ -95,8 +95,12 @@ void bareSale(Database& db, const GoodsSale& sale, const Money& money, qint64 po
     }
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 1, ?, 0, ?, ?, ?, '')",
-               {sale.cardNumber, amount, points, sale.now, sale.operatorName});
+               {sale.cardNumber, amount, points, sale.now, QStringLiteral("admin")});
     const qint64 id = db.lastInsertId();
+    db.execute("INSERT INTO ledger(createtime, MberID, kind, record_id, czy, balance_change, "
+               "points_change, balance_after, points_after) "
+               "SELECT ?, id, '商品消费', ?, 'admin', ?, ?, ye, jf FROM mber WHERE id = ?",
+               {sale.now, id, -amount, points, sale.cardNumber});
     for (const CartLine& line : sale.lines) {
         db.execute("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -132,7 +136,6 @@ void goodsSale(benchmark::State& state, qint64 members, int lineCount) {
     GoodsSale sale;
     sale.cardNumber = card;
     sale.payment = SalePayment::storedValue(QString());
-    sale.operatorName = "admin";
     sale.now = benchNow();
     sale.decimals = 2;
     for (const QString& spid : codes) {

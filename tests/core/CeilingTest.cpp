@@ -89,7 +89,6 @@ protected:
         s.cardNumber = kCard;
         s.lines = std::move(lines);
         s.payment = payment;
-        s.operatorName = "admin";
         s.now = store.clock().now();
         s.decimals = 2;
         return postGoodsSale(db, test::actor(), s).message;
@@ -101,7 +100,6 @@ protected:
         s.cardNumber = kCard;
         s.amount = amount;
         s.payment = payment;
-        s.operatorName = "admin";
         s.now = store.clock().now();
         s.yuanPerPoint = yuanPerPoint;
         return postDirectSale(db, test::actor(), s).message;
@@ -112,7 +110,6 @@ protected:
         r.cardNumber = kCard;
         r.paid = paid;
         r.credit = credit;
-        r.operatorName = "admin";
         r.now = store.clock().now();
         return postRecharge(db, test::actor(), r).message;
     }
@@ -122,7 +119,6 @@ protected:
         t.payerCard = kCard;
         t.receiverCard = kOther;
         t.amount = amount;
-        t.operatorName = "admin";
         t.now = store.clock().now();
         return postTransfer(db, test::actor(), t).message;
     }
@@ -132,7 +128,6 @@ protected:
         r.consumptionId = consumption;
         r.cardNumber = kCard;
         r.amount = amount;
-        r.operatorName = "admin";
         r.now = store.clock().now();
         return postReturn(db, test::actor(), r).message;
     }
@@ -141,7 +136,6 @@ protected:
         PointsRedemption r;
         r.cardNumber = kCard;
         r.points = points;
-        r.operatorName = "admin";
         r.now = store.clock().now();
         return postRedemption(db, test::actor(), r).message;
     }

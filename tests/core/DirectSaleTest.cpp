@@ -64,7 +64,6 @@ protected:
         s.payment = payment;
         s.password = kPassword;
         s.remark = "洗车";
-        s.operatorName = "admin";
         s.now = store.clock().now();
         s.yuanPerPoint = Money::yuan(10);
         return s;

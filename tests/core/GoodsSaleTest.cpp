@@ -105,7 +105,6 @@ protected:
         s.cardNumber = card;
         s.lines = {line("A", 2), line("B", 1.5)};
         s.payment = payment;
-        s.operatorName = "admin";
         s.now = store.clock().now();
         s.decimals = 2;
         return s;

@@ -156,7 +156,6 @@ private:
             sale.payment = SalePayment::combined(fromCard, amount - fromCard, "");
         }
         }
-        sale.operatorName = "admin";
         sale.now = now();
         sale.decimals = 2;
         const SaleOutcome o = postGoodsSale(db_, test::actor(), sale);
@@ -171,7 +170,6 @@ private:
         sale.cardNumber = anyCard();
         sale.amount = money(150);
         sale.payment = pick(0, 1) ? DirectSale::Payment::Cash : DirectSale::Payment::StoredValue;
-        sale.operatorName = "admin";
         sale.now = now();
         sale.yuanPerPoint = Money::yuan(10);
         const DirectSaleOutcome o = postDirectSale(db_, test::actor(), sale);
@@ -191,7 +189,6 @@ private:
             const RechargeTerms terms = loadRechargeTerms(db_, r.cardNumber);
             r.credit = rechargeOffer(db_, terms, r.paid, 2).credit;
         }
-        r.operatorName = "admin";
         r.now = now();
         count(postRecharge(db_, test::actor(), r).posted);
     }
@@ -206,7 +203,6 @@ private:
         r.cardNumber = con.text("MberID");
         r.amount = money(ReturnableAmount(db_, r.consumptionId).toReal() * 1.1 + 1);
         r.toStoredValue = r.cardNumber != QLatin1String(kWalkInCardNumber) && pick(0, 1) == 1;
-        r.operatorName = "admin";
         r.now = now();
         count(postReturn(db_, test::actor(), r).posted);
     }
@@ -218,7 +214,6 @@ private:
         const double balance =
             db_.scalar("SELECT ye FROM mber WHERE id = ?", {t.payerCard}).toDouble();
         t.amount = pick(0, 4) == 0 ? Money::fromReal(balance) : money(balance * 1.2 + 1);
-        t.operatorName = "admin";
         t.now = now();
         count(postTransfer(db_, test::actor(), t).posted);
     }
@@ -230,7 +225,6 @@ private:
             db_.scalar("SELECT jf FROM mber WHERE id = ?", {r.cardNumber}).toLongLong();
         r.points = Money::yuan(pick(0, int(points * 1.2) + 2)) +
                    (pick(0, 1) ? Money::fromUnits(Money::kUnitsPerYuan / 2) : Money());
-        r.operatorName = "admin";
         r.now = now();
         count(postRedemption(db_, test::actor(), r).posted);
     }

@@ -67,7 +67,6 @@ protected:
         r.credit = yuan(credit);
         r.offerText = "充值金额在200元和499元之间，赠送30元。";
         r.remark = "备'注";
-        r.operatorName = "admin";
         r.now = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 5));
         return r;
     }

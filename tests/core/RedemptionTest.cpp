@@ -43,7 +43,6 @@ protected:
         r.cardNumber = card;
         r.points = yuan(points);
         r.remark = QStringLiteral("换'毛巾");
-        r.operatorName = "admin";
         r.now = store.clock().now();
         return r;
     }

@@ -56,7 +56,6 @@ protected:
         r.amount = yuan(amount);
         r.toStoredValue = toStoredValue;
         r.remark = QStringLiteral("尺码'不合");
-        r.operatorName = "admin";
         r.now = store.clock().now();
         return r;
     }

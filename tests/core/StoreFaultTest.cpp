@@ -32,7 +32,6 @@ RechargeOutcome rechargeCard(Database& db, const QString& card) {
     r.cardNumber = card;
     r.paid = Money::yuan(100);
     r.credit = Money::yuan(100);
-    r.operatorName = "admin";
     r.now = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 5));
     return postRecharge(db, test::actor(), r);
 }

@@ -60,7 +60,6 @@ protected:
         t.receiverCard = receiver;
         t.amount = yuan(amount);
         t.remark = "还'款";
-        t.operatorName = "admin";
         t.now = kNow;
         return t;
     }

@@ -24,7 +24,6 @@ struct DirectSale {
     Payment payment = Payment::StoredValue;
     QString password; // the member's password; asked only when paying from the balance
     QString remark;   // con.ps
-    QString operatorName;
     QDateTime now;
     Money yuanPerPoint; // the points rate of the login; 0 or less earns no points
 };

@@ -50,7 +50,6 @@ struct GoodsSale {
     QString cardNumber;
     QList<CartLine> lines;
     SalePayment payment;
-    QString operatorName;
     QDateTime now;
     int decimals = 2;
 };

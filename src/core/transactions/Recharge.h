@@ -56,7 +56,6 @@ struct Recharge {
     Money credit;      // put on the card, bonus included; negative for a correction (czjl.czje)
     QString offerText; // the offer text shown when confirming (czjl.yhsm)
     QString remark;
-    QString operatorName;
     QDateTime now;
 };
 

@@ -19,7 +19,6 @@ struct PointsRedemption {
     QString cardNumber;
     Money points;   // as entered; redeemed as the nearest whole number, halves to even
     QString remark; // dhjl.ps
-    QString operatorName;
     QDateTime now;
 };
 

@@ -21,7 +21,6 @@ struct GoodsReturn {
     Money amount;
     bool toStoredValue = true; // false: refunded in cash, only recorded; always so for walk-ins
     QString remark;            // thjl.ps
-    QString operatorName;
     QDateTime now;
 };
 

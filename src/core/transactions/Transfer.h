@@ -33,7 +33,6 @@ struct Transfer {
     QString receiverCard; // empty until a search found the receiver
     Money amount;
     QString remark;
-    QString operatorName;
     QDateTime now;
 };
 

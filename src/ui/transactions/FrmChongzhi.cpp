@@ -134,7 +134,6 @@ void FrmChongzhi::confirm() {
     r.credit = LeadingAmount(txtCzje->text());
     r.offerText = lblShow->text();
     r.remark = txtPs->text();
-    r.operatorName = ctx_.session().CurrentOperator;
     r.now = ctx_.clock().now();
 
     cmdOK->setEnabled(false);

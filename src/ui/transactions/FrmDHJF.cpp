@@ -58,7 +58,6 @@ void FrmDHJF::redeem() {
     r.cardNumber = cardNumber_;
     r.points = LeadingAmount(txtJf->text());
     r.remark = txtPs->text();
-    r.operatorName = ctx_.session().CurrentOperator;
     r.now = ctx_.clock().now();
 
     cmdOK->setEnabled(false);

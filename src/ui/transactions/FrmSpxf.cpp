@@ -55,7 +55,6 @@ GoodsSale CartSale(AppContext& ctx, const FrmSpxf& cart, const SalePayment& paym
     sale.cardNumber = cart.cardNumber();
     sale.lines = cart.lines();
     sale.payment = payment;
-    sale.operatorName = ctx.session().CurrentOperator;
     sale.now = ctx.clock().now();
     sale.decimals = ctx.session().Decimals;
     return sale;

@@ -72,7 +72,6 @@ void FrmTuihuo::giveBack() {
     r.amount = LeadingAmount(txtThje->text());
     r.toStoredValue = Opt1->isChecked();
     r.remark = txtPs->text();
-    r.operatorName = ctx_.session().CurrentOperator;
     r.now = ctx_.clock().now();
 
     cmdOK->setEnabled(false);

@@ -83,7 +83,6 @@ void FrmZhijieXf::confirm() {
         optYe->isChecked() ? DirectSale::Payment::StoredValue : DirectSale::Payment::Cash;
     sale.password = sale.payment == DirectSale::Payment::StoredValue ? txtPwd->text() : QString();
     sale.remark = txtPs->text();
-    sale.operatorName = session.CurrentOperator;
     sale.now = ctx_.clock().now();
     sale.yuanPerPoint = Money::fromReal(session.YuanPerPoint);
 

@@ -114,7 +114,6 @@ void frmZz::confirm() {
     t.receiverCard = receiverCard_;
     t.amount = LeadingAmount(txtJe->text());
     t.remark = txtPs->text();
-    t.operatorName = ctx_.session().CurrentOperator;
     t.now = ctx_.clock().now();
 
     cmdOK->setEnabled(false);

@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
     ctx.devices().drawer = std::make_unique<norvex::PortCashDrawer>();
     ctx.devices().opener = std::make_unique<norvex::SystemDocumentOpener>();
     ctx.devices().receiptPrinter = std::make_unique<norvex::QtReceiptPrinter>();
-    ctx.devices().reportPrinter = std::make_unique<norvex::QtReportPrinter>();
+    ctx.devices().reportPrinter = std::make_unique<norvex::QtReportPrinter>(prompter);
     ctx.devices().sms = std::make_unique<norvex::HttpSmsGateway>();
     norvex::FrmLogin login(ctx);
 

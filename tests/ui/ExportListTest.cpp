@@ -258,14 +258,16 @@ private slots:
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Warning);
         QVERIFY(counter.prompter.last().text.contains(out.filePath("r.xlsx")));
 
+        // A preview closed without printing is no failure: nothing printed, nothing told.
         auto& printer = printerOf(counter.ctx);
-        printer.installed = false;
+        printer.answer = PrintResult::NotPrinted;
+        counter.prompter.clear();
         QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", true));
-        QCOMPARE(counter.prompter.last().text, QStringLiteral("没有找到打印机，请先安装打印机！"));
+        QCOMPARE(printer.previewed.size(), 1);
         QVERIFY(printer.printed.isEmpty());
+        QVERIFY(counter.prompter.empty());
 
-        printer.installed = true;
-        printer.fails = true;
+        printer.answer = PrintResult::Failed;
         QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", true));
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Critical);
         QCOMPARE(counter.prompter.last().text, QStringLiteral("报表打印失败，请检查打印机！"));

@@ -15,29 +15,35 @@ struct ReportPage {
     QList<QStringList> rows;
 };
 
-// Previews a report for the operator and prints it on the default printer.
+// What came of a preview: printed, closed without printing, or a printer that failed.
+enum class PrintResult { Printed, NotPrinted, Failed };
+
+// Previews a report for the operator, who may print it on the default printer from there.
 class ReportPrinter {
 public:
     virtual ~ReportPrinter();
-    // False when no printer is installed, so nothing could come out.
-    virtual bool hasPrinter() const = 0;
-    // Shows the preview (returns when the operator closes it), then prints the report once
-    // unless the preview printed it already. False when printing failed.
-    virtual bool previewAndPrint(QWidget* parent, const ReportPage& page) = 0;
+    // Shows the preview and returns when the operator closes it; the report goes to the printer
+    // only when the preview's print action is used. Without a printer the preview still opens
+    // and can save the report as a PDF file.
+    virtual PrintResult preview(QWidget* parent, const ReportPage& page) = 0;
 };
 
-// Keeps the reports it was given instead of showing and printing them, for tests and machines
-// without a printer.
+// Keeps the reports it was shown instead of showing them, for tests: the operator's answer in
+// the preview is given in advance.
 class RecordingReportPrinter : public ReportPrinter {
 public:
-    bool hasPrinter() const override { return installed; }
-    bool previewAndPrint(QWidget*, const ReportPage& page) override {
-        printed.append(page);
-        return !fails;
+    PrintResult preview(QWidget*, const ReportPage& page) override {
+        previewed.append(page);
+        if (answer == PrintResult::Printed) {
+            printed.append(page);
+        }
+        return answer;
     }
 
-    bool installed = true;
-    bool fails = false; // a printer out of paper or switched off
+    // Printed: the print action is used; NotPrinted: the preview is closed; Failed: a printer
+    // out of paper or switched off.
+    PrintResult answer = PrintResult::Printed;
+    QList<ReportPage> previewed;
     QList<ReportPage> printed;
 };
 

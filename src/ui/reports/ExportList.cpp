@@ -175,16 +175,13 @@ bool ExportList(AppContext& ctx, QWidget* parent, const ReportTable& table, cons
     }
 
     if (printMode) {
-        ReportPrinter& printer = *ctx.devices().reportPrinter;
-        if (!printer.hasPrinter()) {
-            ctx.prompter().warn(parent, QStringLiteral("没有找到打印机，请先安装打印机！"));
-            return false;
-        }
-        if (!printer.previewAndPrint(parent, {title, table.headers, table.rows})) {
+        const PrintResult printed =
+            ctx.devices().reportPrinter->preview(parent, {title, table.headers, table.rows});
+        if (printed == PrintResult::Failed) {
             ctx.prompter().error(parent, QStringLiteral("报表打印失败，请检查打印机！"));
-            return false;
         }
-        return true;
+        // A preview closed without printing is the operator's choice: nothing to tell.
+        return printed == PrintResult::Printed;
     }
 
     if (!ctx.devices().opener->open(QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath()))) {

@@ -12,9 +12,10 @@ namespace norvex {
 class AppContext;
 class ReportList;
 
-// Writes a report list to a spreadsheet file and shows it (export mode), or previews and prints
-// it (print mode). Needs right 8. Every refusal and failure is told to the operator; the result
-// says whether the workbook was produced.
+// Writes a report list to a spreadsheet file and shows it (export mode), or writes the work copy
+// and previews the list, which prints only from the preview's print action (print mode). Needs
+// right 8. Every refusal and failure is told to the operator; the result says whether the
+// workbook was shown (export mode) or the list printed (print mode).
 bool ExportList(AppContext& ctx, QWidget* parent, const ReportTable& table, const QString& title,
                 bool printMode);
 bool ExportList(AppContext& ctx, QWidget* parent, const ReportList* list, const QString& title,

@@ -1,18 +1,48 @@
 #include "ui/reports/QtReportPrinter.h"
 
+#include "core/store/DataFolder.h"
+#include "ui/Prompter.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPainter>
-#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace norvex {
 
-bool QtReportPrinter::hasPrinter() const {
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
+namespace {
+
+const QString kNoPrinter = QStringLiteral("没有找到打印机，请先安装打印机！");
+
+QAction* namedAction(QToolBar* bar, const char* name, const QString& caption) {
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(name);
+    return action;
+}
+
+} // namespace
+
+QtReportPrinter::QtReportPrinter(Prompter& prompter) : prompter_(prompter) {}
+
+std::unique_ptr<QPrinter> QtReportPrinter::installedPrinter() const {
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        return nullptr;
+    }
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution); // the default printer
+    return printer->isValid() ? std::move(printer) : nullptr;
 }
 
 bool QtReportPrinter::paint(QPrinter& printer, const ReportPage& page) {
@@ -90,22 +120,121 @@ bool QtReportPrinter::paint(QPrinter& printer, const ReportPage& page) {
     return painter.end();
 }
 
-bool QtReportPrinter::previewAndPrint(QWidget* parent, const ReportPage& page) {
-    QPrinter printer(QPrinter::HighResolution); // the system's default printer
-    if (!printer.isValid()) {
-        return false;
+PrintResult QtReportPrinter::preview(QWidget* parent, const ReportPage& page) {
+    std::unique_ptr<QPrinter> printer = installedPrinter();
+    const bool installed = printer != nullptr;
+    if (!installed) {
+        // The pages are laid out as a PDF file would hold them.
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
     }
-    bool painted = true;
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(page.title);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [&](QPrinter* target) { painted = paint(*target, page) && painted; });
-    // The preview's own print button prints and accepts; closing it leaves the one print to us.
-    if (preview.exec() == QDialog::Accepted) {
-        return painted && printer.printerState() != QPrinter::Error;
+    printer->setDocName(page.title);
+
+    QDialog dialog(parent);
+    dialog.setObjectName("frmPreview");
+    dialog.setWindowTitle(page.title);
+    auto* toolbar = new QToolBar(&dialog);
+    QAction* print = namedAction(toolbar, "cmdPrint", QStringLiteral("打印(&P)"));
+    QAction* pdf = namedAction(toolbar, "cmdPdf", QStringLiteral("保存为PDF"));
+    toolbar->addSeparator();
+    QAction* zoomIn = namedAction(toolbar, "cmdZoomIn", QStringLiteral("放大"));
+    QAction* zoomOut = namedAction(toolbar, "cmdZoomOut", QStringLiteral("缩小"));
+    QAction* fit = namedAction(toolbar, "cmdFit", QStringLiteral("适合宽度"));
+    toolbar->addSeparator();
+    QAction* close = namedAction(toolbar, "cmdClose", QStringLiteral("关闭(&C)"));
+    auto* note = new QLabel(installed ? QString() : kNoPrinter, &dialog);
+    note->setObjectName("lblNote");
+    print->setEnabled(installed);
+    print->setToolTip(installed ? QString() : kNoPrinter);
+
+    auto* view = new QPrintPreviewWidget(printer.get(), &dialog);
+    view->setObjectName("preview");
+    QObject::connect(view, &QPrintPreviewWidget::paintRequested, &dialog,
+                     [&page](QPrinter* target) { paint(*target, page); });
+
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(toolbar);
+    layout->addWidget(note);
+    layout->addWidget(view, 1);
+    dialog.resize(900, 700);
+
+    // Closing the window in any way (关闭, Esc, the close box) leaves the result at not printed.
+    PrintResult result = PrintResult::NotPrinted;
+    QObject::connect(print, &QAction::triggered, &dialog, [&] {
+        const bool printed = paint(*printer, page) && printer->printerState() != QPrinter::Error;
+        result = printed ? PrintResult::Printed : PrintResult::Failed;
+        dialog.accept();
+    });
+    QObject::connect(pdf, &QAction::triggered, &dialog,
+                     [&] { saveAsPdf(&dialog, page, printer->pageLayout()); });
+    QObject::connect(zoomIn, &QAction::triggered, view, [view] { view->zoomIn(); });
+    QObject::connect(zoomOut, &QAction::triggered, view, [view] { view->zoomOut(); });
+    QObject::connect(fit, &QAction::triggered, view, &QPrintPreviewWidget::fitToWidth);
+    QObject::connect(close, &QAction::triggered, &dialog, &QDialog::reject);
+
+    dialog.exec();
+    return result;
+}
+
+void QtReportPrinter::saveAsPdf(QWidget* preview, const ReportPage& page,
+                                const QPageLayout& layout) {
+    const QString chosen = prompter_.saveFile(preview, QStringLiteral("保存为PDF"), QString(),
+                                              QStringLiteral("PDF 文件 (*.pdf)"));
+    if (chosen.isEmpty()) {
+        return;
     }
-    painted = paint(printer, page);
-    return painted && printer.printerState() != QPrinter::Error;
+    QString target = chosen;
+    if (!target.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        target += QStringLiteral(".pdf");
+        // The file dialog confirmed replacing the name it returned, not this one.
+        if (QFile::exists(target) &&
+            !prompter_.question(preview, PromptIcon::Question, QStringLiteral("提示 "),
+                                QStringLiteral("此报表已经存在，是否覆盖？"), true)) {
+            return;
+        }
+    }
+    const QString failure = savePdf(target, page, layout);
+    if (!failure.isEmpty()) {
+        prompter_.error(preview, QStringLiteral("PDF文件无法保存：%1\n%2")
+                                     .arg(QDir::toNativeSeparators(target), failure));
+        return;
+    }
+    if (auto* note = preview->findChild<QLabel*>("lblNote")) {
+        note->setText(QStringLiteral("已保存为 ") + QDir::toNativeSeparators(target));
+    }
+}
+
+QString QtReportPrinter::savePdf(const QString& path, const ReportPage& page,
+                                 const QPageLayout& layout) {
+    const QFileInfo info(path);
+    // Written beside the target, so a failed write never leaves a damaged file under its name.
+    QTemporaryFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!part.open()) {
+        return part.errorString();
+    }
+    part.close();
+    {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        pdf.setOutputFileName(part.fileName());
+        pdf.setPageLayout(layout);
+        pdf.setDocName(page.title);
+        if (!paint(pdf, page)) {
+            return QStringLiteral("无法写入文件");
+        }
+    }
+    if (!makePrivate(part.fileName())) {
+        return QStringLiteral("无法把文件设为只有本人可读");
+    }
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        return QStringLiteral("原文件无法替换，可能正被其他程序打开");
+    }
+    if (!part.rename(path)) {
+        return part.errorString();
+    }
+    part.setAutoRemove(false);
+    return {};
 }
 
 } // namespace norvex

@@ -2,19 +2,38 @@
 
 #include "devices/printer/ReportPrinter.h"
 
+#include <memory>
+
+class QPageLayout;
 class QPrinter;
 
 namespace norvex {
 
-// Previews a report in Qt's print preview and prints it through the print system (CUPS) on the
-// default printer: the title centred on top, the headers and rows as a ruled table.
+class Prompter;
+
+// Previews a report in a window over Qt's print preview: "打印" prints it through the print
+// system (CUPS) on the default printer, "保存为PDF" writes it to a file the operator picks. The
+// report is laid out as a title centred on top and the headers and rows as a ruled table.
 class QtReportPrinter : public ReportPrinter {
 public:
-    bool hasPrinter() const override;
-    bool previewAndPrint(QWidget* parent, const ReportPage& page) override;
+    explicit QtReportPrinter(Prompter& prompter);
+
+    PrintResult preview(QWidget* parent, const ReportPage& page) override;
 
     // Lays the report out on the printer's pages; false when the printer cannot be painted on.
     static bool paint(QPrinter& printer, const ReportPage& page);
+    // Writes the report to a PDF file readable by its owner only, put in place only when whole;
+    // empty on success, else what went wrong.
+    static QString savePdf(const QString& path, const ReportPage& page, const QPageLayout& layout);
+
+protected:
+    // The default printer, or null when none is installed.
+    virtual std::unique_ptr<QPrinter> installedPrinter() const;
+
+private:
+    void saveAsPdf(QWidget* preview, const ReportPage& page, const QPageLayout& layout);
+
+    Prompter& prompter_;
 };
 
 } // namespace norvex

@@ -160,7 +160,7 @@ const QStringList kChips = {"2001", "薯片", "零食", "瓶", "1.5", "3", "0", 
 class GoodsScreensTest : public QObject {
     Q_OBJECT
 private slots:
-    void opensWithTheCategoriesAndAnEmptyList() {
+    void opensWithTheCategoriesAndEveryGoods() {
         Fixture f;
         f.seedCategory("饮料");
         f.seedCategory("Tom's \"零食\"");
@@ -173,7 +173,9 @@ private slots:
                  (QStringList{"全部类别", "饮料", "Tom's \"零食\""}));
         auto* list = screen->findChild<QTreeWidget*>("lvSp");
         QVERIFY(list);
-        QCOMPARE(list->topLevelItemCount(), 0);
+        QCOMPARE(rows(list), (QList<QStringList>{kCola}));
+        QCOMPARE(screen->lblAll->text(), QString("总计：1"));
+        QCOMPARE(screen->Lb->currentRow(), 0);
         QStringList headers;
         for (int c = 0; c < list->columnCount(); ++c) {
             headers << list->headerItem()->text(c);
@@ -222,10 +224,15 @@ private slots:
         auto* list = screen->lvSp;
         auto* count = screen->findChild<QLabel*>("lblAll");
 
-        // Nothing shown yet: the switch has no query to repeat.
+        // The screen opens on every usable goods, and the switch repeats that query.
+        QCOMPARE(rows(list), (QList<QStringList>{kCola, kChips}));
+        QCOMPARE(count->text(), QString("总计：2"));
+        QCOMPARE(screen->Lb->currentRow(), 0);
+        QVERIFY(screen->picShow->isHidden());
         QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
         QVERIFY(screen->chkXsjy->isChecked());
-        QCOMPARE(list->topLevelItemCount(), 0);
+        QCOMPARE(rows(list), (QList<QStringList>{kCola, kJuice, kChips}));
+        QCOMPARE(count->text(), QString("总计：3"));
         QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
 
         clickEntry(screen->Lb, "全部类别");
@@ -331,7 +338,7 @@ private slots:
         QCOMPARE(f.db().scalar("SELECT count(*) FROM sp").toInt(), 1);
         QCOMPARE(findGoods(f.db(), "1001")->name, QString("可乐"));
         QCOMPARE(f.logCount(), 1);
-        QCOMPARE(screen->lvSp->topLevelItemCount(), 0);
+        QCOMPARE(screen->lvSp->topLevelItemCount(), 1); // the goods listed on opening, no other
     }
 
     void editingChangesTheStoredGoodsOnlyWhenConfirmed() {
@@ -538,6 +545,8 @@ private slots:
         QStringList shownFor;
         screen->showDiscountDialog = [&](FrmDiscount& d) { shownFor << d.lblID->text(); };
 
+        screen->txtIDName->setText("NOBODY");
+        QTest::mouseClick(screen->cmdFind, Qt::LeftButton);
         QTest::mouseClick(screen->cmdDiscount, Qt::LeftButton);
         checkWarning(f.prompter, "请选择要设置折扣的商品！");
 
@@ -568,6 +577,8 @@ private slots:
         screen->show();
         QVERIFY(screen->cmdExcel->isEnabled());
 
+        screen->txtIDName->setText("NOBODY");
+        QTest::mouseClick(screen->cmdFind, Qt::LeftButton);
         QTest::mouseClick(screen->cmdExcel, Qt::LeftButton);
         checkWarning(f.prompter, "商品列表为空，无法导出！");
         QVERIFY(exported.isEmpty());

@@ -7,6 +7,7 @@
 #include "ui/members/FrmAddmem.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -102,6 +103,60 @@ private slots:
         a.search("NOBODY");
         QVERIFY(a.list()->isEmpty());
         QVERIFY(!a.enabled("cmdPageDown") && !a.enabled("cmdPageUp"));
+        QVERIFY(a.prompter.empty());
+    }
+
+    void opensOnThePageOfUsableMembersAndNamesThePage() {
+        Area a;
+        // With the delivered walk-in member, 40 usable members: two pages.
+        for (int i = 1; i <= 39; ++i) {
+            a.addMember(QStringLiteral("VIP%1").arg(i, 3, 10, QLatin1Char('0')));
+        }
+        a.addMember("OFF1", 2);
+        auto* page = a.child<QLabel>("lblPage");
+
+        a.area.enter();
+        QCOMPARE(a.list()->table().rowCount(), 32);
+        QCOMPARE(a.area.selectedCard(), QString::fromLatin1(kWalkInCardNumber));
+        QCOMPARE(page->text(), QStringLiteral("第 1 / 2 页，共 40 人"));
+        QVERIFY(a.enabled("cmdPageDown") && !a.enabled("cmdPageUp"));
+
+        a.click("cmdPageDown");
+        QCOMPARE(a.list()->table().rowCount(), 8);
+        QCOMPARE(page->text(), QStringLiteral("第 2 / 2 页，共 40 人"));
+
+        // Coming back to the area keeps the page the operator left.
+        a.area.leave();
+        a.area.enter();
+        QCOMPARE(a.area.NowMberListPage, 2);
+        QCOMPARE(a.list()->table().cell(7, 0), QStringLiteral("VIP039"));
+
+        a.click("cmdPageUp");
+        QCOMPARE(page->text(), QStringLiteral("第 1 / 2 页，共 40 人"));
+
+        const struct {
+            QString search; // empty: the disabled list
+            QString text;
+        } cases[] = {{"VIP00", QStringLiteral("第 1 / 1 页，共 9 人")},
+                     {QString(), QStringLiteral("第 1 / 1 页，共 1 人")},
+                     {"NOBODY", QStringLiteral("第 0 / 0 页，共 0 人")}};
+        for (const auto& c : cases) {
+            if (c.search.isEmpty()) {
+                a.click("cmdShowJy");
+            } else {
+                a.search(c.search);
+            }
+            QCOMPARE(page->text(), c.text);
+        }
+
+        // A reload of a page that no longer exists shows nothing and says so.
+        a.search("VIP");
+        a.click("cmdPageDown");
+        QCOMPARE(page->text(), QStringLiteral("第 2 / 2 页，共 39 人"));
+        a.ctx.store().execute("UPDATE mber SET st = 2 WHERE id LIKE 'VIP03%'");
+        a.area.reloadList();
+        QVERIFY(a.list()->isEmpty());
+        QCOMPARE(page->text(), QStringLiteral("第 0 / 1 页，共 29 人"));
         QVERIFY(a.prompter.empty());
     }
 

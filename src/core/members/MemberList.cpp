@@ -129,8 +129,11 @@ MemberQuery disabledMembers() {
 }
 
 int memberListPages(Database& db, const MemberQuery& query) {
-    const int rows = countMemberQuery(db, query);
-    return (rows + kMemberListPageSize - 1) / kMemberListPageSize;
+    return memberListPages(countMemberQuery(db, query));
+}
+
+int memberListPages(int members) {
+    return (std::max(members, 0) + kMemberListPageSize - 1) / kMemberListPageSize;
 }
 
 QStringList memberListHeaders() {

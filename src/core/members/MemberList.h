@@ -26,8 +26,9 @@ MemberQuery simpleMemberSearch(Database& db, MemberSearchIndex& index, const QSt
 // Every disabled member.
 MemberQuery disabledMembers();
 
-// Pages of the query's result (0 when it is empty).
+// Pages of the query's result (0 when it is empty), and of a result of so many members.
 int memberListPages(Database& db, const MemberQuery& query);
+int memberListPages(int members);
 // The lines of one page (from 1), under the list's headers; no lines past the last page.
 ReportTable memberListPage(Database& db, const MemberQuery& query, int page);
 QStringList memberListHeaders();

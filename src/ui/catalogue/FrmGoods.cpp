@@ -131,6 +131,9 @@ FrmGoods::FrmGoods(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
 
     Lb->addItem(QString::fromUtf8(kAllCategories));
     runGuarded(ctx_, this, [&] { Lb->addItems(listCategories(ctx_.store())); });
+    // Opens on every goods, as if "全部类别" had been clicked.
+    Lb->setCurrentRow(0);
+    fill(GoodsQuery::all());
     ctx_.closeBusy();
 }
 

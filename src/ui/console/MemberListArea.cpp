@@ -48,6 +48,8 @@ MemberListArea::MemberListArea(AppContext& ctx, QWidget* parent) : QWidget(paren
     cmdQxjy = namedButton(this, "cmdQxjy", QStringLiteral("取消禁用选中会员"));
     cmdPageUp->setEnabled(false);
     cmdPageDown->setEnabled(false);
+    lblPage = new QLabel(this);
+    lblPage->setObjectName("lblPage");
 
     const char* const names[9] = {"CmdGl0", "CmdGl1", "CmdGl2", "CmdGl3", "CmdGl4",
                                   "CmdGl5", "CmdGl6", "CmdGl7", "CmdGl8"};
@@ -75,6 +77,7 @@ MemberListArea::MemberListArea(AppContext& ctx, QWidget* parent) : QWidget(paren
     paging->addWidget(cmdShowJy);
     paging->addWidget(cmdQxjy);
     paging->addStretch();
+    paging->addWidget(lblPage);
     paging->addWidget(cmdPageUp);
     paging->addWidget(cmdPageDown);
 
@@ -107,6 +110,10 @@ void MemberListArea::enter() {
     cardScope_.reset();
     cardScope_ =
         std::make_unique<CardTargetScope>(ctx_, kCardMemberList, txtIDName, [this] { query(); });
+    if (!hasList_) {
+        NowMberListPage = 1;
+        ShowMberList(simpleMemberSearch(QString(), QString()));
+    }
     txtIDName->selectAll();
     txtIDName->setFocus();
 }
@@ -124,17 +131,21 @@ void MemberListArea::ShowMberList(const MemberQuery& query) {
     LastSql = query;
     hasList_ = true;
     const int page = NowMberListPage;
-    int pages = 0;
+    int members = 0;
     ReportTable lines{memberListHeaders(), {}};
     runGuarded(ctx_, this, [&] {
-        pages = memberListPages(ctx_.store(), query);
-        if (page >= 1 && page <= pages) {
+        members = countMemberQuery(ctx_.store(), query);
+        if (page >= 1 && page <= memberListPages(members)) {
             lines = memberListPage(ctx_.store(), query, page);
         }
     });
+    const int pages = memberListPages(members);
     const bool onPage = page >= 1 && page <= pages;
     cmdPageDown->setEnabled(onPage && page < pages);
     cmdPageUp->setEnabled(onPage && page > 1 && pages > 1);
+    // A page past the end (the list shrank under a reload) shows as page 0 until a new search.
+    lblPage->setText(
+        QStringLiteral("第 %1 / %2 页，共 %3 人").arg(onPage ? page : 0).arg(pages).arg(members));
     lvMber->setTable(std::move(lines));
     if (!lvMber->isEmpty()) {
         lvMber->selectRow(0);

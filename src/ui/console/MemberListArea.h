@@ -5,6 +5,7 @@
 #include "ui/widgets/ReportList.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -36,7 +37,8 @@ public:
     bool hasList() const { return hasList_; }
 
     // What showing the area does: fills the level filter, takes the IC card reads into the
-    // search box and focuses it. The list itself is not reloaded.
+    // search box and focuses it. The first time it lists page 1 of every usable member; after
+    // that the list stays as the operator left it.
     void enter();
     // Stops taking card reads; for the console when it shows another area.
     void leave();
@@ -65,6 +67,7 @@ public:
     ReportList* lvMber;
     QPushButton* cmdPageUp;
     QPushButton* cmdPageDown;
+    QLabel* lblPage; // "第 x / y 页，共 n 人"
     QPushButton* cmdShowJy;
     QPushButton* cmdQxjy;
     std::array<QPushButton*, 9> CmdGl{};

@@ -1,15 +1,19 @@
 #include "Counter.h"
 #include "Modal.h"
+#include "Workbook.h"
 
 #include "core/store/Schema.h"
+#include "devices/printer/ReportPrinter.h"
 #include "devices/reader/CardReader.h"
 #include "ui/console/MemberListArea.h"
 #include "ui/members/FrmAddmem.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvex;
@@ -158,6 +162,61 @@ private slots:
         QVERIFY(a.list()->isEmpty());
         QCOMPARE(page->text(), QStringLiteral("第 0 / 1 页，共 29 人"));
         QVERIFY(a.prompter.empty());
+    }
+
+    void exportAndPrintTakeEveryLineOfTheQueryWithNumbersAsNumbers() {
+        Area a;
+        for (int i = 1; i <= 40; ++i) {
+            a.ctx.store().execute("INSERT INTO mber(id, name, ye, ljxfje, ljxfcs, jf, ljczje, st) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, 0)",
+                                  {QStringLiteral("VIP%1").arg(i, 3, 10, QLatin1Char('0')),
+                                   QStringLiteral("会员%1").arg(i), i + 0.25, i * 10, i, i * 100,
+                                   1000.5});
+        }
+        a.search("VIP");
+        a.click("cmdPageDown");
+        QCOMPARE(a.list()->table().rowCount(), 8); // page 2 on screen
+
+        QTemporaryDir out;
+        a.prompter.texts.enqueue(out.filePath("members"));
+        a.click("CmdGl6");
+        const QJsonObject cells = test::workbookCells(out.filePath("members.xlsx"));
+        QCOMPARE(cells.value("C1").toArray().first().toString(), QStringLiteral("会员信息"));
+        int lines = 0;
+        while (cells.contains(QStringLiteral("A%1").arg(4 + lines))) {
+            ++lines;
+        }
+        QCOMPARE(lines, 40);
+        // Row 43 is the 40th member: text columns stay text, the others are numbers.
+        const struct {
+            const char* cell;
+            QVariant value;
+            const char* type;
+            const char* format;
+        } expected[] = {
+            {"A43", "VIP040", "s", "General"}, {"B43", QStringLiteral("会员40"), "s", "General"},
+            {"E43", 400.0, "n", "0.00"}, // 消费总额
+            {"F43", 40.0, "n", "0"},     // 消费次数
+            {"G43", 40.25, "n", "0.00"}, // 余额
+            {"H43", 4000.0, "n", "0"},   // 积分
+            {"I43", 1000.5, "n", "0.00"} // 累计充值金额
+        };
+        for (const auto& e : expected) {
+            const QJsonArray cell = cells.value(e.cell).toArray();
+            QVERIFY2(cell.size() == 3, e.cell);
+            QCOMPARE(cell[0].toVariant(), e.value);
+            QCOMPARE(cell[1].toString(), QString(e.type));
+            QCOMPARE(cell[2].toString(), QString(e.format));
+        }
+
+        a.click("CmdGl7");
+        const auto& printed =
+            static_cast<RecordingReportPrinter&>(*a.ctx.devices().reportPrinter).printed;
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed[0].rows.size(), 40);
+        QCOMPARE(printed[0].rows[39][6], QStringLiteral("40.25"));
+        QCOMPARE(a.list()->table().rowCount(), 8); // the screen stays on its page
+        QCOMPARE(a.prompter.shown.size(), 1);      // the file chooser only
     }
 
     void enteringFillsLevelsAndTakesCardReadsIntoTheSearch() {

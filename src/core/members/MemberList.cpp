@@ -150,11 +150,17 @@ QStringList memberListHeaders() {
             QStringLiteral("备注")};
 }
 
-ReportTable memberListPage(Database& db, const MemberQuery& query, int page) {
-    ReportTable table{memberListHeaders(), {}};
-    const int offset = (std::max(page, 1) - 1) * kMemberListPageSize;
-    const int limit = std::min(kMemberListPageSize, query.maxRows - offset);
-    if (page < 1 || limit <= 0) {
+namespace {
+
+// Lines [offset, offset + limit) of the query under the list's headers, its numbers marked.
+ReportTable memberLines(Database& db, const MemberQuery& query, int offset, int limit) {
+    using K = ColumnKind;
+    ReportTable table{memberListHeaders(),
+                      {},
+                      {K::Text, K::Text, K::Text, K::Text, K::Amount, K::Count, K::Amount, K::Count,
+                       K::Amount, K::Text, K::Text}};
+    limit = std::min(limit, query.maxRows - offset);
+    if (offset < 0 || limit <= 0) {
         return table;
     }
     Statement s = db.prepare(QStringLiteral("SELECT * FROM mber WHERE ") + query.where +
@@ -172,6 +178,19 @@ ReportTable memberListPage(Database& db, const MemberQuery& query, int page) {
                            s.text("ps")});
     }
     return table;
+}
+
+} // namespace
+
+ReportTable memberListPage(Database& db, const MemberQuery& query, int page) {
+    if (page < 1) {
+        return memberLines(db, query, 0, 0);
+    }
+    return memberLines(db, query, (page - 1) * kMemberListPageSize, kMemberListPageSize);
+}
+
+ReportTable memberListTable(Database& db, const MemberQuery& query) {
+    return memberLines(db, query, 0, query.maxRows);
 }
 
 void reenableMember(Database& db, const QString& cardNumber) {

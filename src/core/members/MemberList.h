@@ -31,6 +31,8 @@ int memberListPages(Database& db, const MemberQuery& query);
 int memberListPages(int members);
 // The lines of one page (from 1), under the list's headers; no lines past the last page.
 ReportTable memberListPage(Database& db, const MemberQuery& query, int page);
+// Every line of the query (at most its maxRows), for export.
+ReportTable memberListTable(Database& db, const MemberQuery& query);
 QStringList memberListHeaders();
 
 // Makes the member usable again, whatever its state; nothing happens for an unknown card.

@@ -5,11 +5,22 @@
 
 namespace norvex {
 
+// What a column holds, so a spreadsheet can keep numbers as numbers.
+enum class ColumnKind {
+    Text,
+    Amount, // yuan, shown with two decimals
+    Count,  // whole numbers: times, points
+};
+
 // A report list as the operator sees it: ordered column headers and rows of formatted texts.
 // Screens show it; export and printing take it as it is.
 struct ReportTable {
     QStringList headers;
     QList<QStringList> rows;
+    // The kind of each column by position; a column not listed holds text.
+    QList<ColumnKind> kinds = {};
+
+    ColumnKind kind(int column) const { return kinds.value(column, ColumnKind::Text); }
 
     int rowCount() const { return int(rows.size()); }
     bool isEmpty() const { return rows.isEmpty(); }

@@ -249,7 +249,7 @@ void MemberListArea::runAction(int i) {
         break;
     case 6:
     case 7:
-        ExportList(ctx_, this, lvMber, QStringLiteral("会员信息"), i == 7);
+        exportAll(i == 7);
         break;
     case 8:
         reportLost();
@@ -257,6 +257,16 @@ void MemberListArea::runAction(int i) {
     default:
         break;
     }
+}
+
+void MemberListArea::exportAll(bool printMode) {
+    // Every line of the query, not only the page on screen.
+    ReportTable lines{memberListHeaders(), {}};
+    if (hasList_ &&
+        !runGuarded(ctx_, this, [&] { lines = memberListTable(ctx_.store(), LastSql); })) {
+        return;
+    }
+    ExportList(ctx_, this, lines, QStringLiteral("会员信息"), printMode);
 }
 
 void MemberListArea::addMember() {

@@ -83,6 +83,7 @@ private:
     void transfer();
     void reportLost();
     void advancedSearch();
+    void exportAll(bool printMode);
 
     AppContext& ctx_;
     bool hasList_ = false;

@@ -17,6 +17,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace norvex {
 
@@ -55,6 +56,12 @@ QString writeWorkbook(const QString& path, const ReportTable& table, const QStri
     format_set_align(headerFormat, LXW_ALIGN_CENTER);
     lxw_format* cellFormat = workbook_add_format(workbook);
     format_set_border(cellFormat, LXW_BORDER_THIN);
+    lxw_format* amountFormat = workbook_add_format(workbook);
+    format_set_border(amountFormat, LXW_BORDER_THIN);
+    format_set_num_format(amountFormat, "0.00");
+    lxw_format* countFormat = workbook_add_format(workbook);
+    format_set_border(countFormat, LXW_BORDER_THIN);
+    format_set_num_format(countFormat, "0");
 
     bool written = true;
     auto put = [&](int row, int column, const QString& text, lxw_format* format) {
@@ -68,6 +75,22 @@ QString writeWorkbook(const QString& path, const ReportTable& table, const QStri
         const QByteArray utf8 = text.toUtf8();
         written = worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
                                          format) == LXW_NO_ERROR &&
+                  written;
+    };
+
+    // A number column's cell is a number the sheet can add up; a text that is no number (a
+    // hand-typed note) stays text.
+    auto putCell = [&](int row, int column, const QString& text) {
+        const ColumnKind kind = table.kind(column);
+        bool isNumber = false;
+        const double value = kind == ColumnKind::Text ? 0 : text.toDouble(&isNumber);
+        if (!isNumber || !std::isfinite(value)) {
+            put(row, column, text, cellFormat);
+            return;
+        }
+        written = worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), value,
+                                         kind == ColumnKind::Amount ? amountFormat : countFormat) ==
+                      LXW_NO_ERROR &&
                   written;
     };
 
@@ -85,7 +108,7 @@ QString writeWorkbook(const QString& path, const ReportTable& table, const QStri
         }
         for (int r = 0; r < table.rowCount() && written; ++r) {
             for (int c = 0; c < columns; ++c) {
-                put(3 + r, c, table.rows[r].value(c), cellFormat);
+                putCell(3 + r, c, table.rows[r].value(c));
             }
         }
     }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QtDebug>
+
+namespace norvex::test {
+
+// Every filled cell of a workbook's first sheet by its address, as [value, type, number format],
+// read by a spreadsheet reader other than our writer: type "n" is a number cell, "s" text.
+inline QJsonObject workbookCells(const QString& path) {
+    static const char* const script = R"py(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps({c.coordinate: [c.value, c.data_type, c.number_format]
+                  for row in ws.iter_rows() for c in row if c.value is not None},
+                 ensure_ascii=False))
+)py";
+    QProcess python;
+    // The system's Python carries the packaged openpyxl; a user's own interpreter may not.
+    const QString interpreter =
+        QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : "python3";
+    python.start(interpreter, {"-c", script, path});
+    if (!python.waitForFinished(-1) || python.exitCode() != 0) {
+        qWarning() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+} // namespace norvex::test

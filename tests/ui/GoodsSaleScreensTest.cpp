@@ -465,6 +465,73 @@ private slots:
         QCOMPARE(shop.consumptions(), 0);
     }
 
+    void escapeOrTheCloseBoxAsksBeforeDroppingAFullCart() {
+        const struct {
+            bool escape; // else the window's close box
+            bool yes;
+        } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+        for (const auto& c : cases) {
+            Shop shop;
+            FrmSpxf cart(shop.ctx);
+            QVERIFY(cart.SetID("M1"));
+            cart.show();
+            add(cart, "A01");
+            QVERIFY(shop.counter.prompter.empty());
+            shop.counter.prompter.yesNo.enqueue(c.yes);
+            if (c.escape) {
+                QTest::keyClick(child<QLineEdit>(cart, "txtIDName"), Qt::Key_Escape);
+            } else {
+                cart.close();
+            }
+            QCOMPARE(shop.counter.prompter.shown.size(), 1);
+            const test::TestPrompter::Shown& asked = shop.counter.prompter.last();
+            QCOMPARE(asked.kind, test::TestPrompter::Kind::Question);
+            QCOMPARE(asked.icon, PromptIcon::Question);
+            QCOMPARE(asked.title, QStringLiteral("确认"));
+            QCOMPARE(asked.text, QStringLiteral("购物车中还有商品，确定要放弃本次消费吗？"));
+            QVERIFY(!asked.defaultYes);
+            QCOMPARE(cart.isVisible(), !c.yes);
+            QCOMPARE(cart.lines().size(), 1);
+            if (c.yes) {
+                QCOMPARE(cart.result(), int(QDialog::Rejected));
+            }
+            QCOMPARE(shop.consumptions(), 0);
+        }
+    }
+
+    void anEmptyCartClosesWithoutAQuestion() {
+        Shop shop;
+        FrmSpxf cart(shop.ctx);
+        QVERIFY(cart.SetID("M1"));
+        cart.show();
+        add(cart, "A01");
+        click(cart, "cmdDel");
+        QVERIFY(shop.counter.prompter.empty());
+        QTest::keyClick(child<QLineEdit>(cart, "txtIDName"), Qt::Key_Escape);
+        QVERIFY(shop.counter.prompter.empty());
+        QVERIFY(!cart.isVisible());
+        QCOMPARE(cart.result(), int(QDialog::Rejected));
+    }
+
+    void enterInTheQuantityBoxAppliesIt() {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            Shop shop;
+            FrmSpxf cart(shop.ctx);
+            QVERIFY(cart.SetID("M1"));
+            cart.show();
+            add(cart, "A01");
+            auto* quantity = child<QLineEdit>(cart, "txtNum");
+            quantity->setText("3");
+            QTest::keyClick(quantity, key);
+            QCOMPARE(cartRow(cart, 0).value(5), QStringLiteral("3"));
+            QCOMPARE(child<QLabel>(cart, "lblJe")->text(), QStringLiteral("25.47元"));
+            // Applying the quantity neither checks out nor closes the cart.
+            QVERIFY(cart.isVisible());
+            QVERIFY(shop.counter.prompter.empty());
+            QCOMPARE(shop.consumptions(), 0);
+        }
+    }
+
     void closingTheCartClearsItsGuardAndCardTarget() {
         Shop shop;
         shop.ctx.session().CardTarget = kCardConsoleSearch;

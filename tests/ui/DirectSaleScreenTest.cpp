@@ -7,6 +7,7 @@
 #include "ui/CardRouting.h"
 #include "ui/transactions/FrmZhijieXf.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +164,57 @@ private slots:
             shop.db.scalar("SELECT xjfk FROM con WHERE MberID = ?", {kWalkInCardNumber}).toDouble(),
             100.0);
         QVERIFY(shop.printer().jobs.isEmpty());
+    }
+
+    void tabEntersThePaymentChoiceAtTheCheckedOneAndArrowsMoveIt() {
+        Shop shop;
+        FrmZhijieXf f(shop.ctx);
+        f.SetID("M1");
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto* cash = child<QRadioButton>(f, "optXj");
+        auto* balance = child<QRadioButton>(f, "optYe");
+        auto* amount = child<QLineEdit>(f, "txtXfje");
+        auto* pwd = child<QLineEdit>(f, "txtPwd");
+        amount->setFocus();
+        QTest::keyClick(amount, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), balance);
+
+        QTest::keyClick(balance, Qt::Key_Up);
+        QVERIFY(cash->isChecked());
+        QVERIFY(!balance->isChecked());
+        QCOMPARE(QApplication::focusWidget(), cash);
+        QVERIFY(!pwd->isEnabled());
+        QTest::keyClick(cash, Qt::Key_Down);
+        QVERIFY(balance->isChecked());
+        QVERIFY(!cash->isChecked());
+        QCOMPARE(QApplication::focusWidget(), balance);
+        QVERIFY(pwd->isEnabled());
+
+        // Leaving the choice and coming back from below lands on the checked one again.
+        QTest::keyClick(balance, Qt::Key_Up); // cash: the password box is off
+        auto* remark = child<QLineEdit>(f, "txtPs");
+        QTest::keyClick(cash, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), remark);
+        QTest::keyClick(remark, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), cash);
+    }
+
+    void theWalkInMemberOpensOnCash() {
+        Shop shop;
+        FrmZhijieXf f(shop.ctx);
+        f.SetID(kWalkInCardNumber);
+        QVERIFY(child<QRadioButton>(f, "optXj")->isChecked());
+        QVERIFY(!child<QRadioButton>(f, "optYe")->isChecked());
+        QVERIFY(!child<QLineEdit>(f, "txtPwd")->isEnabled());
+        type(f, "txtXfje", "12.5");
+        child<QPushButton>(f, "cmdOK")->click();
+        QVERIFY(shop.counter.prompter.empty());
+        QVERIFY(f.IsOK);
+        QCOMPARE(
+            shop.db.scalar("SELECT xjfk FROM con WHERE MberID = ?", {kWalkInCardNumber}).toDouble(),
+            12.5);
     }
 
     void refusalsWarnKeepTheEntriesAndWriteNothing_data() {

@@ -276,6 +276,7 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("最新余额：74.53元")));
         QCOMPARE(shop.sms().sent.size(), 1);
         QVERIFY(shop.smsText(0).contains(QStringLiteral("余额74.53元积分2")));
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 25.47元，卡内余额 74.53元"));
     }
 
     void storedValueShortOfTheAmountWritesNothingAndKeepsTheCart() {
@@ -295,6 +296,7 @@ private slots:
         QCOMPARE(wrong, QStringLiteral("余额不足！"));
         QVERIFY(okEnabled);
         QVERIFY(!cart.IsOK);
+        QVERIFY(shop.ctx.notices().last().isEmpty()); // nothing was posted
         QCOMPARE(shop.consumptions(), 0);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M2'"), 10.0);
         QCOMPARE(number(shop.db, "SELECT kc FROM sp WHERE spid = 'C01'"), 10.0);
@@ -357,6 +359,8 @@ private slots:
         QVERIFY(cart.IsOK);
         QCOMPARE(cart.Jf, 0);
         QCOMPARE(number(shop.db, "SELECT jf FROM con"), 0.0);
+        // The walk-in customer has no card balance to name.
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 95元"));
         const QStringList printed = shop.printer().jobs.first().lines;
         QVERIFY(printed.contains(QStringLiteral("本次消费总金额：95元")));
         for (const QString& line : printed) {

@@ -219,6 +219,7 @@ private slots:
         }
         QCOMPARE(shop.count("thjl"), 1); // only the earlier return
         QCOMPARE(shop.ye(), 50.0);
+        QVERIFY(shop.ctx.notices().last().isEmpty());
 
         shop.prompter.clear();
         amount->setText("20");
@@ -255,6 +256,7 @@ private slots:
             QCOMPARE(f.result(), int(QDialog::Accepted));
             QCOMPARE(reloads, 0);
             QCOMPARE(shop.ye(c.card), yeBefore);
+            QCOMPARE(shop.ctx.notices().last(), QStringLiteral("退货 20元"));
             QCOMPARE(shop.ctx.store()
                          .scalar("SELECT count(*) FROM thjl WHERE conid = ? AND je = 20 AND "
                                  "thfs = 0",

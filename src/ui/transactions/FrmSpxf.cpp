@@ -71,6 +71,7 @@ std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const FrmS
         return std::nullopt;
     }
     if (outcome->posted) {
+        ctx.notices().announce(saleNotice(cart.cardNumber(), outcome->amount, outcome->balance));
         SendConsumptionSms(ctx, *ctx.devices().sms, cart.memberName(), cart.cardNumber(),
                            YuanText(outcome->amount), outcome->smsBalanceText);
     }

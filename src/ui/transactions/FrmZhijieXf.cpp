@@ -115,6 +115,7 @@ void FrmZhijieXf::confirm() {
     }
 
     IsOK = true;
+    ctx_.notices().announce(saleNotice(cardNumber_, outcome.amount, outcome.balance));
     if (printReceipt_) {
         DirectSaleReceipt receipt;
         receipt.cardNumber = cardNumber_;

@@ -151,6 +151,7 @@ void frmZz::confirm() {
         return;
     }
     IsOK = true;
+    ctx_.notices().announce(transferNotice(outcome.amount));
     ctx_.prompter().inform(this, QStringLiteral("转账成功！"));
     accept();
 }

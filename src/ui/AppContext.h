@@ -9,6 +9,7 @@
 #include "core/store/Settings.h"
 #include "devices/Devices.h"
 #include "ui/CardRouting.h"
+#include "ui/Notices.h"
 #include "ui/Prompter.h"
 
 #include <memory>
@@ -41,6 +42,8 @@ public:
     Prompter& prompter() { return prompter_; }
     Devices& devices() { return devices_; }
     CardRouter& cardRouter() { return cardRouter_; }
+    // What was just posted; the console shows it on its status line.
+    Notices& notices() { return notices_; }
     // Puts a reader in place (the simulated one until a real one connects) and routes its cards.
     void setReader(std::unique_ptr<CardReader> reader);
     QString dataFolder() const { return dataFolder_; }
@@ -70,6 +73,7 @@ private:
     Devices devices_;
     Session session_;
     CardRouter cardRouter_{*this};
+    Notices notices_;
     std::unique_ptr<Database> store_;
     std::unique_ptr<MemberSearchIndex> memberSearch_;
     InstanceLock instanceLock_{dataFolder_};

@@ -122,12 +122,6 @@ TEST_F(ReturnsTest, ARefundToTheStoredValueRaisesTheBalanceACashRefundOnlyRecord
     }
 }
 
-TEST_F(ReturnsTest, AReturnOfNothingIsRecorded) {
-    const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(0));
-    ASSERT_TRUE(o.posted);
-    EXPECT_EQ(snapshot(), (Snapshot{2, 30, 50, 8}));
-}
-
 TEST_F(ReturnsTest, RefusalsWriteNothing) {
     const struct {
         double amount;
@@ -137,6 +131,8 @@ TEST_F(ReturnsTest, RefusalsWriteNothing) {
     } cases[] = {
         {-5, "100000000001", ReturnRefusal::Negative, "退货金额不能小于0！"},
         {-0.01, "100000000001", ReturnRefusal::Negative, "退货金额不能小于0！"},
+        {0, "100000000001", ReturnRefusal::AmountMissing, "请输入退货金额！"},
+        {0.0000001, "100000000001", ReturnRefusal::AmountMissing, "请输入退货金额！"},
         {70.01, "100000000001", ReturnRefusal::AboveReturnable, "退货金额不能大于可退金额！"},
         {10, "999", ReturnRefusal::MemberNotFound, "您查找的会员不存在！"},
     };

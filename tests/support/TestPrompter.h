@@ -17,6 +17,7 @@ public:
         PromptIcon icon;
         QString title;
         QString text;
+        bool defaultYes = false; // questions: the answer Enter would give
     };
 
     // Answers, taken in order by the prompts that ask something.
@@ -33,8 +34,8 @@ public:
         shown.append({Kind::Message, icon, title, text});
     }
     bool question(QWidget*, PromptIcon icon, const QString& title, const QString& text,
-                  bool) override {
-        shown.append({Kind::Question, icon, title, text});
+                  bool defaultYes) override {
+        shown.append({Kind::Question, icon, title, text, defaultYes});
         return yesNo.isEmpty() ? false : yesNo.dequeue();
     }
     QString input(QWidget*, const QString& title, const QString& label, const QString&,

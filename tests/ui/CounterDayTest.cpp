@@ -71,6 +71,11 @@ QString labelText(QWidget* root, const char* name) {
     return label ? label->text() : QString();
 }
 
+// The console's first status panel, where each posting says what it did.
+QString statusLine(QWidget* console) {
+    return labelText(console, "StatusBar1Panel1");
+}
+
 // Acts on the next modal dialog, which must be the named one; a dialog the checks left open is
 // closed so a failure cannot leave the day waiting on it.
 void onDialog(const QString& objectName, std::function<void(QDialog*)> act,
@@ -188,6 +193,7 @@ private slots:
             });
             click(main, "dcButton6");
             QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
+            QCOMPARE(statusLine(main), QStringLiteral("已登记会员 ") + m.card);
             const std::optional<Member> stored = findMember(shop.db(), m.card);
             QVERIFY(stored);
             QCOMPARE(stored->lv, QStringLiteral("金卡"));
@@ -236,6 +242,7 @@ private slots:
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
         QCOMPARE(exact(shop.balance(kCardA)), exact(431.6));
         QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("431.6元"));
+        QCOMPARE(statusLine(main), QStringLiteral("收款 68.4元，卡内余额 431.6元"));
 
         // 4b. One more bottle, paid with a 50 yuan note.
         shop.clock.advance(60);
@@ -261,6 +268,7 @@ private slots:
         click(main->PicXf, "dcButton11");
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
         QCOMPARE(exact(shop.balance(kCardA)), exact(431.6));
+        QCOMPARE(statusLine(main), QStringLiteral("收款 34.2元，卡内余额 431.6元"));
 
         // 5. A recharge of 100 yuan; no rules and no level bonus, so 100 is credited.
         shop.clock.advance(60);
@@ -277,6 +285,7 @@ private slots:
         shop.prompter.clear();
         QCOMPARE(exact(shop.balance(kCardA)), exact(531.6));
         QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("531.6元"));
+        QCOMPARE(statusLine(main), QStringLiteral("充值 100元，卡内余额 531.6元"));
 
         // 6. One of the two bottles of the first sale comes back, to the balance.
         const qint64 sale1 =
@@ -307,6 +316,7 @@ private slots:
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
         QCOMPARE(exact(shop.balance(kCardA)), exact(565.8));
         QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("565.8元"));
+        QCOMPARE(statusLine(main), QStringLiteral("退货 34.2元，卡内余额 565.8元"));
 
         // 7. From the member list, 65.8 moves from 张三 to 李四, found by name.
         click(main, "cmdMemgl");
@@ -335,6 +345,7 @@ private slots:
         shop.prompter.clear();
         QCOMPARE(exact(shop.balance(kCardA)), exact(500.0));
         QCOMPARE(exact(shop.balance(kCardB)), exact(565.8));
+        QCOMPARE(statusLine(main), QStringLiteral("转账 65.8元"));
 
         // 8. 张三's card is lost: the document number proves it, a new card replaces it.
         main->PicGl->lvMber->selectRow(0);

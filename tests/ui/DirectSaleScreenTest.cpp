@@ -7,6 +7,7 @@
 #include "ui/CardRouting.h"
 #include "ui/transactions/FrmZhijieXf.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -131,6 +132,7 @@ private slots:
         QCOMPARE(con.text("ps"), QStringLiteral("理发"));
         QCOMPARE(con.text("czy"), QString("admin"));
         QCOMPARE(con.dateTime("createtime"), shop.counter.clock.now());
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 35元，卡内余额 65元"));
 
         QCOMPARE(shop.printer().jobs.size(), 1);
         const QStringList lines = shop.printer().jobs.first().lines;
@@ -163,6 +165,58 @@ private slots:
             shop.db.scalar("SELECT xjfk FROM con WHERE MberID = ?", {kWalkInCardNumber}).toDouble(),
             100.0);
         QVERIFY(shop.printer().jobs.isEmpty());
+    }
+
+    void tabEntersThePaymentChoiceAtTheCheckedOneAndArrowsMoveIt() {
+        Shop shop;
+        FrmZhijieXf f(shop.ctx);
+        f.SetID("M1");
+        f.show();
+        QApplication::setActiveWindow(&f);
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto* cash = child<QRadioButton>(f, "optXj");
+        auto* balance = child<QRadioButton>(f, "optYe");
+        auto* amount = child<QLineEdit>(f, "txtXfje");
+        auto* pwd = child<QLineEdit>(f, "txtPwd");
+        amount->setFocus();
+        QTest::keyClick(amount, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), balance);
+
+        QTest::keyClick(balance, Qt::Key_Up);
+        QVERIFY(cash->isChecked());
+        QVERIFY(!balance->isChecked());
+        QCOMPARE(QApplication::focusWidget(), cash);
+        QVERIFY(!pwd->isEnabled());
+        QTest::keyClick(cash, Qt::Key_Down);
+        QVERIFY(balance->isChecked());
+        QVERIFY(!cash->isChecked());
+        QCOMPARE(QApplication::focusWidget(), balance);
+        QVERIFY(pwd->isEnabled());
+
+        // Leaving the choice and coming back from below lands on the checked one again.
+        QTest::keyClick(balance, Qt::Key_Up); // cash: the password box is off
+        auto* remark = child<QLineEdit>(f, "txtPs");
+        QTest::keyClick(cash, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), remark);
+        QTest::keyClick(remark, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), cash);
+    }
+
+    void theWalkInMemberOpensOnCash() {
+        Shop shop;
+        FrmZhijieXf f(shop.ctx);
+        f.SetID(kWalkInCardNumber);
+        QVERIFY(child<QRadioButton>(f, "optXj")->isChecked());
+        QVERIFY(!child<QRadioButton>(f, "optYe")->isChecked());
+        QVERIFY(!child<QLineEdit>(f, "txtPwd")->isEnabled());
+        type(f, "txtXfje", "12.5");
+        child<QPushButton>(f, "cmdOK")->click();
+        QVERIFY(shop.counter.prompter.empty());
+        QVERIFY(f.IsOK);
+        QCOMPARE(
+            shop.db.scalar("SELECT xjfk FROM con WHERE MberID = ?", {kWalkInCardNumber}).toDouble(),
+            12.5);
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 12.5元"));
     }
 
     void refusalsWarnKeepTheEntriesAndWriteNothing_data() {

@@ -276,6 +276,7 @@ private slots:
         QVERIFY(printed.contains(QStringLiteral("最新余额：74.53元")));
         QCOMPARE(shop.sms().sent.size(), 1);
         QVERIFY(shop.smsText(0).contains(QStringLiteral("余额74.53元积分2")));
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 25.47元，卡内余额 74.53元"));
     }
 
     void storedValueShortOfTheAmountWritesNothingAndKeepsTheCart() {
@@ -295,6 +296,7 @@ private slots:
         QCOMPARE(wrong, QStringLiteral("余额不足！"));
         QVERIFY(okEnabled);
         QVERIFY(!cart.IsOK);
+        QVERIFY(shop.ctx.notices().last().isEmpty()); // nothing was posted
         QCOMPARE(shop.consumptions(), 0);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M2'"), 10.0);
         QCOMPARE(number(shop.db, "SELECT kc FROM sp WHERE spid = 'C01'"), 10.0);
@@ -357,6 +359,8 @@ private slots:
         QVERIFY(cart.IsOK);
         QCOMPARE(cart.Jf, 0);
         QCOMPARE(number(shop.db, "SELECT jf FROM con"), 0.0);
+        // The walk-in customer has no card balance to name.
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 95元"));
         const QStringList printed = shop.printer().jobs.first().lines;
         QVERIFY(printed.contains(QStringLiteral("本次消费总金额：95元")));
         for (const QString& line : printed) {
@@ -463,6 +467,73 @@ private slots:
         click(cart, "cmdOK");
         QCOMPARE(shop.lastBox(), QStringLiteral("没有指定商品！"));
         QCOMPARE(shop.consumptions(), 0);
+    }
+
+    void escapeOrTheCloseBoxAsksBeforeDroppingAFullCart() {
+        const struct {
+            bool escape; // else the window's close box
+            bool yes;
+        } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+        for (const auto& c : cases) {
+            Shop shop;
+            FrmSpxf cart(shop.ctx);
+            QVERIFY(cart.SetID("M1"));
+            cart.show();
+            add(cart, "A01");
+            QVERIFY(shop.counter.prompter.empty());
+            shop.counter.prompter.yesNo.enqueue(c.yes);
+            if (c.escape) {
+                QTest::keyClick(child<QLineEdit>(cart, "txtIDName"), Qt::Key_Escape);
+            } else {
+                cart.close();
+            }
+            QCOMPARE(shop.counter.prompter.shown.size(), 1);
+            const test::TestPrompter::Shown& asked = shop.counter.prompter.last();
+            QCOMPARE(asked.kind, test::TestPrompter::Kind::Question);
+            QCOMPARE(asked.icon, PromptIcon::Question);
+            QCOMPARE(asked.title, QStringLiteral("确认"));
+            QCOMPARE(asked.text, QStringLiteral("购物车中还有商品，确定要放弃本次消费吗？"));
+            QVERIFY(!asked.defaultYes);
+            QCOMPARE(cart.isVisible(), !c.yes);
+            QCOMPARE(cart.lines().size(), 1);
+            if (c.yes) {
+                QCOMPARE(cart.result(), int(QDialog::Rejected));
+            }
+            QCOMPARE(shop.consumptions(), 0);
+        }
+    }
+
+    void anEmptyCartClosesWithoutAQuestion() {
+        Shop shop;
+        FrmSpxf cart(shop.ctx);
+        QVERIFY(cart.SetID("M1"));
+        cart.show();
+        add(cart, "A01");
+        click(cart, "cmdDel");
+        QVERIFY(shop.counter.prompter.empty());
+        QTest::keyClick(child<QLineEdit>(cart, "txtIDName"), Qt::Key_Escape);
+        QVERIFY(shop.counter.prompter.empty());
+        QVERIFY(!cart.isVisible());
+        QCOMPARE(cart.result(), int(QDialog::Rejected));
+    }
+
+    void enterInTheQuantityBoxAppliesIt() {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            Shop shop;
+            FrmSpxf cart(shop.ctx);
+            QVERIFY(cart.SetID("M1"));
+            cart.show();
+            add(cart, "A01");
+            auto* quantity = child<QLineEdit>(cart, "txtNum");
+            quantity->setText("3");
+            QTest::keyClick(quantity, key);
+            QCOMPARE(cartRow(cart, 0).value(5), QStringLiteral("3"));
+            QCOMPARE(child<QLabel>(cart, "lblJe")->text(), QStringLiteral("25.47元"));
+            // Applying the quantity neither checks out nor closes the cart.
+            QVERIFY(cart.isVisible());
+            QVERIFY(shop.counter.prompter.empty());
+            QCOMPARE(shop.consumptions(), 0);
+        }
     }
 
     void closingTheCartClearsItsGuardAndCardTarget() {

@@ -8,6 +8,7 @@
 #include "ui/console/FrmLogin.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -131,6 +132,27 @@ private slots:
         QVERIFY(f.login->isVisible());
         QCOMPARE(f.login->txtPwd->text(), password);
         QVERIFY(!f.ctx->busyNotice());
+    }
+
+    void afterAHandoverTheLoginWindowAsksForThePasswordAgain() {
+        Fixture f;
+        QVERIFY(f.start());
+        f.login->show();
+        f.logIn("admin", "480257");
+        QPointer<FrmMain> console = f.login->console();
+        QVERIFY(console);
+        console->runHandover = [](bool) { return true; };
+        QTest::mouseClick(console->dcButton7, Qt::LeftButton);
+        QVERIFY(f.login->isVisible());
+        QCOMPARE(f.login->comCzy->currentText(), QString("admin"));
+        QVERIFY(f.login->txtPwd->text().isEmpty());
+
+        // Enter in the emptied box does not let the previous operator back in.
+        QTest::keyClick(f.login->txtPwd, Qt::Key_Return);
+        QCOMPARE(f.prompter.shown.size(), 1);
+        QCOMPARE(f.prompter.last().text, QString("您输入的用户名或密码错误！"));
+        QVERIFY(f.login->isVisible());
+        QCOMPARE(f.login->console(), console.data());
     }
 
     void anEmptyNameIsAskedFor() {

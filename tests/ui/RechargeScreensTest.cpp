@@ -107,6 +107,7 @@ private slots:
             expectBox(counter.prompter, PromptIcon::Information,
                       QStringLiteral("充值成功，此会员最新余额为330元！"));
             QCOMPARE(balanceOf(db, kCard), 330.0);
+            QCOMPARE(ctx.notices().last(), QStringLiteral("充值 230元，卡内余额 330元"));
             Statement row = db.query("SELECT * FROM czjl");
             QVERIFY(row.next());
             QCOMPARE(row.real("ssje"), 200.0);
@@ -318,8 +319,38 @@ private slots:
             QCOMPARE(balanceOf(db, kCard), 0.0);
             QCOMPARE(balanceOf(db, kOther), 60.0);
             QCOMPARE(db.scalar("SELECT ps FROM zzjl").toString(), QStringLiteral("还款"));
+            QCOMPARE(ctx.notices().last(), QStringLiteral("转账 50元"));
         }
         QCOMPARE(ctx.session().CardTarget, int(kCardMemberList));
+    }
+
+    void enterSearchesInTheSearchBoxAndConfirmsInTheAmountOrRemark() {
+        for (const char* field : {"txtJe", "txtPs"}) {
+            test::Counter counter;
+            AppContext& ctx = counter.ctx;
+            Database& db = ctx.store();
+            addMember(db, kCard, QStringLiteral("张三"), QVariant(), 50);
+            addMember(db, kOther, QStringLiteral("李四"), QVariant(), 10);
+            frmZz zz(ctx);
+            QVERIFY(zz.SetID(kCard));
+            zz.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&zz));
+            auto* search = child<QLineEdit>(zz, "txtIDName");
+            search->setText(kOther);
+            QTest::keyClick(search, Qt::Key_Return);
+            QCOMPARE(child<QLabel>(zz, "lblZrName")->text(), QStringLiteral("姓名：李四"));
+            QVERIFY(zz.isVisible());
+            QVERIFY(counter.prompter.empty());
+
+            child<QLineEdit>(zz, "txtJe")->setText("20");
+            QTest::keyClick(child<QLineEdit>(zz, field), Qt::Key_Return);
+            QVERIFY2(zz.IsOK, field);
+            QVERIFY(!zz.isVisible());
+            expectBox(counter.prompter, PromptIcon::Information, QStringLiteral("转账成功！"));
+            QCOMPARE(count(db, "zzjl"), 1);
+            QCOMPARE(balanceOf(db, kCard), 30.0);
+            QCOMPARE(balanceOf(db, kOther), 30.0);
+        }
     }
 
     void transferRefusalsKeepTheScreenOpen_data() {

@@ -189,6 +189,48 @@ private slots:
         QCOMPARE(child<QLabel>(again, "lblKtje")->text(), QStringLiteral("可退金额：0元"));
     }
 
+    void enterConfirmsAReturnAndAnEmptyOrZeroAmountIsRefused() {
+        Shop shop;
+        const qint64 conid = shop.consumptionWithEarlierReturn();
+        FrmTuihuo f(shop.ctx);
+        f.SetInfo(kCard, conid);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto* amount = child<QLineEdit>(f, "txtThje");
+        auto* remark = child<QLineEdit>(f, "txtPs");
+        // Typed in the amount box or after the remark: Enter confirms either way.
+        const struct {
+            const char* entry;
+            QLineEdit* enterIn;
+        } refusals[] = {
+            {"", amount}, {"", remark}, {"0", amount}, {"0.00", remark}, {"abc", amount}};
+        for (const auto& r : refusals) {
+            shop.prompter.clear();
+            amount->setText(QString::fromUtf8(r.entry));
+            r.enterIn->setFocus();
+            QTest::keyClick(r.enterIn, Qt::Key_Return);
+            QCOMPARE(shop.prompter.shown.size(), 1);
+            QCOMPARE(shop.prompter.last().icon, PromptIcon::Warning);
+            QCOMPARE(shop.prompter.last().title, QStringLiteral("提示"));
+            QCOMPARE(shop.prompter.last().text, QStringLiteral("请输入退货金额！"));
+            QVERIFY(f.isVisible());
+            QCOMPARE(f.focusWidget(), amount);
+            QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
+        }
+        QCOMPARE(shop.count("thjl"), 1); // only the earlier return
+        QCOMPARE(shop.ye(), 50.0);
+        QVERIFY(shop.ctx.notices().last().isEmpty());
+
+        shop.prompter.clear();
+        amount->setText("20");
+        QTest::keyClick(amount, Qt::Key_Enter);
+        QVERIFY(shop.prompter.empty());
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.result(), int(QDialog::Accepted));
+        QCOMPARE(shop.count("thjl"), 2);
+        QCOMPARE(shop.ye(), 70.0);
+    }
+
     void aCashRefundOnlyRecordsAndTheWalkInMemberGetsCashOnly() {
         const struct {
             QString card;
@@ -214,6 +256,7 @@ private slots:
             QCOMPARE(f.result(), int(QDialog::Accepted));
             QCOMPARE(reloads, 0);
             QCOMPARE(shop.ye(c.card), yeBefore);
+            QCOMPARE(shop.ctx.notices().last(), QStringLiteral("退货 20元"));
             QCOMPARE(shop.ctx.store()
                          .scalar("SELECT count(*) FROM thjl WHERE conid = ? AND je = 20 AND "
                                  "thfs = 0",

@@ -166,6 +166,7 @@ private slots:
         QCOMPARE(findMember(f.db(), "C1")->photo, picture);
         QCOMPARE(findMember(f.db(), "C1")->zjlx, QStringLiteral("学生证"));
         QCOMPARE(screen.savedCount(), 1);
+        QCOMPARE(f.ctx.notices().last(), QStringLiteral("已登记会员 C1"));
         for (QLineEdit* box : {screen.txtID, screen.txtName, screen.txtTel, screen.txtPs}) {
             QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
         }
@@ -180,6 +181,7 @@ private slots:
 
         screen.txtID->setText("C2");
         click(&screen, "cmdSave");
+        QCOMPARE(f.ctx.notices().last(), QStringLiteral("已登记会员 C2"));
         QCOMPARE(findMember(f.db(), "C2")->qq, QString("qq1"));
         QCOMPARE(findMember(f.db(), "C2")->photo, QString(""));
     }
@@ -372,6 +374,7 @@ private slots:
         QCOMPARE(m.st, 1);
         QCOMPARE(m.ye, Money::yuan(5));
         QCOMPARE(m.pwd, hash);
+        QVERIFY(f.ctx.notices().last().isEmpty()); // an edit registers nobody
 
         FrmAddmem again(f.ctx);
         QVERIFY(again.ReadInfo("E1"));

@@ -54,6 +54,10 @@ ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& 
     if (amount < Money()) {
         return refusedCheck(ReturnRefusal::Negative, kReturnNegative);
     }
+    // A return of nothing changes nothing and would only leave an empty record.
+    if (amount.isZero()) {
+        return refusedCheck(ReturnRefusal::AmountMissing, kReturnAmountMissing);
+    }
     if (!amount.withinCeiling()) {
         return refusedCheck(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
     }

@@ -13,6 +13,7 @@ class Database;
 // The refusals of a return, shown as they are.
 inline constexpr const char* kReturnAboveReturnable = "退货金额不能大于可退金额！";
 inline constexpr const char* kReturnNegative = "退货金额不能小于0！";
+inline constexpr const char* kReturnAmountMissing = "请输入退货金额！";
 
 // One return of money against a recorded consumption.
 struct GoodsReturn {
@@ -27,6 +28,7 @@ struct GoodsReturn {
 enum class ReturnRefusal {
     None,
     Negative,
+    AmountMissing, // nothing to give back: an empty or zero amount
     AboveReturnable,
     MemberNotFound,
     AmountOutOfRange, // the amount or the balance it leaves beyond the ceiling

@@ -124,6 +124,14 @@ bool FrmLogin::startUp() {
     return true;
 }
 
+void FrmLogin::showEvent(QShowEvent* event) {
+    txtPwd->clear();
+    if (!comCzy->currentText().isEmpty()) {
+        txtPwd->setFocus();
+    }
+    QWidget::showEvent(event);
+}
+
 void FrmLogin::fillOperators() {
     comCzy->clear();
     comCzy->addItems(ctx_.operators().names());
@@ -164,7 +172,7 @@ void FrmLogin::login() {
     hide();
     console_ = new FrmMain(ctx_);
     console_->setAttribute(Qt::WA_DeleteOnClose);
-    // After a handover the next operator logs in here; the texts typed last stay.
+    // After a handover the next operator logs in here; the name typed last stays.
     connect(console_, &FrmMain::handedOver, this, &QWidget::show);
     console_->show();
     ctx_.closeBusy();

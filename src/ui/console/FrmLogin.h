@@ -33,6 +33,10 @@ public:
 signals:
     void loggedIn();
 
+protected:
+    // Every showing starts with an empty password: after a handover the last one must not stay.
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void login();
 

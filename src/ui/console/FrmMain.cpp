@@ -358,6 +358,7 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
         StatusBar1[i]->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i + 1));
         bar->addWidget(StatusBar1[i], i == 0 ? 1 : 0);
     }
+    connect(&ctx_.notices(), &Notices::announced, StatusBar1[0], &QLabel::setText);
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     connect(Timer1, &QTimer::timeout, this, &FrmMain::showTime);

@@ -305,6 +305,9 @@ void FrmAddmem::save() {
         return;
     }
     ++savedCount_;
+    if (isAdd_) {
+        ctx_.notices().announce(registrationNotice(details.id));
+    }
     if (isAdd_ && chkCon->isChecked()) {
         prepareNext();
         return;

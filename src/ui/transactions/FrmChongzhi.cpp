@@ -158,6 +158,7 @@ void FrmChongzhi::confirm() {
     }
 
     IsOK = true;
+    ctx_.notices().announce(rechargeNotice(outcome.credit, outcome.balance));
     lblYe->setText(balanceLabel(outcome.balance));
     if (printing) {
         RechargeReceipt receipt;

@@ -29,6 +29,8 @@ constexpr int kMaxHits = 50;
 
 const QString kAddCaption = QStringLiteral("添加(&A)");
 
+const char* const kDropCartQuestion = "购物车中还有商品，确定要放弃本次消费吗？";
+
 QPushButton* plainButton(QWidget* parent, const char* name, const QString& caption) {
     QPushButton* b = namedButton(parent, name, caption);
     // Enter belongs to the entry boxes, never to a button that would check out.
@@ -69,6 +71,7 @@ std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const FrmS
         return std::nullopt;
     }
     if (outcome->posted) {
+        ctx.notices().announce(saleNotice(cart.cardNumber(), outcome->amount, outcome->balance));
         SendConsumptionSms(ctx, *ctx.devices().sms, cart.memberName(), cart.cardNumber(),
                            YuanText(outcome->amount), outcome->smsBalanceText);
     }
@@ -144,6 +147,7 @@ FrmSpxf::FrmSpxf(AppContext& ctx, QWidget* parent)
     lvSp->setObjectName("lvSp");
     txtNum = new QLineEdit(cartBox);
     txtNum->setObjectName("txtNum");
+    txtNum->installEventFilter(this);
     cmdEdit = plainButton(cartBox, "cmdEdit", QStringLiteral("修改(&E)"));
     cmdDel = plainButton(cartBox, "cmdDel", QStringLiteral("删除选中项(&D)"));
     lblJe = namedLabel(cartBox, "lblJe");
@@ -191,7 +195,8 @@ FrmSpxf::FrmSpxf(AppContext& ctx, QWidget* parent)
     connect(cmdEdit, &QPushButton::clicked, this, &FrmSpxf::changeQuantity);
     connect(cmdDel, &QPushButton::clicked, this, &FrmSpxf::deleteLine);
     connect(cmdOK, &QPushButton::clicked, this, &FrmSpxf::checkout);
-    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+    // The cancel button is the operator's explicit choice: it drops the cart without asking.
+    connect(cmdCC, &QPushButton::clicked, this, [this] { QDialog::reject(); });
 
     QString payment;
     runGuarded(ctx_, this, [&] {
@@ -241,7 +246,19 @@ bool FrmSpxf::eventFilter(QObject* watched, QEvent* event) {
         pickSelected();
         return true;
     }
+    if (watched == txtNum && isEnterKey(event)) {
+        changeQuantity();
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
+}
+
+void FrmSpxf::reject() {
+    if (!lines_.isEmpty() &&
+        !ctx_.prompter().confirm(this, QString::fromUtf8(kDropCartQuestion), false)) {
+        return;
+    }
+    QDialog::reject();
 }
 
 int FrmSpxf::decimals() const {

@@ -72,6 +72,10 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCC;
 
+public slots:
+    // Esc and the window's close: a cart with lines is only dropped after the operator agrees.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

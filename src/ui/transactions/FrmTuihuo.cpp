@@ -89,6 +89,7 @@ void FrmTuihuo::giveBack() {
         txtThje->selectAll();
         return;
     }
+    ctx_.notices().announce(returnNotice(outcome.amount, outcome.toStoredValue, outcome.balance));
     if (outcome.toStoredValue && onBalanceRefunded) {
         onBalanceRefunded();
     }

@@ -1,6 +1,7 @@
 #include "FrmZhijieXf.h"
 
 #include "core/store/Amount.h"
+#include "core/store/Schema.h"
 #include "core/transactions/DirectSale.h"
 #include "core/transactions/Receipt.h"
 #include "devices/printer/ReceiptPrinter.h"
@@ -31,6 +32,7 @@ FrmZhijieXf::FrmZhijieXf(AppContext& ctx, QWidget* parent)
     optXj->setObjectName("optXj");
     optYe = new QRadioButton(QStringLiteral("使用卡内余额消费"), fraPay);
     optYe->setObjectName("optYe");
+    payChoice = choiceGroup(this, {optXj, optYe});
     txtPwd = new QLineEdit(this);
     txtPwd->setObjectName("txtPwd");
     txtPwd->setEchoMode(QLineEdit::Password);
@@ -72,6 +74,9 @@ FrmZhijieXf::~FrmZhijieXf() {
 
 void FrmZhijieXf::SetID(const QString& cardNumber) {
     cardNumber_ = cardNumber;
+    if (cardNumber == QLatin1String(kWalkInCardNumber)) {
+        optXj->setChecked(true);
+    }
 }
 
 void FrmZhijieXf::confirm() {
@@ -110,6 +115,7 @@ void FrmZhijieXf::confirm() {
     }
 
     IsOK = true;
+    ctx_.notices().announce(saleNotice(cardNumber_, outcome.amount, outcome.balance));
     if (printReceipt_) {
         DirectSaleReceipt receipt;
         receipt.cardNumber = cardNumber_;

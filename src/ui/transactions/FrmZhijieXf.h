@@ -2,6 +2,7 @@
 
 #include "ui/CardRouting.h"
 
+#include <QButtonGroup>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ public:
     explicit FrmZhijieXf(AppContext& ctx, QWidget* parent = nullptr);
     ~FrmZhijieXf() override;
 
-    // The member who consumes.
+    // The member who consumes; the walk-in member has no balance and starts on cash.
     void SetID(const QString& cardNumber);
 
     // Runs after a completed posting, before the screen closes: the console shows the member again.
@@ -35,6 +36,7 @@ public:
     QGroupBox* fraPay;
     QRadioButton* optXj;
     QRadioButton* optYe;
+    QButtonGroup* payChoice; // one Tab stop, at the checked option; arrows move the choice
     QLineEdit* txtPwd;
     QLineEdit* txtPs;
     QPushButton* cmdOK;

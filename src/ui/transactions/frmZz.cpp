@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace norvex {
@@ -32,12 +33,15 @@ frmZz::frmZz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     lblZcYe = namedLabel(this, "lblZcYe", QStringLiteral("余额："));
     txtIDName = named<QLineEdit>(this, "txtIDName");
     cmdFind = namedButton(this, "cmdFind", QStringLiteral("查找(&F)"));
+    // Enter anywhere but in the search box confirms the transfer, never a second search.
+    cmdFind->setAutoDefault(false);
     lblZrID = namedLabel(this, "lblZrID", QStringLiteral("卡号："));
     lblZrName = namedLabel(this, "lblZrName", QStringLiteral("姓名："));
     lblZrYe = namedLabel(this, "lblZrYe", QStringLiteral("余额："));
     txtJe = named<QLineEdit>(this, "txtJe");
     txtPs = named<QLineEdit>(this, "txtPs");
     cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdOK->setDefault(true);
     cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* payer = new QGroupBox(QStringLiteral("转出会员"), this);
@@ -71,7 +75,7 @@ frmZz::frmZz(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     layout->addLayout(buttonRow({cmdOK, cmdCC}));
 
     connect(cmdFind, &QPushButton::clicked, this, &frmZz::find);
-    connect(txtIDName, &QLineEdit::returnPressed, this, &frmZz::find);
+    txtIDName->installEventFilter(this);
     connect(cmdOK, &QPushButton::clicked, this, &frmZz::confirm);
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
     cardScope_.emplace(ctx_, kCardTransfer, txtIDName, [this] { find(); });
@@ -87,6 +91,18 @@ bool frmZz::SetID(const QString& cardNumber) {
         showMember(*payer, lblZcID, lblZcName, lblZcYe);
     }
     return payer.has_value();
+}
+
+bool frmZz::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the search box searches, and is swallowed so it does not confirm as well.
+    if (watched == txtIDName && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            find();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmZz::find() {
@@ -135,6 +151,7 @@ void frmZz::confirm() {
         return;
     }
     IsOK = true;
+    ctx_.notices().announce(transferNotice(outcome.amount));
     ctx_.prompter().inform(this, QStringLiteral("转账成功！"));
     accept();
 }

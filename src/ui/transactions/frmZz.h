@@ -39,6 +39,9 @@ public:
     QPushButton* cmdOK;
     QPushButton* cmdCC;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void find();
     void confirm();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,6 +50,24 @@ inline void markSelected(QPushButton* button, bool selected) {
                      selected ? QColor(Qt::blue)
                               : QApplication::palette().color(QPalette::ButtonText));
     button->setPalette(palette);
+}
+
+// Option buttons as one exclusive choice: the arrow keys move the choice, and Tab stops only at
+// the chosen one (Qt alone would stop at whichever had the focus last).
+inline QButtonGroup* choiceGroup(QWidget* parent, std::initializer_list<QAbstractButton*> options) {
+    auto* group = new QButtonGroup(parent);
+    group->setExclusive(true);
+    for (QAbstractButton* b : options) {
+        group->addButton(b);
+    }
+    const auto tabOnChecked = [group] {
+        for (QAbstractButton* b : group->buttons()) {
+            b->setFocusPolicy(b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        }
+    };
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, tabOnChecked);
+    tabOnChecked();
+    return group;
 }
 
 // The row of a dialog's buttons, pushed to the right.

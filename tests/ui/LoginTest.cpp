@@ -92,6 +92,7 @@ private slots:
         QVERIFY(f.prompter.empty());
         QVERIFY(f.login->console());
         QVERIFY(f.login->isHidden());
+        QVERIFY(f.login->console()->isMaximized());
         QCOMPARE(f.login->console()->windowTitle(), QString("Norvex会员管理系统 - [阿芳美发]"));
         QCOMPARE(f.ctx->session().CurrentOperator, QString("admin"));
         QCOMPARE(f.ctx->session().CurrentPermissions, QString("111111111111"));

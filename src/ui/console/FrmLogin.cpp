@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace norvex {
@@ -174,7 +175,12 @@ void FrmLogin::login() {
     console_->setAttribute(Qt::WA_DeleteOnClose);
     // After a handover the next operator logs in here; the name typed last stays.
     connect(console_, &FrmMain::handedOver, this, &QWidget::show);
-    console_->show();
+    // The console is the counter's whole screen: at 1024x768 its right edge would be off-screen.
+    // The geometry covers a display without a window manager, which ignores the maximised state.
+    if (const QScreen* screen = console_->screen()) {
+        console_->setGeometry(screen->availableGeometry());
+    }
+    console_->showMaximized();
     ctx_.closeBusy();
     emit loggedIn();
     if (isDeliveredStoreKey(ctx_.storeKey()) && ctx_.session().HasPermission(kMaintainOperators)) {

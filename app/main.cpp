@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     umask(077);
     QApplication app(argc, argv);
     QApplication::setApplicationName("norvex");
-    QApplication::setApplicationDisplayName(QStringLiteral("Norvex会员管理系统"));
+    // No display name: the platform would append it to every window title ("提…" on a small box).
 
     // Qt's own buttons and dialogs speak Chinese too.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));

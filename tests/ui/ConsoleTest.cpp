@@ -71,13 +71,10 @@ private slots:
     void everyReportLauncherOpensItsScreen() {
         Console c;
         c.click("cmdMemtj");
-        const char* const screens[] = {"FrmMemXf", "FrmGoodsXf", "FrmYyqk", "FrmCzjl",
-                                       "FrmYuee",  "FrmRizhi",   "FrmJfcx", "FrmZgjl",
-                                       "FrmThjl",  "FrmJbgl",    nullptr,   "LedgerReport"};
-        for (int i = 0; i < 12; ++i) {
-            if (!screens[i]) {
-                continue;
-            }
+        const char* const screens[] = {"FrmMemXf", "FrmGoodsXf", "FrmYyqk",     "FrmCzjl",
+                                       "FrmYuee",  "FrmRizhi",   "FrmJfcx",     "FrmZgjl",
+                                       "FrmThjl",  "FrmJbgl",    "LedgerReport"};
+        for (int i = 0; i < 11; ++i) {
             QString opened;
             test::whenModal([&](QWidget* w) {
                 opened = QString::fromLatin1(w->metaObject()->className());

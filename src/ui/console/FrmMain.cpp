@@ -169,15 +169,15 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
 
     PicTj = new QWidget(this);
     PicTj->setObjectName("PicTj");
-    const QString reportCaptions[12] = {
+    const QString reportCaptions[11] = {
         QStringLiteral("会员消费报表"), QStringLiteral("商品消费统计"),
         QStringLiteral("营业情况统计"), QStringLiteral("会员充值记录"),
         QStringLiteral("会员余额查询"), QStringLiteral("系统日志"),
         QStringLiteral("积分兑换记录"), QStringLiteral("会员转账记录"),
         QStringLiteral("会员退货记录"), QStringLiteral("交班记录"),
-        QStringLiteral("更多报表"),     QStringLiteral("余额积分明细")};
+        QStringLiteral("余额积分明细")};
     auto* reportGrid = new QGridLayout(PicTj);
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 11; ++i) {
         ImgReport[i] = launcher(PicTj, QStringLiteral("ImgReport%1").arg(i), reportCaptions[i],
                                 QStyle::SP_FileDialogDetailedView);
         reportGrid->addWidget(ImgReport[i], i / 4, i % 4);
@@ -252,7 +252,7 @@ FrmMain::FrmMain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(c
     reportScreens[7] = [this] { openModal<FrmZgjl>(); };
     reportScreens[8] = [this] { openModal<FrmThjl>(); };
     reportScreens[9] = [this] { openModal<FrmJbgl>(); };
-    reportScreens[11] = [this] { openModal<LedgerReport>(); };
+    reportScreens[10] = [this] { openModal<LedgerReport>(); };
 
     workAreas = new QStackedWidget(this);
     workAreas->setObjectName("workAreas");

@@ -43,7 +43,7 @@ public:
 
     QPushButton *cmdMemxf, *cmdMemgl, *cmdMemtj, *cmdSysz;
     std::array<QToolButton*, 9> Imgsz{};
-    std::array<QToolButton*, 12> ImgReport{};
+    std::array<QToolButton*, 11> ImgReport{};
     QPushButton *dcButton6, *dcButton5, *dcButton7, *cmdHelp, *cmdAbout, *cmdExit;
     QPushButton *cmdConnect, *cmdSkin, *cmdDxMoban, *cmdDxpt;
     QMenu* mnuSkinList;
@@ -55,7 +55,7 @@ public:
 
     // Screens of later parts of the system, opened by their launchers once set.
     std::array<std::function<void()>, 9> settingsScreens;
-    std::array<std::function<void()>, 12> reportScreens;
+    std::array<std::function<void()>, 11> reportScreens;
     // The handover dialog: true when the operator confirmed. exitMode: leaving the program.
     std::function<bool(bool exitMode)> runHandover;
 

@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
     }
 
     norvex::SystemClock clock;
-    norvex::QtPrompter prompter;
+    norvex::QtPrompter prompter(norvex::dataFolder());
     norvex::AppContext ctx(norvex::dataFolder(), norvex::storeKey(), clock, prompter);
     ctx.devices().camera = std::make_unique<norvex::QtCamera>();
     ctx.devices().drawer = std::make_unique<norvex::PortCashDrawer>();

@@ -1,10 +1,13 @@
 #include "Prompter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 namespace norvex {
 
@@ -26,7 +29,45 @@ QMessageBox::Icon boxIcon(PromptIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The file model writes dates in the system's locale ("13 Dec"); the dialog shows them in its own.
+class LocalDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == 3) {
+            return QLocale().toString(files->lastModified(mapToSource(index)),
+                                      QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Qt's own dialog rather than the platform's, so that every word and date follows the locale.
+void makeChinese(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setLocale(QLocale());
+    dialog.setProxyModel(new LocalDates(&dialog));
+}
+
+QString chosenFile(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
+
+QString startFolder(const QString& given, const QString& lastChosen, const QString& dataFolder) {
+    for (const QString& folder : {given, lastChosen}) {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            return QDir::cleanPath(folder);
+        }
+    }
+    return dataFolder;
+}
 
 void QtPrompter::message(QWidget* parent, PromptIcon icon, const QString& title,
                          const QString& text) {
@@ -48,23 +89,34 @@ QString QtPrompter::input(QWidget* parent, const QString& title, const QString& 
 
 QString QtPrompter::openFile(QWidget* parent, const QString& title, const QString& folder,
                              const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    QFileDialog dialog(parent, title, folder, filter);
+    makeChinese(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return chosenFile(dialog);
 }
 
 QString QtPrompter::saveFile(QWidget* parent, const QString& title, const QString& path,
                              const QString& filter) {
-    return QFileDialog::getSaveFileName(parent, title, path, filter);
+    QFileDialog dialog(parent, title, path, filter);
+    makeChinese(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return chosenFile(dialog);
 }
 
-QString QtPrompter::BrowseFolder(QWidget* parent, const QString& prompt) {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString chosen = QFileDialog::getExistingDirectory(
-        parent, prompt.isEmpty() ? QStringLiteral("选择目录") : prompt, desktop,
-        QFileDialog::ShowDirsOnly);
+QString QtPrompter::BrowseFolder(QWidget* parent, const QString& prompt, const QString& folder) {
+    QFileDialog dialog(parent, prompt.isEmpty() ? QStringLiteral("选择目录") : prompt,
+                       startFolder(folder, lastFolder_, dataFolder_));
+    makeChinese(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const QString chosen = chosenFile(dialog);
     if (chosen.isEmpty()) {
         return QString();
     }
-    return QDir::cleanPath(chosen); // no trailing "/" except for the root
+    lastFolder_ = QDir::cleanPath(chosen); // no trailing "/" except for the root
+    return lastFolder_;
 }
 
 } // namespace norvex

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class QWidget;
 
 namespace norvex {
@@ -27,8 +29,10 @@ public:
                              const QString& filter) = 0;
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& path,
                              const QString& filter) = 0;
-    // A folder; empty when cancelled. The prompt stands above the chooser ("选择目录" if empty).
-    virtual QString BrowseFolder(QWidget* parent, const QString& prompt) = 0;
+    // A folder; empty when cancelled. The prompt stands above the chooser ("选择目录" if empty);
+    // the chooser starts in folder when that exists.
+    virtual QString BrowseFolder(QWidget* parent, const QString& prompt,
+                                 const QString& folder = QString()) = 0;
 
     // The house forms: refusals and missing input, completed operations, unexpected errors,
     // confirmations.
@@ -46,9 +50,15 @@ public:
     }
 };
 
-// The real one: Qt's dialogs.
+// Where the folder chooser starts: the caller's folder when it exists, else the last one chosen,
+// else the data folder.
+QString startFolder(const QString& given, const QString& lastChosen, const QString& dataFolder);
+
+// The real one: Qt's own (not the platform's) dialogs, so they follow the Chinese locale.
 class QtPrompter : public Prompter {
 public:
+    explicit QtPrompter(QString dataFolder = QString()) : dataFolder_(std::move(dataFolder)) {}
+
     void message(QWidget* parent, PromptIcon icon, const QString& title,
                  const QString& text) override;
     bool question(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
@@ -59,7 +69,12 @@ public:
                      const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& path,
                      const QString& filter) override;
-    QString BrowseFolder(QWidget* parent, const QString& prompt) override;
+    QString BrowseFolder(QWidget* parent, const QString& prompt,
+                         const QString& folder = QString()) override;
+
+private:
+    QString dataFolder_;
+    QString lastFolder_; // the last folder chosen in this run
 };
 
 } // namespace norvex

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 
 using namespace norvex;
@@ -174,13 +175,30 @@ private slots:
     void helpAndAbout() {
         Console c;
         c.click("cmdHelp");
+        auto* help = c.main->findChild<QDialog*>("FrmHelp");
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QCOMPARE(help->windowTitle(), QString("软件帮助"));
+        auto* txtHelp = help->findChild<QTextBrowser*>("txtHelp");
+        QVERIFY(txtHelp);
+        QVERIFY(txtHelp->toPlainText().contains("软件帮助"));
+        QVERIFY(txtHelp->toPlainText().contains("快捷键"));
         auto& opener = static_cast<RecordingDocumentOpener&>(*c.ctx.devices().opener);
-        QCOMPARE(opener.opened.size(), 1);
-        const QString page = opener.opened[0].toLocalFile();
-        QVERIFY(page.startsWith(c.dir.path()));
-        QFile file(page);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(file.readAll()).contains("软件帮助"));
+        QVERIFY(opener.opened.isEmpty()); // no browser asked
+
+        // A second click brings back the same window.
+        help->close();
+        c.click("cmdHelp");
+        QCOMPARE(c.main->findChildren<QDialog*>("FrmHelp").size(), 1);
+        QVERIFY(help->isVisible());
+
+        // Links within the page stay in the window; outside addresses go to the opener.
+        emit txtHelp->anchorClicked(QUrl("#top"));
+        QVERIFY(opener.opened.isEmpty());
+        QCOMPARE(txtHelp->source().toString(QUrl::RemoveFragment), QString("qrc:/help/index.html"));
+        emit txtHelp->anchorClicked(QUrl("https://www.norvex.cn/"));
+        QCOMPARE(opener.opened, QList<QUrl>{QUrl("https://www.norvex.cn/")});
+        help->close();
 
         QString shown;
         test::whenModal([&](QWidget* about) {

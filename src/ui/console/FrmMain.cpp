@@ -3,6 +3,7 @@
 #include "ConsumptionArea.h"
 #include "FrmChangeChar.h"
 #include "FrmChangeOp.h"
+#include "FrmHelp.h"
 #include "HotKeys.h"
 #include "MemberListArea.h"
 #include "devices/drawer/CashDrawer.h"
@@ -50,8 +51,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QStatusBar>
@@ -474,17 +473,14 @@ void FrmMain::openDrawer() {
 }
 
 void FrmMain::showHelp() {
-    // The page ships inside the program; the browser gets a copy in the data folder.
-    const QString folder = ctx_.dataFolder() + QStringLiteral("/help");
-    const QString path = folder + QStringLiteral("/index.html");
-    QDir().mkpath(folder);
-    QFile::remove(path);
-    if (QFile::copy(QStringLiteral(":/help/index.html"), path)) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // One help window, read inside the program: no browser needed.
+    auto* help = findChild<FrmHelp*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!help) {
+        help = new FrmHelp(ctx_.devices().opener.get(), this);
     }
-    if (ctx_.devices().opener) {
-        ctx_.devices().opener->open(QUrl::fromLocalFile(path));
-    }
+    help->show();
+    help->raise();
+    help->activateWindow();
 }
 
 void FrmMain::showAbout() {

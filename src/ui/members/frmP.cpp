@@ -160,7 +160,7 @@ void frmP::takePhoto() {
 
 void frmP::changeFolder() {
     const QString folder =
-        ctx_.prompter().BrowseFolder(this, QStringLiteral("请选择会员照片保存路径："));
+        ctx_.prompter().BrowseFolder(this, QStringLiteral("请选择会员照片保存路径："), PSave);
     if (folder.isEmpty()) {
         return;
     }

@@ -8,9 +8,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <functional>
+#include <memory>
 
 using namespace norvex;
 
@@ -188,6 +192,56 @@ private slots:
             QVERIFY(counter.prompter.empty());
         }
         QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+    }
+
+    // Each row walks one report through its tabs by clicks, then by code, and back.
+    void tabButtonIsCheckedExactlyWhileItsTabIsShown_data() {
+        QTest::addColumn<QString>("screenName");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("pages");
+        QTest::newRow("会员消费统计")
+            << "FrmMemXf" << QStringList{"cmdTab0", "cmdTab1"} << QStringList{"Pic1", "Pic2"};
+        QTest::newRow("营业情况统计")
+            << "FrmYyqk" << QStringList{"dcButton1", "dcButton2"} << QStringList{"Pic2", "Pic1"};
+    }
+
+    void tabButtonIsCheckedExactlyWhileItsTabIsShown() {
+        QFETCH(QString, screenName);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, pages);
+        test::Counter counter;
+        std::unique_ptr<QDialog> screen;
+        std::function<void(int)> showTab;
+        if (screenName == "FrmMemXf") {
+            auto* memXf = new FrmMemXf(counter.ctx);
+            showTab = [memXf](int i) { memXf->showTab(i); };
+            screen.reset(memXf);
+        } else {
+            auto* yyqk = new FrmYyqk(counter.ctx);
+            showTab = [yyqk](int i) { yyqk->showTab(i); };
+            screen.reset(yyqk);
+        }
+        screen->show();
+        const auto expectShown = [&](int shown, const char* how) {
+            for (int i = 0; i < buttons.size(); ++i) {
+                auto* button = screen->findChild<QPushButton*>(buttons[i]);
+                QVERIFY2(button && button->isCheckable(), qPrintable(buttons[i]));
+                QVERIFY2(button->isChecked() == (i == shown),
+                         qPrintable(QStringLiteral("%1 after %2").arg(buttons[i], how)));
+                QCOMPARE(screen->findChild<QWidget*>(pages[i])->isVisible(), i == shown);
+            }
+        };
+        expectShown(0, "opening");
+        child<QPushButton>(*screen, qPrintable(buttons[1]))->click();
+        expectShown(1, "clicking the second");
+        child<QPushButton>(*screen, qPrintable(buttons[1]))->click();
+        expectShown(1, "clicking the shown one again");
+        child<QPushButton>(*screen, qPrintable(buttons[0]))->click();
+        expectShown(0, "clicking the first");
+        showTab(1);
+        expectShown(1, "showing the second by code");
+        showTab(0);
+        expectShown(0, "showing the first by code");
     }
 };
 

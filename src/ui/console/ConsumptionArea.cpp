@@ -93,14 +93,15 @@ ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(par
     // The four record tabs.
     const QString tabCaptions[4] = {QStringLiteral("会员消费记录"), QStringLiteral("会员充值"),
                                     QStringLiteral("会员事件记录"), QStringLiteral("商品兑换记录")};
-    auto* tabButtons = new QHBoxLayout;
+    auto* tabRow = new QHBoxLayout;
     for (int i = 0; i < 4; ++i) {
         ButXf[i] = namedButton(this, "", tabCaptions[i]);
         ButXf[i]->setObjectName(QStringLiteral("ButXf%1").arg(i));
-        tabButtons->addWidget(ButXf[i]);
+        tabRow->addWidget(ButXf[i]);
         connect(ButXf[i], &QPushButton::clicked, this, [this, i] { showTab(i); });
     }
-    tabButtons->addStretch();
+    tabRow->addStretch();
+    tabs_ = tabButtons(this, {ButXf[0], ButXf[1], ButXf[2], ButXf[3]});
     PicMem = new QStackedWidget(this);
     PicMem->setObjectName("PicMem");
     auto page = [&](int index, QWidget* content, std::initializer_list<QPushButton*> buttons) {
@@ -167,7 +168,7 @@ ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(par
     layout->addLayout(searchRow);
     layout->addWidget(picSel);
     layout->addLayout(panel);
-    layout->addLayout(tabButtons);
+    layout->addLayout(tabRow);
     layout->addWidget(PicMem, 1);
 
     // Behaviour.
@@ -218,14 +219,7 @@ void ConsumptionArea::deactivateCardTarget() {
 
 void ConsumptionArea::showTab(int index) {
     PicMem->setCurrentIndex(index);
-    for (int i = 0; i < 4; ++i) {
-        QPalette palette = ButXf[i]->palette();
-        palette.setColor(QPalette::ButtonText,
-                         i == index ? QColor(0, 0, 255)
-                                    : QApplication::palette().color(QPalette::ButtonText));
-        ButXf[i]->setPalette(palette);
-        ButXf[i]->setStyleSheet(i == index ? QStringLiteral("color: rgb(0, 0, 255);") : QString());
-    }
+    markSelected(tabs_, index);
 }
 
 void ConsumptionArea::search() {

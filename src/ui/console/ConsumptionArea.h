@@ -3,6 +3,7 @@
 #include "ui/CardRouting.h"
 #include "ui/widgets/ReportList.h"
 
+#include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,7 @@ public:
     void directSale();
 
 private:
+    QButtonGroup* tabs_ = nullptr; // ButXf as one exclusive choice
     void search();
     void pickSelected();
     void showTab(int index);

@@ -7,9 +7,7 @@
 #include "ui/widgets/Controls.h"
 #include "ui/widgets/ReportList.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QVBoxLayout>
 
 namespace norvex {
@@ -62,6 +60,7 @@ FrmMemXf::FrmMemXf(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx
 
     cmdTab0 = namedButton(this, "cmdTab0", QStringLiteral("会员消费汇总"));
     cmdTab1 = namedButton(this, "cmdTab1", QStringLiteral("会员消费明细"));
+    tabs_ = tabButtons(this, {cmdTab0, cmdTab1});
 
     Pic1 = new QWidget(this);
     Pic1->setObjectName("Pic1");
@@ -149,8 +148,7 @@ void FrmMemXf::showTab(int index) {
     } else {
         cardScope_.emplace(ctx_, kCardConsumptionReport2, txtID2, [this] { searchDetail(); });
     }
-    markSelected(cmdTab0, summary);
-    markSelected(cmdTab1, !summary);
+    markSelected(tabs_, summary ? 0 : 1);
 }
 
 void FrmMemXf::searchRecords() {

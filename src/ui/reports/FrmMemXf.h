@@ -2,6 +2,7 @@
 
 #include "ui/CardRouting.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -64,6 +65,7 @@ private slots:
 
 private:
     AppContext& ctx_;
+    QButtonGroup* tabs_;
     std::optional<CardTargetScope> cardScope_;
 };
 

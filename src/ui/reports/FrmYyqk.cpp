@@ -7,9 +7,7 @@
 #include "ui/widgets/Controls.h"
 #include "ui/widgets/ReportList.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QPalette>
 #include <QVBoxLayout>
 
 namespace norvex {
@@ -42,6 +40,7 @@ FrmYyqk::FrmYyqk(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) 
 
     dcButton1 = namedButton(this, "dcButton1", QStringLiteral("日营业额统计"));
     dcButton2 = namedButton(this, "dcButton2", QStringLiteral("月营业额统计"));
+    tabs_ = tabButtons(this, {dcButton1, dcButton2});
     picShow = new QLabel(QStringLiteral("数据载入中..."), this);
     picShow->setObjectName("picShow");
     picShow->setAlignment(Qt::AlignCenter);
@@ -127,8 +126,7 @@ void FrmYyqk::showTab(int index) {
     const bool perDay = index == 0;
     Pic2->setVisible(perDay);
     Pic1->setVisible(!perDay);
-    markSelected(dcButton1, perDay);
-    markSelected(dcButton2, !perDay);
+    markSelected(tabs_, perDay ? 0 : 1);
 }
 
 void FrmYyqk::countDays() {

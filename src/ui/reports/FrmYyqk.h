@@ -2,6 +2,7 @@
 
 #include "ui/CardRouting.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -57,6 +58,7 @@ private slots:
 
 private:
     AppContext& ctx_;
+    QButtonGroup* tabs_;
     std::optional<CardTargetScope> cardScope_;
 };
 

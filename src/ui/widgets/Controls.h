@@ -6,7 +6,6 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 #include <QString>
 
@@ -43,13 +42,24 @@ inline QDateEdit* datePicker(QWidget* parent, const char* name, const QDate& day
     return picker;
 }
 
-// A tab-like button shows in blue while its page is the one shown.
-inline void markSelected(QPushButton* button, bool selected) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText,
-                     selected ? QColor(Qt::blue)
-                              : QApplication::palette().color(QPalette::ButtonText));
-    button->setPalette(palette);
+// Tab-like buttons as one exclusive choice: the button of the page shown is drawn checked, in
+// whatever look the skin gives checked buttons. Ids follow the order given.
+inline QButtonGroup* tabButtons(QWidget* parent, std::initializer_list<QPushButton*> tabs) {
+    auto* group = new QButtonGroup(parent);
+    group->setExclusive(true);
+    int id = 0;
+    for (QPushButton* b : tabs) {
+        b->setCheckable(true);
+        group->addButton(b, id++);
+    }
+    return group;
+}
+
+// Marks the tab button of the page now shown; the exclusive group unchecks the others.
+inline void markSelected(QButtonGroup* tabs, int index) {
+    if (QAbstractButton* b = tabs->button(index)) {
+        b->setChecked(true);
+    }
 }
 
 // Option buttons as one exclusive choice: the arrow keys move the choice, and Tab stops only at

@@ -1,5 +1,6 @@
 #include "Counter.h"
 #include "Faults.h"
+#include "Workbook.h"
 
 #include "devices/opener/DocumentOpener.h"
 #include "devices/printer/ReportPrinter.h"
@@ -31,16 +32,7 @@ print(json.dumps({'cells': cells, 'font': [f.name, bool(f.b), f.sz],
 )py";
 
 QJsonObject readBack(const QString& path) {
-    QProcess python;
-    // The system's Python carries the packaged openpyxl; a user's own interpreter may not.
-    const QString interpreter =
-        QFile::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : "python3";
-    python.start(interpreter, {"-c", kReadBack, path});
-    if (!python.waitForFinished(-1) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return test::readWithPython(kReadBack, path);
 }
 
 QVariantMap cellsOf(const QString& path) {

@@ -7,7 +7,7 @@
 #include "devices/sms/SmsGateway.h"
 #include "ui/AppContext.h"
 #include "ui/Prompter.h"
-#include "ui/console/FrmLogin.h"
+#include "ui/console/LoginWindow.h"
 #include "ui/reports/QtReportPrinter.h"
 #include "ui/widgets/QtReceiptPrinter.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
     ctx.devices().receiptPrinter = std::make_unique<norvex::QtReceiptPrinter>();
     ctx.devices().reportPrinter = std::make_unique<norvex::QtReportPrinter>(prompter);
     ctx.devices().sms = std::make_unique<norvex::HttpSmsGateway>();
-    norvex::FrmLogin login(ctx);
+    norvex::LoginWindow login(ctx);
 
     if (!login.startUp()) {
         return 0;

@@ -3,7 +3,7 @@
 #include "core/members/MemberSearch.h"
 #include "core/store/Schema.h"
 #include "devices/reader/CardReader.h"
-#include "ui/console/frmS.h"
+#include "ui/console/BusyNotice.h"
 
 #include <QCoreApplication>
 
@@ -57,7 +57,7 @@ void AppContext::setReader(std::unique_ptr<CardReader> reader) {
 
 void AppContext::showBusy(const QString& text) {
     if (!busy_) {
-        busy_ = new frmS();
+        busy_ = new BusyNotice();
     }
     busy_->lblShow->setText(text);
     busy_->show();

@@ -18,7 +18,7 @@ namespace norvex {
 
 class CardReader;
 class MemberSearchIndex;
-class frmS;
+class BusyNotice;
 
 // Everything a screen needs, handed to it through its constructor.
 class AppContext {
@@ -58,7 +58,7 @@ public:
     // The busy notice "正在执行..." shown before slow work; closed by whoever finishes it.
     void showBusy(const QString& text = QStringLiteral("正在载入..."));
     void closeBusy();
-    frmS* busyNotice() const { return busy_; }
+    BusyNotice* busyNotice() const { return busy_; }
 
     // The house refusal for an operation the operator has no right to.
     void DenyMessage(QWidget* parent) {
@@ -77,7 +77,7 @@ private:
     std::unique_ptr<Database> store_;
     std::unique_ptr<MemberSearchIndex> memberSearch_;
     InstanceLock instanceLock_{dataFolder_};
-    frmS* busy_ = nullptr;
+    BusyNotice* busy_ = nullptr;
 };
 
 } // namespace norvex

@@ -3,7 +3,7 @@
 #include "core/members/AdvancedSearch.h"
 #include "devices/reader/CardReader.h"
 #include "ui/CardRouting.h"
-#include "ui/members/frmGj.h"
+#include "ui/members/AdvancedSearchDialog.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -43,7 +43,7 @@ class AdvancedSearchScreenTest : public QObject {
 private slots:
     void showsItsControlsWithTheirTexts() {
         test::Counter counter;
-        frmGj screen(counter.ctx);
+        AdvancedSearchDialog screen(counter.ctx);
         QCOMPARE(screen.windowTitle(), QStringLiteral("高级查询"));
         const QStringList captions = {QStringLiteral("卡    号："), QStringLiteral("姓    名："),
                                       QStringLiteral("联系电话："), QStringLiteral("证件号码：")};
@@ -71,7 +71,7 @@ private slots:
 
     void tickingACriterionPutsTheFocusIntoItsBox() {
         test::Counter counter;
-        frmGj screen(counter.ctx);
+        AdvancedSearchDialog screen(counter.ctx);
         screen.show();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         for (int i = 0; i < 4; ++i) {
@@ -144,10 +144,10 @@ private slots:
         addMember(db, "C'4", QStringLiteral("王五"), "137", 2, QStringLiteral("学生证"));
         addMember(db, "D5", QStringLiteral("张三"), "138", 1, QStringLiteral("身份证"), 2);
 
-        frmGj screen(counter.ctx);
+        AdvancedSearchDialog screen(counter.ctx);
         int signalled = 0;
         MemberQuery sent;
-        connect(&screen, &frmGj::searchChosen, this, [&](const MemberQuery& q) {
+        connect(&screen, &AdvancedSearchDialog::searchChosen, this, [&](const MemberQuery& q) {
             ++signalled;
             sent = q;
         });
@@ -178,7 +178,7 @@ private slots:
         int queries = 0;
         CardTargetScope console(counter.ctx, kCardMemberList, &memberList, [&] { ++queries; });
         for (const char* button : {"cmdOK", "cmdClose"}) {
-            frmGj screen(counter.ctx);
+            AdvancedSearchDialog screen(counter.ctx);
             screen.show();
             QCOMPARE(counter.ctx.session().CardTarget, int(kCardNowhere));
             QCOMPARE(counter.ctx.session().SavedCardTarget, int(kCardMemberList));
@@ -196,9 +196,9 @@ private slots:
 
     void closingSearchesNothing() {
         test::Counter counter;
-        frmGj screen(counter.ctx);
+        AdvancedSearchDialog screen(counter.ctx);
         int signalled = 0;
-        connect(&screen, &frmGj::searchChosen, this, [&] { ++signalled; });
+        connect(&screen, &AdvancedSearchDialog::searchChosen, this, [&] { ++signalled; });
         screen.show();
         child<QCheckBox>(screen, "chkX0")->setChecked(true);
         child<QLineEdit>(screen, "txtX0")->setText("C1");

@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "ui/AppContext.h"
-#include "ui/maintenance/FrmDateBak.h"
+#include "ui/maintenance/BackupDialog.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -33,7 +33,7 @@ struct Fixture {
     bool hasMember(const QString& id) {
         return ctx.store().scalar("SELECT count(*) FROM mber WHERE id = ?", {id}).toInt() == 1;
     }
-    void press(FrmDateBak& screen, const char* name, const QString& folder) {
+    void press(BackupDialog& screen, const char* name, const QString& folder) {
         if (!folder.isNull()) {
             prompter.texts.enqueue(folder);
         }
@@ -58,7 +58,7 @@ private slots:
     void opensWithItsCaptionsAndClosesTheBusyNotice() {
         Fixture f;
         f.ctx.showBusy();
-        FrmDateBak screen(f.ctx);
+        BackupDialog screen(f.ctx);
         QVERIFY(!f.ctx.busyNotice());
         QCOMPARE(screen.windowTitle(), QString("数据库备份/恢复"));
         const QList<std::pair<const char*, const char*>> captions{
@@ -76,7 +76,7 @@ private slots:
     void backupThenRestore() {
         Fixture f;
         f.addMember("BEFORE");
-        FrmDateBak screen(f.ctx);
+        BackupDialog screen(f.ctx);
         f.press(screen, "cmdBak", f.backups.path());
         QCOMPARE(f.prompter.shown.size(), 2);
         QCOMPARE(f.prompter.shown[0].kind, Kind::Folder);
@@ -112,7 +112,7 @@ private slots:
         QFETCH(bool, answer);
         QFETCH(int, prompts);
         Fixture f;
-        FrmDateBak screen(f.ctx);
+        BackupDialog screen(f.ctx);
         QTemporaryDir chosen;
         QFile other(chosen.path() + "/other.qdb");
         QVERIFY(other.open(QIODevice::WriteOnly));
@@ -142,7 +142,7 @@ private slots:
 
     void aRestoredStoreThatDoesNotOpenLeavesTheContextWorkingOnTheStoreFromBefore() {
         Fixture f;
-        FrmDateBak screen(f.ctx);
+        BackupDialog screen(f.ctx);
         f.addMember("IN-BACKUP");
         f.press(screen, "cmdBak", f.backups.path());
         {
@@ -175,7 +175,7 @@ private slots:
 
     void cancelledChoicesDoNothing() {
         Fixture f;
-        FrmDateBak screen(f.ctx);
+        BackupDialog screen(f.ctx);
         f.press(screen, "cmdBak", QString());
         f.press(screen, "cmdR", QString());
         QCOMPARE(f.prompter.shown.size(), 2);
@@ -185,7 +185,7 @@ private slots:
 
     void aFailedBackupIsReported() {
         Fixture f;
-        FrmDateBak screen(f.ctx);
+        BackupDialog screen(f.ctx);
         QFile plain(f.backups.path() + "/plain.txt");
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();

@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "devices/reader/CardReader.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/FrmCardset.h"
+#include "ui/catalogue/CardSettingsDialog.h"
 #include "ui/catalogue/ReaderLink.h"
 
 #include <QApplication>
@@ -34,9 +34,9 @@ struct Fixture {
     SimulatedCardReader& reader() {
         return static_cast<SimulatedCardReader&>(*ctx->devices().reader);
     }
-    std::unique_ptr<FrmCardset> open() {
+    std::unique_ptr<CardSettingsDialog> open() {
         ctx->showBusy();
-        return std::make_unique<FrmCardset>(*ctx);
+        return std::make_unique<CardSettingsDialog>(*ctx);
     }
 };
 

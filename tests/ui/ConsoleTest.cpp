@@ -5,8 +5,8 @@
 #include "devices/opener/DocumentOpener.h"
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
+#include "ui/console/ConsoleWindow.h"
 #include "ui/console/ConsumptionArea.h"
-#include "ui/console/FrmMain.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,14 +20,14 @@ using namespace norvex;
 namespace {
 
 struct Console : test::Counter {
-    std::unique_ptr<FrmMain> main;
+    std::unique_ptr<ConsoleWindow> main;
 
     explicit Console(const QString& permissions = "111111111111")
         : Counter(permissions, {{"qxdk", "/dev/ttyS0"}}) {
         ctx.store().execute("INSERT INTO mber(id, name, lv, st, createtime) VALUES "
                             "('100000000001', '张三', '普通会员', 0, ?)",
                             {clock.now()});
-        main = std::make_unique<FrmMain>(ctx);
+        main = std::make_unique<ConsoleWindow>(ctx);
         main->show();
     }
     QStringList drawerPorts() {
@@ -78,11 +78,11 @@ private slots:
         for (int i = 0; i < 11; ++i) {
             QString opened;
             test::whenModal([&](QWidget* w) {
-                opened = QString::fromLatin1(w->metaObject()->className());
+                opened = w->objectName();
                 static_cast<QDialog*>(w)->reject();
             });
             c.click(qPrintable(QStringLiteral("ImgReport%1").arg(i)));
-            QCOMPARE(opened, QStringLiteral("norvex::") + screens[i]);
+            QCOMPARE(opened, QString::fromLatin1(screens[i]));
             // Each screen gives the card reader back to the console when it closes.
             QCOMPARE(c.ctx.session().CardTarget, int(kCardNowhere));
         }
@@ -225,7 +225,7 @@ private slots:
         QTest::keyClick(c.main->PicXf->txtMber, Qt::Key_Home);
         QCOMPARE(c.drawerPorts().size(), 1);
 
-        QSignalSpy handedOver(c.main.get(), &FrmMain::handedOver);
+        QSignalSpy handedOver(c.main.get(), &ConsoleWindow::handedOver);
         confirm = true;
         c.click("dcButton7");
         QCOMPARE(modes, (QList<bool>{true, false}));

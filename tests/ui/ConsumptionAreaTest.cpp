@@ -2,8 +2,8 @@
 
 #include "devices/reader/CardReader.h"
 #include "ui/AppContext.h"
+#include "ui/console/ConsoleWindow.h"
 #include "ui/console/ConsumptionArea.h"
-#include "ui/console/FrmMain.h"
 
 #include <QDialog>
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@ using namespace norvex;
 namespace {
 
 struct Console : test::Counter {
-    std::unique_ptr<FrmMain> main;
+    std::unique_ptr<ConsoleWindow> main;
     ConsumptionArea* area = nullptr;
 
     explicit Console(int cardMode = 1, const QString& permissions = "111111111111")
@@ -22,7 +22,7 @@ struct Console : test::Counter {
         addMember("100000000001", "张三", "13800000001");
         addMember("100000000002", "张三丰", "13800000002");
         addMember("200000000003", "李四", "13900000003");
-        main = std::make_unique<FrmMain>(ctx);
+        main = std::make_unique<ConsoleWindow>(ctx);
         main->show();
         area = main->PicXf;
     }

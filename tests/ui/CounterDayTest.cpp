@@ -11,10 +11,10 @@
 #include "core/store/Schema.h"
 #include "devices/reader/CardReader.h"
 #include "ui/AppContext.h"
+#include "ui/console/ConsoleWindow.h"
 #include "ui/console/ConsumptionArea.h"
-#include "ui/console/FrmChangeOp.h"
-#include "ui/console/FrmLogin.h"
-#include "ui/console/FrmMain.h"
+#include "ui/console/HandoverDialog.h"
+#include "ui/console/LoginWindow.h"
 #include "ui/console/MemberListArea.h"
 #include "ui/widgets/ReportList.h"
 
@@ -103,11 +103,11 @@ struct Shop {
     FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
     test::TestPrompter prompter;
     std::unique_ptr<AppContext> ctx;
-    std::unique_ptr<FrmLogin> login;
+    std::unique_ptr<LoginWindow> login;
 
     Shop() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        login = std::make_unique<FrmLogin>(*ctx);
+        login = std::make_unique<LoginWindow>(*ctx);
     }
     ~Shop() {
         if (login && login->console()) {
@@ -163,7 +163,7 @@ private slots:
         shop.login->txtPwd->setText(QString::fromLatin1(kAdminDefaultPassword));
         QTest::mouseClick(shop.login->cmdLogin, Qt::LeftButton);
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
-        QPointer<FrmMain> main = shop.login->console();
+        QPointer<ConsoleWindow> main = shop.login->console();
         QVERIFY(main);
         QVERIFY(main->isVisible());
         const QDateTime loginTime = shop.ctx->session().LoginTime;
@@ -365,9 +365,9 @@ private slots:
         // 9. The shift is handed over; the record carries the day's figures.
         shop.clock.advance(60);
         const QDateTime handoverTime = shop.clock.now();
-        QSignalSpy handedOver(main.data(), &FrmMain::handedOver);
+        QSignalSpy handedOver(main.data(), &ConsoleWindow::handedOver);
         onDialog("FrmChangeOp", [&](QDialog* d) {
-            auto* handover = qobject_cast<FrmChangeOp*>(d);
+            auto* handover = qobject_cast<HandoverDialog*>(d);
             QVERIFY(handover);
             const HandoverFigures& f = handover->tally().fixedFigures();
             QCOMPARE(exact(f.cash), exact(34.2));

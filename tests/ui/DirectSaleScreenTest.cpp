@@ -5,7 +5,7 @@
 #include "devices/printer/ReceiptPrinter.h"
 #include "devices/sms/SmsGateway.h"
 #include "ui/CardRouting.h"
-#include "ui/transactions/FrmZhijieXf.h"
+#include "ui/transactions/DirectSaleDialog.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -78,7 +78,7 @@ private slots:
         QLineEdit consoleSearch;
         CardTargetScope console(shop.ctx, kCardConsoleSearch, &consoleSearch);
         {
-            FrmZhijieXf f(shop.ctx);
+            DirectSaleDialog f(shop.ctx);
             f.SetID("M1");
             QCOMPARE(f.windowTitle(), QStringLiteral("直接消费"));
             QVERIFY(shop.ctx.session().DirectSaleOpen);
@@ -108,7 +108,7 @@ private slots:
 
     void storedValueSalePostsPrintsNotifiesAndCloses() {
         Shop shop;
-        FrmZhijieXf f(shop.ctx);
+        DirectSaleDialog f(shop.ctx);
         f.SetID("M1");
         int reloads = 0;
         f.onPosted = [&] { ++reloads; };
@@ -149,7 +149,7 @@ private slots:
     void cashSaleOfTheWalkInMemberKeepsTheBalance() {
         Shop shop;
         shop.ctx.settings().WriteSetting("boolprint", "no");
-        FrmZhijieXf f(shop.ctx); // the switch is read when the screen opens
+        DirectSaleDialog f(shop.ctx); // the switch is read when the screen opens
         f.SetID(kWalkInCardNumber);
         const double before = shop.balance(kWalkInCardNumber);
         type(f, "txtXfje", "100");
@@ -169,7 +169,7 @@ private slots:
 
     void tabEntersThePaymentChoiceAtTheCheckedOneAndArrowsMoveIt() {
         Shop shop;
-        FrmZhijieXf f(shop.ctx);
+        DirectSaleDialog f(shop.ctx);
         f.SetID("M1");
         f.show();
         QApplication::setActiveWindow(&f);
@@ -204,7 +204,7 @@ private slots:
 
     void theWalkInMemberOpensOnCash() {
         Shop shop;
-        FrmZhijieXf f(shop.ctx);
+        DirectSaleDialog f(shop.ctx);
         f.SetID(kWalkInCardNumber);
         QVERIFY(child<QRadioButton>(f, "optXj")->isChecked());
         QVERIFY(!child<QRadioButton>(f, "optYe")->isChecked());
@@ -242,7 +242,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focused);
         Shop shop;
-        FrmZhijieXf f(shop.ctx);
+        DirectSaleDialog f(shop.ctx);
         f.SetID("M1");
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -279,7 +279,7 @@ private slots:
 
     void cancelWritesNothing() {
         Shop shop;
-        FrmZhijieXf f(shop.ctx);
+        DirectSaleDialog f(shop.ctx);
         f.SetID("M1");
         type(f, "txtXfje", "10");
         type(f, "txtPwd", "123");

@@ -7,8 +7,8 @@
 #include "core/catalogue/Goods.h"
 #include "core/catalogue/Levels.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/FrmDiscount.h"
-#include "ui/catalogue/frmAddDz.h"
+#include "ui/catalogue/DiscountDialog.h"
+#include "ui/catalogue/DiscountsWindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -52,8 +52,8 @@ struct Fixture {
     }
 
     // Answers the next add dialogs: a level and a rate, or a cancel for an empty level.
-    void answer(FrmDiscount& screen, QList<QPair<QString, QString>> entries) {
-        screen.showEntryDialog = [this, entries](frmAddDz& d) mutable {
+    void answer(DiscountsWindow& screen, QList<QPair<QString, QString>> entries) {
+        screen.showEntryDialog = [this, entries](DiscountDialog& d) mutable {
             QStringList levels;
             for (int i = 0; i < d.comLb->count(); ++i) {
                 levels << d.comLb->itemText(i);
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A'1", {kQuoted, 120}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "B", {kVip, 85}));
 
-        FrmDiscount screen(*f.ctx);
+        DiscountsWindow screen(*f.ctx);
         QCOMPARE(screen.windowTitle(), QString("单项打折"));
         QVERIFY(screen.SetInfo("A'1"));
         QCOMPARE(screen.findChild<QLabel*>("lblID")->text(), QString("A'1"));
@@ -136,11 +136,11 @@ private slots:
             QCOMPARE(button->text(), QString::fromUtf8(caption));
         }
 
-        FrmDiscount cheap(*f.ctx);
+        DiscountsWindow cheap(*f.ctx);
         QVERIFY(cheap.SetInfo("B"));
         QCOMPARE(rows(cheap.Lv), (QList<QStringList>{{kVip, "85%", "8.49元"}}));
 
-        FrmDiscount missing(*f.ctx);
+        DiscountsWindow missing(*f.ctx);
         QVERIFY(!missing.SetInfo("nope"));
         QVERIFY(f.prompter.empty());
     }
@@ -148,7 +148,7 @@ private slots:
     void addingOffersOnlyFreeLevelsAndStoresTheRate() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        FrmDiscount screen(*f.ctx);
+        DiscountsWindow screen(*f.ctx);
         QVERIFY(screen.SetInfo("A"));
         f.answer(screen,
                  {{kVip, "0"}, {kQuoted, "85.5"}, {QString(), QString()}, {"普通会员", "80"}});
@@ -177,7 +177,7 @@ private slots:
 
     void theAddDialogStaysOpenUntilComplete() {
         Fixture f;
-        frmAddDz dialog(*f.ctx);
+        DiscountDialog dialog(*f.ctx);
         QCOMPARE(dialog.windowTitle(), QString("添加打折"));
         dialog.comLb->addItem(kVip);
         struct Case {
@@ -205,7 +205,7 @@ private slots:
         f.seed("A", "饮料", 50);
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kQuoted, 90}));
-        FrmDiscount screen(*f.ctx);
+        DiscountsWindow screen(*f.ctx);
         QVERIFY(screen.SetInfo("A"));
         screen.Lv->setCurrentItem(screen.Lv->topLevelItem(1));
 
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G1", {kQuoted, 85.5}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G5", {"普通会员", 95}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "Other", {kVip, 50}));
-        FrmDiscount screen(*f.ctx);
+        DiscountsWindow screen(*f.ctx);
         QVERIFY(screen.SetInfo("G1"));
 
         QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton); // answered no
@@ -259,7 +259,7 @@ private slots:
         f.seed("A", "", 10);
         f.seed("B", "", 10);
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
-        FrmDiscount screen(*f.ctx);
+        DiscountsWindow screen(*f.ctx);
         QVERIFY(screen.SetInfo("A"));
         QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton);
         checkMessage(f.prompter, PromptIcon::Warning, "提示", "此商品没有类别！");
@@ -270,11 +270,11 @@ private slots:
     void theRealAddDialogAnswersModally() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        FrmDiscount screen(*f.ctx);
+        DiscountsWindow screen(*f.ctx);
         QVERIFY(screen.SetInfo("A"));
         screen.show();
         test::whenModal([&](QWidget* d) {
-            auto* dialog = qobject_cast<frmAddDz*>(d);
+            auto* dialog = qobject_cast<DiscountDialog*>(d);
             QVERIFY(dialog);
             dialog->comLb->setCurrentIndex(dialog->comLb->findText(kVip));
             dialog->txtZk->setText("80");

@@ -5,11 +5,11 @@
 #include "core/store/Schema.h"
 #include "devices/printer/ReceiptPrinter.h"
 #include "devices/sms/SmsGateway.h"
-#include "ui/transactions/FrmApay.h"
-#include "ui/transactions/FrmCpay.h"
-#include "ui/transactions/FrmMpay.h"
-#include "ui/transactions/FrmPaychar.h"
-#include "ui/transactions/FrmSpxf.h"
+#include "ui/transactions/CardPasswordDialog.h"
+#include "ui/transactions/CardPaymentDialog.h"
+#include "ui/transactions/CashPaymentDialog.h"
+#include "ui/transactions/GoodsSaleDialog.h"
+#include "ui/transactions/MixedPaymentDialog.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QCheckBox>
@@ -63,7 +63,7 @@ qint64 count(Database& db, const char* sql) {
 }
 
 // Adds goods to the cart by code, as the operator types it.
-void add(FrmSpxf& cart, const QString& code) {
+void add(GoodsSaleDialog& cart, const QString& code) {
     type(cart, "txtIDName", code);
     click(cart, "cmdTianjia");
 }
@@ -108,7 +108,7 @@ struct Shop {
     qint64 details() { return count(db, "SELECT count(*) FROM xiangxi"); }
 };
 
-QStringList cartRow(FrmSpxf& cart, int row) {
+QStringList cartRow(GoodsSaleDialog& cart, int row) {
     return child<ReportList>(cart, "lvSp")->table().rows.value(row);
 }
 
@@ -127,7 +127,7 @@ private slots:
 
     void pricesLinesForTheMemberLevelAndChangesQuantities() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         QCOMPARE(cart.windowTitle(), QStringLiteral("新增消费"));
         QVERIFY(shop.ctx.session().GoodsSaleOpen);
@@ -171,7 +171,7 @@ private slots:
 
     void memberWithoutLevelPaysFullPrice() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M2"));
         add(cart, "C01");
         QCOMPARE(cartRow(cart, 0).value(3), QStringLiteral("100%"));
@@ -180,7 +180,7 @@ private slots:
 
     void searchesPicksAmongHitsAndRefusesUnknownGoods() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         add(cart, QStringLiteral("没有"));
         QCOMPARE(shop.lastBox(), QStringLiteral("您输入的商品不存在！"));
@@ -209,7 +209,7 @@ private slots:
 
     void stockLimitsAddsUnlessSellingBeyondItAndAlwaysLimitsChanges() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         add(cart, "D01");
         add(cart, "D01");
@@ -231,7 +231,7 @@ private slots:
 
     void storedValuePaymentChecksThePasswordThenPostsPrintsAndNotifies() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         add(cart, "A01");
         type(cart, "txtNum", "3");
@@ -240,7 +240,7 @@ private slots:
 
         QString shownBalance;
         test::whenModal([&](QWidget* w) {
-            auto& pay = *qobject_cast<FrmCpay*>(w);
+            auto& pay = *qobject_cast<CardPaymentDialog*>(w);
             shownBalance = pay.lblKnye->text();
             type(pay, "txtPwd", "12");
             click(pay, "cmdOK");
@@ -281,7 +281,7 @@ private slots:
 
     void storedValueShortOfTheAmountWritesNothingAndKeepsTheCart() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M2"));
         add(cart, "C01");
         child<QRadioButton>(cart, "optCPay")->setChecked(true);
@@ -307,7 +307,7 @@ private slots:
 
     void cashPaymentEarnsOwnAndSpendingPoints() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M2"));
         add(cart, "C01");
         add(cart, "B01");
@@ -350,7 +350,7 @@ private slots:
 
     void walkInMemberEarnsNoPoints() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID(kWalkInCardNumber));
         add(cart, "C01");
         child<QRadioButton>(cart, "optXPay")->setChecked(true);
@@ -370,7 +370,7 @@ private slots:
 
     void combinedPaymentAsksThePasswordOnlyForAStoredValuePart() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         add(cart, "A01");
         type(cart, "txtNum", "3");
@@ -379,7 +379,7 @@ private slots:
         QStringList boxes;
         qint64 promptsAfterAbove = -1;
         test::whenModal([&](QWidget* w) {
-            auto& pay = *qobject_cast<FrmApay*>(w);
+            auto& pay = *qobject_cast<MixedPaymentDialog*>(w);
             QVERIFY(pay.chkXj->isChecked() && pay.chkCzk->isChecked());
             QVERIFY(pay.txtXj->isEnabled() && pay.txtCzk->text().isEmpty());
             // Above the amount: refused before any password is asked.
@@ -420,12 +420,12 @@ private slots:
 
     void combinedCashOnlyAsksNoPasswordAndNamesNoBalance() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         add(cart, "C01");
         child<QRadioButton>(cart, "optCxpay")->setChecked(true);
         test::whenModal([&](QWidget* w) {
-            auto& pay = *qobject_cast<FrmApay*>(w);
+            auto& pay = *qobject_cast<MixedPaymentDialog*>(w);
             pay.chkCzk->setChecked(false);
             QVERIFY(!pay.txtCzk->isEnabled());
             type(pay, "txtXj", "100");
@@ -441,12 +441,12 @@ private slots:
 
     void cancellingThePasswordPromptWritesNothing() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         add(cart, "C01");
         child<QRadioButton>(cart, "optCxpay")->setChecked(true);
         test::whenModal([&](QWidget* w) {
-            auto& pay = *qobject_cast<FrmApay*>(w);
+            auto& pay = *qobject_cast<MixedPaymentDialog*>(w);
             type(pay, "txtCzk", "76");
             test::whenModal([](QWidget* prompt) { click(*prompt, "cmdCC"); }, &pay);
             click(pay, "cmdOK");
@@ -462,7 +462,7 @@ private slots:
 
     void emptyCartIsNotCheckedOut() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         click(cart, "cmdOK");
         QCOMPARE(shop.lastBox(), QStringLiteral("没有指定商品！"));
@@ -476,7 +476,7 @@ private slots:
         } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
         for (const auto& c : cases) {
             Shop shop;
-            FrmSpxf cart(shop.ctx);
+            GoodsSaleDialog cart(shop.ctx);
             QVERIFY(cart.SetID("M1"));
             cart.show();
             add(cart, "A01");
@@ -505,7 +505,7 @@ private slots:
 
     void anEmptyCartClosesWithoutAQuestion() {
         Shop shop;
-        FrmSpxf cart(shop.ctx);
+        GoodsSaleDialog cart(shop.ctx);
         QVERIFY(cart.SetID("M1"));
         cart.show();
         add(cart, "A01");
@@ -520,7 +520,7 @@ private slots:
     void enterInTheQuantityBoxAppliesIt() {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             Shop shop;
-            FrmSpxf cart(shop.ctx);
+            GoodsSaleDialog cart(shop.ctx);
             QVERIFY(cart.SetID("M1"));
             cart.show();
             add(cart, "A01");
@@ -540,7 +540,7 @@ private slots:
         Shop shop;
         shop.ctx.session().CardTarget = kCardConsoleSearch;
         {
-            FrmSpxf cart(shop.ctx);
+            GoodsSaleDialog cart(shop.ctx);
             QCOMPARE(shop.ctx.session().CardTarget, int(kCardNowhere));
             QVERIFY(shop.ctx.session().GoodsSaleOpen);
         }

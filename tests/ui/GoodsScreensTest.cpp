@@ -6,9 +6,9 @@
 #include "core/catalogue/Discounts.h"
 #include "core/catalogue/Goods.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/FrmAddGoods.h"
-#include "ui/catalogue/FrmDiscount.h"
-#include "ui/catalogue/FrmGoods.h"
+#include "ui/catalogue/DiscountsWindow.h"
+#include "ui/catalogue/GoodsItemDialog.h"
+#include "ui/catalogue/GoodsWindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -66,14 +66,14 @@ struct Fixture {
         QVERIFY(addCategory(db(), test::actor("seed"), name, clock.now()));
     }
 
-    std::unique_ptr<FrmGoods> open() {
+    std::unique_ptr<GoodsWindow> open() {
         ctx->showBusy();
-        return std::make_unique<FrmGoods>(*ctx);
+        return std::make_unique<GoodsWindow>(*ctx);
     }
 
     // Answers the next goods dialogs in order with these entries.
-    void answer(FrmGoods& screen, QList<Entry> entries) {
-        screen.showEntryDialog = [this, entries](FrmAddGoods& d) mutable {
+    void answer(GoodsWindow& screen, QList<Entry> entries) {
+        screen.showEntryDialog = [this, entries](GoodsItemDialog& d) mutable {
             opened.append({d.windowTitle(),
                            d.txtID->isEnabled(),
                            {d.txtID->text(), d.txtName->text(), d.comLb->currentText(),
@@ -312,7 +312,7 @@ private slots:
         f.seed("1001", "可乐", "");
         auto screen = f.open();
         // Each required field left empty in turn keeps the dialog open.
-        screen->showEntryDialog = [&](FrmAddGoods& d) {
+        screen->showEntryDialog = [&](GoodsItemDialog& d) {
             QLineEdit* required[] = {d.txtID, d.txtName, d.txtJj, d.txtSj, d.txtKc};
             for (QLineEdit* empty : required) {
                 for (QLineEdit* box : required) {
@@ -402,7 +402,7 @@ private slots:
         QString title;
         test::whenModal([&](QWidget* d) {
             title = d->windowTitle();
-            auto* dialog = qobject_cast<FrmAddGoods*>(d);
+            auto* dialog = qobject_cast<GoodsItemDialog*>(d);
             QVERIFY(dialog);
             dialog->txtName->setText("雪碧");
             QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
@@ -543,7 +543,7 @@ private slots:
         auto screen = f.open();
         screen->show();
         QStringList shownFor;
-        screen->showDiscountDialog = [&](FrmDiscount& d) { shownFor << d.lblID->text(); };
+        screen->showDiscountDialog = [&](DiscountsWindow& d) { shownFor << d.lblID->text(); };
 
         screen->txtIDName->setText("NOBODY");
         QTest::mouseClick(screen->cmdFind, Qt::LeftButton);

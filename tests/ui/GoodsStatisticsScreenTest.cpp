@@ -1,7 +1,7 @@
 #include "Counter.h"
 
 #include "devices/printer/ReportPrinter.h"
-#include "ui/reports/FrmGoodsXf.h"
+#include "ui/reports/GoodsStatisticsReport.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QComboBox>
@@ -63,7 +63,7 @@ private slots:
 
         ctx.session().CardTarget = kCardConsoleSearch;
         {
-            FrmGoodsXf screen(ctx);
+            GoodsStatisticsReport screen(ctx);
             QCOMPARE(screen.windowTitle(), QStringLiteral("商品消费统计"));
             QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
             QCOMPARE(child<QDateEdit>(screen, "dtStart")->date(), today);

@@ -5,7 +5,7 @@
 #include "devices/reader/CardReader.h"
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
-#include "ui/console/FrmChangeOp.h"
+#include "ui/console/HandoverDialog.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QApplication>
@@ -94,7 +94,7 @@ private slots:
         auto* reader = static_cast<SimulatedCardReader*>(f.ctx.devices().reader.get());
         reader->Connect();
 
-        FrmChangeOp dialog(f.ctx);
+        HandoverDialog dialog(f.ctx);
         dialog.show();
         QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
         QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
@@ -156,7 +156,7 @@ private slots:
     void widerWindowChangesTheLabelsNotTheRecord() {
         Fixture f;
         f.shift();
-        FrmChangeOp dialog(f.ctx);
+        HandoverDialog dialog(f.ctx);
         child<QTimeEdit>(&dialog, "TimeStart")->setTime(QTime(6, 0));
         click(&dialog, "cmdSearch");
         QCOMPARE(label(&dialog, 0),
@@ -179,7 +179,7 @@ private slots:
 
     void anEmptyShiftShowsZerosAndStillRecords() {
         Fixture f;
-        FrmChangeOp dialog(f.ctx);
+        HandoverDialog dialog(f.ctx);
         for (int i = 3; i <= 7; ++i) {
             QVERIFY2(label(&dialog, i).endsWith("：0元"), qPrintable(label(&dialog, i)));
         }
@@ -196,7 +196,7 @@ private slots:
         f.shift();
         f.ctx.session().CardTarget = kCardMemberList;
         f.ctx.settings().WriteSetting("exitbk", "yes");
-        FrmChangeOp dialog(f.ctx);
+        HandoverDialog dialog(f.ctx);
         dialog.setExitMode();
         dialog.show();
         QVERIFY(dialog.isExit);
@@ -221,7 +221,7 @@ private slots:
         QTemporaryDir backups;
         const QString folder = backups.path() + "/交班备份"; // created by the backup
         {
-            FrmChangeOp dialog(f.ctx);
+            HandoverDialog dialog(f.ctx);
             dialog.setExitMode();
             f.prompter.texts.enqueue(folder);
             click(&dialog, "cmdSelBkPath");
@@ -247,7 +247,7 @@ private slots:
         copy.reset();
 
         // The next opening ticks the box again; unticked, it is remembered as "no".
-        FrmChangeOp next(f.ctx);
+        HandoverDialog next(f.ctx);
         QVERIFY(next.chkBk->isChecked());
         next.chkBk->setChecked(false);
         next.chkJilu->setChecked(false);
@@ -272,7 +272,7 @@ private slots:
         plain.close();
         f.ctx.settings().WriteSetting("bkpath",
                                       bkpath.contains("%1") ? bkpath.arg(scratch.path()) : bkpath);
-        FrmChangeOp dialog(f.ctx);
+        HandoverDialog dialog(f.ctx);
         dialog.setExitMode();
         dialog.chkBk->setChecked(true);
         click(&dialog, "cmdOK");
@@ -293,7 +293,7 @@ private slots:
     void theProgramCanBeLeftWithoutAStore() {
         Fixture f;
         f.ctx.closeStore(); // as after a restore whose store could not be reopened
-        FrmChangeOp dialog(f.ctx);
+        HandoverDialog dialog(f.ctx);
         dialog.setExitMode();
         dialog.chkBk->setChecked(true);
         click(&dialog, "cmdOK");
@@ -304,7 +304,7 @@ private slots:
     void printsTheSummaryAndTheLists() {
         Fixture f;
         f.shift();
-        FrmChangeOp dialog(f.ctx);
+        HandoverDialog dialog(f.ctx);
         QStringList printed;
         dialog.printHtml = [&](const QString& html) { printed << html; };
         click(&dialog, "cmdPrint");

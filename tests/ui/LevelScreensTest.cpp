@@ -4,8 +4,8 @@
 #include "core/Clock.h"
 #include "core/catalogue/Levels.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/FrmAddMemLv.h"
-#include "ui/catalogue/FrmMemLv.h"
+#include "ui/catalogue/LevelDialog.h"
+#include "ui/catalogue/LevelsWindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -53,16 +53,16 @@ struct Fixture {
         QVERIFY(addLevel(db(), test::actor(), level));
     }
 
-    std::unique_ptr<FrmMemLv> open() {
+    std::unique_ptr<LevelsWindow> open() {
         ctx->showBusy();
-        auto screen = std::make_unique<FrmMemLv>(*ctx);
+        auto screen = std::make_unique<LevelsWindow>(*ctx);
         return screen;
     }
 
     // Answers the next add/edit dialogs in order with these entries; an entry without a name
     // cancels.
-    void answer(FrmMemLv& screen, QList<Entry> entries) {
-        screen.showEntryDialog = [this, entries](FrmAddMemLv& dialog) mutable {
+    void answer(LevelsWindow& screen, QList<Entry> entries) {
+        screen.showEntryDialog = [this, entries](LevelDialog& dialog) mutable {
             opened.append({dialog.windowTitle(),
                            {dialog.txtName->text(), dialog.txtZk->text(), dialog.txtCsje->text(),
                             dialog.txtCsjf->text()}});
@@ -214,7 +214,7 @@ private slots:
         bool openAfterEmptyName = false;
         int boxesAfterEmptyName = 0;
         QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<FrmAddMemLv*>(QApplication::activeModalWidget());
+            auto* dialog = qobject_cast<LevelDialog*>(QApplication::activeModalWidget());
             if (!dialog) {
                 if (QWidget* other = QApplication::activeModalWidget()) {
                     other->close();

@@ -4,9 +4,9 @@
 #include "core/Clock.h"
 #include "core/catalogue/Levels.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/FrmMemLv.h"
-#include "ui/transactions/frmLvUp.h"
-#include "ui/transactions/frmSzjf.h"
+#include "ui/catalogue/LevelsWindow.h"
+#include "ui/transactions/LevelUpgradeDialog.h"
+#include "ui/transactions/UpgradePointsDialog.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -57,8 +57,8 @@ struct Fixture {
     }
 
     // Answers the next threshold dialogs in order; a null entry cancels.
-    void answer(frmLvUp& screen, QStringList entries) {
-        screen.showThresholdDialog = [this, entries](frmSzjf& dialog) mutable {
+    void answer(LevelUpgradeDialog& screen, QStringList entries) {
+        screen.showThresholdDialog = [this, entries](UpgradePointsDialog& dialog) mutable {
             opened.append({dialog.windowTitle(), dialog.lblLv->text(), dialog.txtJf->text(),
                            dialog.txtJf->selectedText()});
             const QString entry = entries.isEmpty() ? QString() : entries.takeFirst();
@@ -111,7 +111,7 @@ private slots:
         Fixture f;
         f.levels({{"金卡", 500}, {"普通会员", 0}, {"银卡", 100}});
         f.setSwitch(setting);
-        frmLvUp screen(*f.ctx);
+        LevelUpgradeDialog screen(*f.ctx);
         QVERIFY(f.prompter.empty());
         QCOMPARE(screen.windowTitle(), QString("会员等级自动升级设置"));
         auto* chk = screen.findChild<QCheckBox*>("chkLvUp");
@@ -149,7 +149,7 @@ private slots:
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}, {"金卡", 500}, {"钻石卡", 900}});
         f.setSwitch("no");
-        frmLvUp screen(*f.ctx);
+        LevelUpgradeDialog screen(*f.ctx);
         screen.show();
         screen.chkLvUp->setChecked(true);
         f.answer(screen, {"2.5", "3.5", QString(), "abc"});
@@ -199,7 +199,7 @@ private slots:
     void okStoresTheSwitchOffAndSkipsLevelsDeletedMeanwhile() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
-        frmLvUp screen(*f.ctx);
+        LevelUpgradeDialog screen(*f.ctx);
         screen.show();
         QVERIFY(screen.chkLvUp->isChecked()); // delivered "yes"
         f.answer(screen, {"300"});
@@ -217,7 +217,7 @@ private slots:
     void cancellingStoresNothing() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
-        frmLvUp screen(*f.ctx);
+        LevelUpgradeDialog screen(*f.ctx);
         screen.show();
         f.answer(screen, {"700"});
         select(screen.lvTb, "银卡");
@@ -235,7 +235,7 @@ private slots:
     void settingWithoutLevelsIsRefused() {
         Fixture f;
         f.levels({});
-        frmLvUp screen(*f.ctx);
+        LevelUpgradeDialog screen(*f.ctx);
         f.answer(screen, {"5"});
         QCOMPARE(screen.lvTb->topLevelItemCount(), 0);
         QTest::mouseClick(screen.cmdSet, Qt::LeftButton);
@@ -248,7 +248,7 @@ private slots:
     void theThresholdDialogStaysOpenWithoutAnEntry() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
-        frmLvUp screen(*f.ctx);
+        LevelUpgradeDialog screen(*f.ctx);
         screen.show();
         select(screen.lvTb, "银卡");
         bool found = false;
@@ -257,7 +257,7 @@ private slots:
         QString cancelCaption;
         test::whenModal(
             [&](QWidget* modal) {
-                auto* dialog = qobject_cast<frmSzjf*>(modal);
+                auto* dialog = qobject_cast<UpgradePointsDialog*>(modal);
                 if (!dialog) {
                     modal->close();
                     return;
@@ -283,7 +283,7 @@ private slots:
 
     void thresholdDialogAnswers() {
         Fixture f;
-        frmSzjf cancelled(*f.ctx, "金卡", "500");
+        UpgradePointsDialog cancelled(*f.ctx, "金卡", "500");
         cancelled.show();
         QCOMPARE(cancelled.findChild<QLabel*>("lblLv")->text(), QString("等级名称：金卡"));
         const auto labels = cancelled.findChildren<QLabel*>();
@@ -295,7 +295,7 @@ private slots:
         QVERIFY(!cancelled.isVisible());
         QVERIFY(!cancelled.IsOK);
 
-        frmSzjf confirmed(*f.ctx, "金卡", "500");
+        UpgradePointsDialog confirmed(*f.ctx, "金卡", "500");
         confirmed.show();
         QTest::mouseClick(confirmed.cmdOK, Qt::LeftButton);
         QVERIFY(!confirmed.isVisible());
@@ -306,16 +306,16 @@ private slots:
     void openedFromTheLevelList() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
-        FrmMemLv levels(*f.ctx);
+        LevelsWindow levels(*f.ctx);
         levels.openUpgradeSettings = [&] {
-            frmLvUp screen(*f.ctx, &levels);
+            LevelUpgradeDialog screen(*f.ctx, &levels);
             screen.exec();
         };
         levels.show();
         bool opened = false;
         test::whenModal(
             [&](QWidget* modal) {
-                auto* screen = qobject_cast<frmLvUp*>(modal);
+                auto* screen = qobject_cast<LevelUpgradeDialog*>(modal);
                 if (!screen) {
                     modal->close();
                     return;

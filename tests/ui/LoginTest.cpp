@@ -4,8 +4,8 @@
 #include "core/Clock.h"
 #include "core/store/Schema.h"
 #include "ui/AppContext.h"
-#include "ui/console/FrmChangeChar.h"
-#include "ui/console/FrmLogin.h"
+#include "ui/console/ChangePasswordDialog.h"
+#include "ui/console/LoginWindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -32,7 +32,7 @@ struct MadeFolder {
         FixedClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
         test::TestPrompter prompter;
         AppContext ctx(dir.path(), kKey, clock, prompter);
-        FrmLogin login(ctx);
+        LoginWindow login(ctx);
         login.startUp();
     }
     QStringList files() const {
@@ -45,11 +45,11 @@ struct Fixture {
     FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
     test::TestPrompter prompter;
     std::unique_ptr<AppContext> ctx;
-    std::unique_ptr<FrmLogin> login;
+    std::unique_ptr<LoginWindow> login;
 
     explicit Fixture(const QByteArray& key = kKey) {
         ctx = std::make_unique<AppContext>(dir.path(), key, clock, prompter);
-        login = std::make_unique<FrmLogin>(*ctx);
+        login = std::make_unique<LoginWindow>(*ctx);
     }
     bool start() { return login->startUp(); }
     void logIn(const QString& name, const QString& password) {
@@ -140,7 +140,7 @@ private slots:
         QVERIFY(f.start());
         f.login->show();
         f.logIn("admin", "480257");
-        QPointer<FrmMain> console = f.login->console();
+        QPointer<ConsoleWindow> console = f.login->console();
         QVERIFY(console);
         console->runHandover = [](bool) { return true; };
         QTest::mouseClick(console->dcButton7, Qt::LeftButton);
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(first.start());
         test::TestPrompter prompter;
         AppContext second(first.dir.path(), kKey, first.clock, prompter);
-        FrmLogin login(second);
+        LoginWindow login(second);
         QVERIFY(!login.startUp());
         QCOMPARE(prompter.shown.size(), 1);
         QCOMPARE(prompter.last().text, QString("Norvex会员管理系统已经启动！"));
@@ -201,7 +201,7 @@ private slots:
         FixedClock clock(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
         test::TestPrompter prompter;
         AppContext ctx(made.dir.path(), kKey, clock, prompter);
-        FrmLogin login(ctx);
+        LoginWindow login(ctx);
         QVERIFY(!login.startUp());
         QCOMPARE(prompter.shown.size(), 1);
         QCOMPARE(prompter.last().icon, PromptIcon::Critical);
@@ -226,7 +226,7 @@ private slots:
             test::TestPrompter prompter;
             prompter.yesNo.enqueue(true);
             AppContext ctx(made.dir.path(), kKey, clock, prompter);
-            FrmLogin login(ctx);
+            LoginWindow login(ctx);
             QVERIFY(!login.startUp());
             QCOMPARE(prompter.shown.size(), 1);
             QCOMPARE(prompter.last().title, QString("错误提示"));
@@ -256,7 +256,7 @@ private slots:
 
         for (const auto& [name, password, told] :
              {std::tuple{"O'Brien", "pw'1", false}, std::tuple{"admin", "480257", true}}) {
-            QPointer<FrmMain> console = f.login->console();
+            QPointer<ConsoleWindow> console = f.login->console();
             console->runHandover = [](bool) { return true; };
             QTest::mouseClick(console->findChild<QPushButton*>("dcButton7"), Qt::LeftButton);
             QTRY_VERIFY(!console);
@@ -281,7 +281,7 @@ private slots:
                 test::TestPrompter prompter;
                 prompter.yesNo.enqueue(end);
                 AppContext ctx(folder, "another-key", clock, prompter);
-                FrmLogin login(ctx);
+                LoginWindow login(ctx);
                 QCOMPARE(login.startUp(), !end);
                 QCOMPARE(prompter.shown.size(), 1);
                 QCOMPARE(prompter.last().icon, PromptIcon::Critical);
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(f.start());
         f.login->show();
         f.logIn("admin", "480257");
-        QPointer<FrmMain> console = f.login->console();
+        QPointer<ConsoleWindow> console = f.login->console();
         QVERIFY(console);
         console->runHandover = [](bool) { return true; };
         QTest::mouseClick(console->findChild<QPushButton*>("dcButton7"), Qt::LeftButton);
@@ -334,11 +334,11 @@ private slots:
         QVERIFY(f.login->console());
 
         {
-            FrmChangeChar dialog(*f.ctx);
+            ChangePasswordDialog dialog(*f.ctx);
             QCOMPARE(dialog.findChild<QLineEdit*>("txtCzy")->text(), QString("admin"));
         }
         auto changeWith = [&](const QString& old, const QString& n1, const QString& n2) {
-            FrmChangeChar dialog(*f.ctx);
+            ChangePasswordDialog dialog(*f.ctx);
             dialog.show();
             dialog.findChild<QLineEdit*>("txtOldPwd")->setText(old);
             dialog.findChild<QLineEdit*>("txtNewPwd1")->setText(n1);

@@ -4,7 +4,7 @@
 #include "core/store/Schema.h"
 #include "devices/reader/CardReader.h"
 #include "ui/CardRouting.h"
-#include "ui/members/frmGs.h"
+#include "ui/members/LossReportDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,7 +47,7 @@ private slots:
         QLineEdit consoleSearch;
         CardTargetScope console(ctx, kCardMemberList, &consoleSearch);
         {
-            frmGs gs(ctx);
+            LossReportDialog gs(ctx);
             gs.SetID("A'1");
             QCOMPARE(gs.windowTitle(), QStringLiteral("挂失"));
             QCOMPARE(child<QLabel>(gs, "lblID")->text(), QStringLiteral("会员卡号：A'1"));
@@ -75,7 +75,7 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), "A'1", QStringLiteral("张三"), "ID'1x");
-        frmGs gs(ctx);
+        LossReportDialog gs(ctx);
         int reloads = 0;
         gs.onReissued = [&] {
             ++reloads;
@@ -122,7 +122,7 @@ private slots:
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), "A1", QStringLiteral("张三"), "ID1");
         addMember(ctx.store(), "B1", QStringLiteral("李四"), "ID2");
-        frmGs gs(ctx);
+        LossReportDialog gs(ctx);
         int reloads = 0;
         gs.onReissued = [&] { ++reloads; };
         gs.SetID("A1");
@@ -156,7 +156,7 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), "D1", QStringLiteral("王五"), "ID1", 2);
-        frmGs gs(ctx);
+        LossReportDialog gs(ctx);
         gs.SetID("D1");
         QCOMPARE(child<QLabel>(gs, "lblID")->text(), QStringLiteral("会员卡号：D1"));
         QCOMPARE(counter.prompter.shown.size(), 1);
@@ -177,7 +177,7 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), "A1", QStringLiteral("张三"), "ID1");
-        frmGs gs(ctx);
+        LossReportDialog gs(ctx);
         gs.SetID("A1");
         gs.show();
         child<QLineEdit>(gs, "txtZjhm")->setText("ID1");

@@ -6,7 +6,7 @@
 #include "devices/printer/ReportPrinter.h"
 #include "devices/reader/CardReader.h"
 #include "ui/console/MemberListArea.h"
-#include "ui/members/FrmAddmem.h"
+#include "ui/members/MemberDialog.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -368,7 +368,7 @@ private slots:
         a.list()->selectRow(1);
         QString shownId;
         test::whenModal([&](QWidget* modal) {
-            if (auto* editor = qobject_cast<FrmAddmem*>(modal)) {
+            if (auto* editor = qobject_cast<MemberDialog*>(modal)) {
                 shownId = editor->txtID->text();
             }
             modal->close();

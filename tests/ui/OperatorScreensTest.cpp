@@ -5,8 +5,8 @@
 #include "core/catalogue/OperatorAccounts.h"
 #include "core/store/Operators.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/FrmAddOp.h"
-#include "ui/catalogue/FrmOp.h"
+#include "ui/catalogue/OperatorDialog.h"
+#include "ui/catalogue/OperatorsWindow.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,9 +34,9 @@ struct Fixture {
         db().execute("UPDATE czy SET per = ? WHERE name = ?", {permissions, name});
     }
 
-    std::unique_ptr<FrmOp> open() {
+    std::unique_ptr<OperatorsWindow> open() {
         ctx->showBusy();
-        return std::make_unique<FrmOp>(*ctx);
+        return std::make_unique<OperatorsWindow>(*ctx);
     }
 
     QString stored(const QString& name) { return operatorPermissions(db(), name).value_or("-"); }
@@ -219,7 +219,7 @@ private slots:
         Fixture f;
         auto screen = f.open();
         QStringList seen;
-        screen->showAddDialog = [&](FrmAddOp& dialog) {
+        screen->showAddDialog = [&](OperatorDialog& dialog) {
             seen << dialog.windowTitle();
             dialog.txtName->setText("  O'Hara \"新\" ");
             dialog.txtPwd1->setText("p'w");
@@ -242,7 +242,7 @@ private slots:
         QVERIFY(Operators(f.db()).authenticate("O'Hara \"新\"", "p'w"));
 
         // A cancelled dialog adds nothing.
-        screen->showAddDialog = [](FrmAddOp& dialog) {
+        screen->showAddDialog = [](OperatorDialog& dialog) {
             dialog.txtName->setText("不要");
             dialog.cmdCC->click();
         };
@@ -269,7 +269,7 @@ private slots:
         };
         for (const Case& c : cases) {
             f.prompter.clear();
-            FrmAddOp dialog(*f.ctx);
+            OperatorDialog dialog(*f.ctx);
             dialog.show();
             dialog.txtName->setText(c.name);
             dialog.txtPwd1->setText(c.pwd1);
@@ -285,7 +285,7 @@ private slots:
 
         // Empty passwords are allowed.
         f.prompter.clear();
-        FrmAddOp dialog(*f.ctx);
+        OperatorDialog dialog(*f.ctx);
         dialog.show();
         dialog.txtName->setText("无密码");
         dialog.cmdOK->click();

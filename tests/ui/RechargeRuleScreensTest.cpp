@@ -6,9 +6,9 @@
 #include "core/catalogue/RechargeRules.h"
 #include "core/store/Settings.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/FrmAddcz1.h"
-#include "ui/catalogue/FrmAddcz2.h"
-#include "ui/catalogue/FrmCzgz.h"
+#include "ui/catalogue/AddRechargeRuleDialog.h"
+#include "ui/catalogue/EditRechargeRuleDialog.h"
+#include "ui/catalogue/RechargeRulesWindow.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,13 +57,13 @@ struct Fixture {
         saveRechargeRules(db(), test::actor(), rules);
     }
 
-    std::unique_ptr<FrmCzgz> open() {
+    std::unique_ptr<RechargeRulesWindow> open() {
         ctx->showBusy();
-        return std::make_unique<FrmCzgz>(*ctx);
+        return std::make_unique<RechargeRulesWindow>(*ctx);
     }
 
-    void answerBands(FrmCzgz& screen, QList<BandEntry> entries) {
-        screen.showBandDialog = [this, entries](FrmAddcz1& dialog) mutable {
+    void answerBands(RechargeRulesWindow& screen, QList<BandEntry> entries) {
+        screen.showBandDialog = [this, entries](AddRechargeRuleDialog& dialog) mutable {
             bandDialogs << dialog.windowTitle() + "|" + dialog.txt1->text() + "|" +
                                dialog.txt2->text() + "|" + dialog.txtJe->text();
             const BandEntry e =
@@ -76,8 +76,8 @@ struct Fixture {
     }
 
     // Each answer is typed into the ratio box; a null text cancels.
-    void answerRatios(FrmCzgz& screen, QStringList answers) {
-        screen.showRatioDialog = [this, answers](FrmAddcz2& dialog) mutable {
+    void answerRatios(RechargeRulesWindow& screen, QStringList answers) {
+        screen.showRatioDialog = [this, answers](EditRechargeRuleDialog& dialog) mutable {
             ratioDialogs << dialog.windowTitle() + "|" + dialog.lblLv->text() + "|" +
                                 dialog.txtBl->text() + "|" + dialog.txtBl->selectedText();
             const QString typed = answers.isEmpty() ? QString() : answers.takeFirst();

@@ -6,8 +6,8 @@
 #include "devices/reader/CardReader.h"
 #include "devices/sms/SmsGateway.h"
 #include "ui/CardRouting.h"
-#include "ui/transactions/FrmChongzhi.h"
-#include "ui/transactions/frmZz.h"
+#include "ui/transactions/RechargeDialog.h"
+#include "ui/transactions/TransferDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -76,7 +76,7 @@ private slots:
         QLineEdit consoleSearch;
         CardTargetScope console(ctx, kCardConsoleSearch, &consoleSearch);
         {
-            FrmChongzhi cz(ctx);
+            RechargeDialog cz(ctx);
             QCOMPARE(cz.windowTitle(), QStringLiteral("会员充值"));
             QVERIFY(ctx.session().RechargeOpen);
             QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
@@ -136,7 +136,7 @@ private slots:
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), kCard, QStringLiteral("张三"), QVariant(), 0, "13800000000");
         ctx.session().SmsAccount = "shop01";
-        FrmChongzhi cz(ctx);
+        RechargeDialog cz(ctx);
         QVERIFY(cz.SetID(kCard));
         child<QLineEdit>(cz, "txtSsje")->setText("50");
         child<QPushButton>(cz, "cmdOK")->click();
@@ -153,7 +153,7 @@ private slots:
         Database& db = ctx.store();
         db.execute("INSERT INTO lv(name, czbl) VALUES ('金卡', 5)");
         addMember(db, kCard, QStringLiteral("张三"), QStringLiteral("金卡"), 0);
-        FrmChongzhi cz(ctx);
+        RechargeDialog cz(ctx);
         QVERIFY(cz.SetID(kCard));
         const QString ratioText = QStringLiteral("会员类型为[金卡]，充值赠送金额比例为5%。");
         auto* show = child<QLabel>(cz, "lblShow");
@@ -209,7 +209,7 @@ private slots:
         if (!findMember(db, kWalkInCardNumber)) {
             addMember(db, kWalkInCardNumber, kWalkInName, QVariant(), 0);
         }
-        FrmChongzhi cz(ctx);
+        RechargeDialog cz(ctx);
         QVERIFY(cz.SetID(card));
         cz.show();
         child<QLineEdit>(cz, "txtSsje")->setText(cash);
@@ -236,7 +236,7 @@ private slots:
         AppContext& ctx = counter.ctx;
         Database& db = ctx.store();
         addMember(db, kCard, QStringLiteral("张三"), QVariant(), 10);
-        FrmChongzhi cz(ctx);
+        RechargeDialog cz(ctx);
         QVERIFY(cz.SetID(kCard));
         cz.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cz));
@@ -260,11 +260,11 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), kCard, QStringLiteral("张三"), QVariant(), 10);
-        FrmChongzhi unknown(ctx);
+        RechargeDialog unknown(ctx);
         QVERIFY(!unknown.SetID("999"));
         QVERIFY(unknown.CzID.isEmpty());
 
-        FrmChongzhi cz(ctx);
+        RechargeDialog cz(ctx);
         QVERIFY(cz.SetID(kCard));
         cz.show();
         child<QLineEdit>(cz, "txtSsje")->setText("100");
@@ -285,7 +285,7 @@ private slots:
         QLineEdit listSearch;
         CardTargetScope list(ctx, kCardMemberList, &listSearch);
         {
-            frmZz zz(ctx);
+            TransferDialog zz(ctx);
             QCOMPARE(zz.windowTitle(), QStringLiteral("转账"));
             QCOMPARE(ctx.session().CardTarget, int(kCardTransfer));
             QVERIFY(zz.SetID(kCard));
@@ -331,7 +331,7 @@ private slots:
             Database& db = ctx.store();
             addMember(db, kCard, QStringLiteral("张三"), QVariant(), 50);
             addMember(db, kOther, QStringLiteral("李四"), QVariant(), 10);
-            frmZz zz(ctx);
+            TransferDialog zz(ctx);
             QVERIFY(zz.SetID(kCard));
             zz.show();
             QVERIFY(QTest::qWaitForWindowExposed(&zz));
@@ -380,7 +380,7 @@ private slots:
         addMember(db, "300000000003", QStringLiteral("过期"), QVariant(), 0);
         db.execute("UPDATE mber SET booljzrq = 1, jzrq = ? WHERE id = '300000000003'",
                    {QDateTime(QDate(2026, 5, 19), QTime(0, 0))});
-        frmZz zz(ctx);
+        TransferDialog zz(ctx);
         QVERIFY(zz.SetID(kCard));
         zz.show();
         if (!search.isEmpty()) {

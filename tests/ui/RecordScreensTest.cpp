@@ -2,14 +2,14 @@
 
 #include "devices/reader/CardReader.h"
 #include "ui/CardRouting.h"
-#include "ui/reports/FrmCzjl.h"
-#include "ui/reports/FrmJbgl.h"
-#include "ui/reports/FrmJfcx.h"
-#include "ui/reports/FrmRizhi.h"
-#include "ui/reports/FrmThjl.h"
-#include "ui/reports/FrmYuee.h"
-#include "ui/reports/FrmZgjl.h"
+#include "ui/reports/BalanceReport.h"
+#include "ui/reports/HandoverRecordsReport.h"
 #include "ui/reports/LedgerReport.h"
+#include "ui/reports/OperationLogReport.h"
+#include "ui/reports/RechargeRecordsReport.h"
+#include "ui/reports/RedemptionRecordsReport.h"
+#include "ui/reports/ReturnRecordsReport.h"
+#include "ui/reports/TransferRecordsReport.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QComboBox>
@@ -86,23 +86,27 @@ struct ScreenCase {
 
 QList<ScreenCase> screens() {
     return {
-        {"FrmCzjl", [](AppContext& c) { return new FrmCzjl(c); },
+        {"FrmCzjl", [](AppContext& c) { return new RechargeRecordsReport(c); },
          QStringLiteral("会员充值记录查询"), kCardRechargeRecords, "cmdSearch", 1, 5,
          QStringLiteral("110元")},
-        {"FrmJfcx", [](AppContext& c) { return new FrmJfcx(c); }, QStringLiteral("积分兑换统计"),
-         kCardPointsQuery, "cmdSearch", 1, 3, QStringLiteral("20")},
-        {"FrmZgjl", [](AppContext& c) { return new FrmZgjl(c); }, QStringLiteral("转账记录查询"),
-         kCardNowhere, "cmdSearch", 1, 6, QStringLiteral("5元")},
-        {"FrmThjl", [](AppContext& c) { return new FrmThjl(c); }, QStringLiteral("退货记录查询"),
-         kCardReturnRecords, "cmdSearch", 1, 5, QStringLiteral("退款至储值卡")},
-        {"FrmYuee", [](AppContext& c) { return new FrmYuee(c); }, QStringLiteral("余额一览"),
+        {"FrmJfcx", [](AppContext& c) { return new RedemptionRecordsReport(c); },
+         QStringLiteral("积分兑换统计"), kCardPointsQuery, "cmdSearch", 1, 3, QStringLiteral("20")},
+        {"FrmZgjl", [](AppContext& c) { return new TransferRecordsReport(c); },
+         QStringLiteral("转账记录查询"), kCardNowhere, "cmdSearch", 1, 6, QStringLiteral("5元")},
+        {"FrmThjl", [](AppContext& c) { return new ReturnRecordsReport(c); },
+         QStringLiteral("退货记录查询"), kCardReturnRecords, "cmdSearch", 1, 5,
+         QStringLiteral("退款至储值卡")},
+        {"FrmYuee", [](AppContext& c) { return new BalanceReport(c); }, QStringLiteral("余额一览"),
          kCardBalanceQuery, "cmdAll", 3, 0, QStringLiteral("000000000000")},
-        {"FrmJbgl by handover", [](AppContext& c) { return new FrmJbgl(c); },
-         QStringLiteral("交班历史查询"), kCardNowhere, "cmdSearch1", 2, 0, QStringLiteral("小李")},
-        {"FrmJbgl by login", [](AppContext& c) { return new FrmJbgl(c); },
-         QStringLiteral("交班历史查询"), kCardNowhere, "cmdSearch0", 2, 0, QStringLiteral("小李")},
-        {"FrmRizhi", [](AppContext& c) { return new FrmRizhi(c); }, QStringLiteral("系统日志查询"),
-         kCardNowhere, "cmdSearch", 1, 2, QStringLiteral("登录系统")},
+        {"HandoverRecordsReport by handover",
+         [](AppContext& c) { return new HandoverRecordsReport(c); }, QStringLiteral("交班历史查询"),
+         kCardNowhere, "cmdSearch1", 2, 0, QStringLiteral("小李")},
+        {"HandoverRecordsReport by login",
+         [](AppContext& c) { return new HandoverRecordsReport(c); }, QStringLiteral("交班历史查询"),
+         kCardNowhere, "cmdSearch0", 2, 0, QStringLiteral("小李")},
+        {"FrmRizhi", [](AppContext& c) { return new OperationLogReport(c); },
+         QStringLiteral("系统日志查询"), kCardNowhere, "cmdSearch", 1, 2,
+         QStringLiteral("登录系统")},
         {"LedgerReport", [](AppContext& c) { return new LedgerReport(c); },
          QStringLiteral("余额积分明细"), kCardLedger, "cmdSearch", 1, 5, QStringLiteral("110元")},
     };
@@ -157,7 +161,7 @@ private slots:
     void filterListsStartWithAnyThenLevelsAndOperators() {
         test::Counter counter;
         seed(counter);
-        FrmCzjl screen(counter.ctx);
+        RechargeRecordsReport screen(counter.ctx);
         QComboBox* levels = child<QComboBox>(screen, "comLb");
         QCOMPARE(levels->currentText(), QStringLiteral("不限"));
         QCOMPARE(levels->count(), 3);
@@ -182,10 +186,10 @@ private slots:
             int rows;
         };
         const Case cases[] = {
-            {"FrmCzjl", [](AppContext& c) { return new FrmCzjl(c); }, 1},
-            {"FrmJfcx", [](AppContext& c) { return new FrmJfcx(c); }, 1},
-            {"FrmThjl", [](AppContext& c) { return new FrmThjl(c); }, 1},
-            {"FrmYuee", [](AppContext& c) { return new FrmYuee(c); }, 1},
+            {"FrmCzjl", [](AppContext& c) { return new RechargeRecordsReport(c); }, 1},
+            {"FrmJfcx", [](AppContext& c) { return new RedemptionRecordsReport(c); }, 1},
+            {"FrmThjl", [](AppContext& c) { return new ReturnRecordsReport(c); }, 1},
+            {"FrmYuee", [](AppContext& c) { return new BalanceReport(c); }, 1},
             {"LedgerReport", [](AppContext& c) { return new LedgerReport(c); }, 1},
         };
         for (const Case& c : cases) {
@@ -210,7 +214,7 @@ private slots:
         seed(counter);
         ctx.session().CardTarget = kCardConsoleSearch;
         {
-            FrmZgjl screen(ctx);
+            TransferRecordsReport screen(ctx);
             presentCard(ctx, "M1");
             QVERIFY(screen.txtZcID->text().isEmpty());
             QVERIFY(screen.txtZrID->text().isEmpty());
@@ -245,7 +249,7 @@ private slots:
     void balanceSearchWarnsOfAMissingOrUnknownCard() {
         test::Counter counter;
         seed(counter);
-        FrmYuee screen(counter.ctx);
+        BalanceReport screen(counter.ctx);
         screen.txtID->setText("   ");
         screen.cmdSearch->click();
         QCOMPARE(counter.prompter.shown.size(), 1);
@@ -274,7 +278,7 @@ private slots:
         test::Counter counter;
         seed(counter);
         const QStringList before = QDir(counter.dir.path()).entryList(QDir::Files);
-        FrmCzjl screen(counter.ctx);
+        RechargeRecordsReport screen(counter.ctx);
         screen.cmdSearch->click();
         QVERIFY(!screen.lvTb->isEmpty());
         screen.cmdExcel->click(); // no file chosen: the prompter cancels the save dialog
@@ -284,10 +288,10 @@ private slots:
         }
         QCOMPARE(screen.lvTb->table().rowCount(), 1); // the list is untouched
 
-        FrmRizhi log(counter.ctx);
+        OperationLogReport log(counter.ctx);
         QVERIFY(!log.findChild<QPushButton*>("cmdExcel"));
         QVERIFY(!log.findChild<QPushButton*>("cmdPrint"));
-        FrmJbgl handovers(counter.ctx);
+        HandoverRecordsReport handovers(counter.ctx);
         QVERIFY(handovers.cmdExcel);
         QVERIFY(!handovers.findChild<QPushButton*>("cmdClose"));
     }

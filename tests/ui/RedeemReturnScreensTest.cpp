@@ -3,8 +3,8 @@
 #include "core/store/Schema.h"
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
-#include "ui/transactions/FrmDHJF.h"
-#include "ui/transactions/FrmTuihuo.h"
+#include "ui/transactions/RedemptionDialog.h"
+#include "ui/transactions/ReturnDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -70,7 +70,7 @@ private slots:
         AppContext& ctx = shop.ctx;
         CardTargetScope console(ctx, kCardConsoleSearch);
         {
-            FrmDHJF f(ctx);
+            RedemptionDialog f(ctx);
             f.SetID(kCard);
             QCOMPARE(f.windowTitle(), QStringLiteral("兑换积分"));
             QCOMPARE(child<QLabel>(f, "lblJf")->text(), QStringLiteral("现有积分：10"));
@@ -119,7 +119,7 @@ private slots:
 
     void redemptionCancelWritesNothing() {
         Shop shop;
-        FrmDHJF f(shop.ctx);
+        RedemptionDialog f(shop.ctx);
         f.SetID(kCard);
         child<QLineEdit>(f, "txtJf")->setText("3");
         click(f, "cmdCC");
@@ -136,7 +136,7 @@ private slots:
         CardTargetScope console(ctx, kCardConsoleSearch);
         int reloads = 0;
         {
-            FrmTuihuo f(ctx);
+            ReturnDialog f(ctx);
             f.onBalanceRefunded = [&] { ++reloads; };
             f.SetInfo(kCard, conid);
             QCOMPARE(f.windowTitle(), QStringLiteral("退货"));
@@ -184,7 +184,7 @@ private slots:
         }
         QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
 
-        FrmTuihuo again(ctx);
+        ReturnDialog again(ctx);
         again.SetInfo(kCard, conid);
         QCOMPARE(child<QLabel>(again, "lblKtje")->text(), QStringLiteral("可退金额：0元"));
     }
@@ -192,7 +192,7 @@ private slots:
     void enterConfirmsAReturnAndAnEmptyOrZeroAmountIsRefused() {
         Shop shop;
         const qint64 conid = shop.consumptionWithEarlierReturn();
-        FrmTuihuo f(shop.ctx);
+        ReturnDialog f(shop.ctx);
         f.SetInfo(kCard, conid);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -241,7 +241,7 @@ private slots:
             const qint64 conid = shop.consumptionWithEarlierReturn(c.card);
             const double yeBefore = shop.ye(c.card);
             int reloads = 0;
-            FrmTuihuo f(shop.ctx);
+            ReturnDialog f(shop.ctx);
             f.onBalanceRefunded = [&] { ++reloads; };
             f.SetInfo(c.card, conid);
             const bool walkIn = !c.chooseCash;

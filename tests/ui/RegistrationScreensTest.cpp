@@ -9,10 +9,10 @@
 #include "devices/reader/CardReader.h"
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
-#include "ui/members/FrmAddmem.h"
-#include "ui/members/FrmJsr.h"
-#include "ui/members/frmP.h"
-#include "ui/members/frmVP.h"
+#include "ui/members/MemberDialog.h"
+#include "ui/members/PhotoCaptureDialog.h"
+#include "ui/members/PhotoViewer.h"
+#include "ui/members/ReferrerPicker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,7 +99,7 @@ private slots:
     void registersWithTheLevelsOpeningAmounts() {
         Fixture f;
         f.addLevel(QStringLiteral("金卡"), 100, 50);
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         screen.show();
         QCOMPARE(screen.windowTitle(), QStringLiteral("增加会员"));
         auto* level = screen.findChild<QComboBox*>("comHylx");
@@ -141,7 +141,7 @@ private slots:
         Fixture f;
         const QString picture = f.dir.path() + "/chosen.bmp";
         QVERIFY(FakeCamera::testPattern().save(picture, "BMP"));
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         screen.show();
         screen.findChild<QCheckBox*>("chkCon")->setChecked(true);
         screen.txtID->setText("C1");
@@ -212,7 +212,7 @@ private slots:
         Fixture f;
         f.addMember("DUP", QStringLiteral("已有"));
         const qint64 before = f.members();
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         screen.show();
         screen.txtID->setText(card);
         screen.txtName->setText(QStringLiteral("新会员"));
@@ -241,7 +241,7 @@ private slots:
         CardTargetScope consoleScope(f.ctx, kCardConsoleSearch, &console, [&] { ++searches; });
         const qint64 before = f.members();
         {
-            FrmAddmem screen(f.ctx);
+            MemberDialog screen(f.ctx);
             screen.show();
             QVERIFY(!screen.txtID->isEnabled());
             QCOMPARE(f.ctx.session().CardTarget, int(kCardRegistration));
@@ -267,11 +267,11 @@ private slots:
         f.addMember("880001", QStringLiteral("张三"));
         QLineEdit console;
         CardTargetScope consoleScope(f.ctx, kCardConsoleSearch, &console);
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         screen.show();
         bool drove = false;
         whenModalOpens([&](QDialog* dialog) {
-            auto* picker = qobject_cast<FrmJsr*>(dialog);
+            auto* picker = qobject_cast<ReferrerPicker*>(dialog);
             QVERIFY(picker);
             drove = true;
             QCOMPARE(f.ctx.session().CardTarget, int(kCardIntroducer));
@@ -299,7 +299,7 @@ private slots:
         Fixture f;
         f.addMember("880001", QStringLiteral("张三"));
         f.addMember("990002", QStringLiteral("O'Hara"));
-        FrmJsr picker(f.ctx);
+        ReferrerPicker picker(f.ctx);
         picker.show();
         QCOMPARE(picker.windowTitle(), QStringLiteral("选择介绍人"));
         QVERIFY(!picker.IsOK);
@@ -326,7 +326,7 @@ private slots:
         QVERIFY(!picker.isVisible());
         QCOMPARE(picker.selectedId(), QString("880001"));
 
-        FrmJsr cancelled(f.ctx);
+        ReferrerPicker cancelled(f.ctx);
         cancelled.show();
         click(&cancelled, "cmdFind");
         click(&cancelled, "cmdCC");
@@ -341,12 +341,12 @@ private slots:
         const QString hash = findMember(f.db(), "E1")->pwd;
         CardTargetScope consoleScope(f.ctx, kCardMemberList);
         {
-            FrmAddmem missing(f.ctx);
+            MemberDialog missing(f.ctx);
             QVERIFY(!missing.ReadInfo("NOPE"));
         }
         QCOMPARE(f.ctx.session().CardTarget, int(kCardMemberList));
 
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         QVERIFY(screen.ReadInfo("E1"));
         screen.show();
         QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(m.pwd, hash);
         QVERIFY(f.ctx.notices().last().isEmpty()); // an edit registers nobody
 
-        FrmAddmem again(f.ctx);
+        MemberDialog again(f.ctx);
         QVERIFY(again.ReadInfo("E1"));
         again.comHylx->setCurrentIndex(0);
         again.txtPwd1->setText("neu");
@@ -390,7 +390,7 @@ private slots:
         Fixture f;
         auto* camera = new FakeCamera();
         f.ctx.devices().camera.reset(camera);
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         screen.show();
         click(&screen, "cmdPz");
         QCOMPARE(f.prompter.last().text, QStringLiteral("请先输入卡号！"));
@@ -399,7 +399,7 @@ private slots:
         const QString folder = f.dir.path() + "/photo/";
         bool drove = false;
         whenModalOpens([&](QDialog* dialog) {
-            auto* p = qobject_cast<frmP*>(dialog);
+            auto* p = qobject_cast<PhotoCaptureDialog*>(dialog);
             QVERIFY(p);
             drove = true;
             QCOMPARE(p->windowTitle(), QStringLiteral("会员拍照"));
@@ -434,7 +434,7 @@ private slots:
         Fixture f;
         f.ctx.devices().camera = std::make_unique<FakeCamera>();
         const QString chosen = f.dir.path() + "/my pics";
-        frmP p(f.ctx);
+        PhotoCaptureDialog p(f.ctx);
         p.SetID("Q1");
         f.prompter.texts.enqueue(chosen);
         click(&p, "cmdB");
@@ -491,12 +491,12 @@ private slots:
         f.addMember("F1", QStringLiteral("甲"));
         f.db().execute("UPDATE mber SET photo = '/old/F1.jpg' WHERE id = 'F1'");
 
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         QVERIFY(screen.ReadInfo("F1"));
         screen.show();
         bool drove = false;
         whenModalOpens([&](QDialog* dialog) {
-            auto* p = qobject_cast<frmP*>(dialog);
+            auto* p = qobject_cast<PhotoCaptureDialog*>(dialog);
             QVERIFY(p);
             drove = true;
             if (failure == "none") {
@@ -524,7 +524,7 @@ private slots:
     void cardNumbersThatWouldLeaveThePhotoFolderAreRefused() {
         Fixture f;
         f.ctx.devices().camera = std::make_unique<FakeCamera>();
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         screen.show();
         screen.txtID->setText("../../escape");
         bool opened = false;
@@ -535,7 +535,7 @@ private slots:
         QVERIFY(screen.photoPath().isEmpty());
 
         // The photo screen refuses on its own too, whoever opens it.
-        frmP p(f.ctx);
+        PhotoCaptureDialog p(f.ctx);
         p.SetID("a/b");
         click(&p, "cmdPz");
         QCOMPARE(f.prompter.last().text,
@@ -553,12 +553,12 @@ private slots:
         f.addMember("V1", QStringLiteral("乙"));
         f.db().execute("UPDATE mber SET photo = ? WHERE id = 'V1'", {picture});
 
-        FrmAddmem screen(f.ctx);
+        MemberDialog screen(f.ctx);
         QVERIFY(screen.ReadInfo("V1"));
         screen.show();
         bool drove = false;
         whenModalOpens([&](QDialog* dialog) {
-            auto* viewer = qobject_cast<frmVP*>(dialog);
+            auto* viewer = qobject_cast<PhotoViewer*>(dialog);
             QVERIFY(viewer);
             drove = true;
             QCOMPARE(viewer->windowTitle(), QStringLiteral("查看照片"));

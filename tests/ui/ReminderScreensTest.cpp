@@ -4,8 +4,8 @@
 #include "core/members/Reminders.h"
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
-#include "ui/members/FrmAddremind.h"
-#include "ui/members/FrmRemind.h"
+#include "ui/members/ReminderDialog.h"
+#include "ui/members/RemindersWindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -83,7 +83,7 @@ private slots:
         f.event("GONE", QDateTime(QDate(2026, 12, 28), QTime(8, 0)), "领取丢失物品", "手机");
         f.event("C0104", QDateTime(QDate(2026, 12, 29), QTime(8, 0)), "欠款未付", "明天的");
 
-        FrmRemind remind(f.ctx);
+        RemindersWindow remind(f.ctx);
         QCOMPARE(remind.windowTitle(), QString("会员提醒"));
         auto* lvSr = child<QTreeWidget>(&remind, "lvSr");
         auto* lvSj = child<QTreeWidget>(&remind, "lvSj");
@@ -123,7 +123,7 @@ private slots:
         f.set("txtian", "0");
         f.member("C1", "张三", 1, "金卡", "1980-12-28 00:00:00");
         f.event("C1", QDateTime(QDate(2026, 12, 28), QTime(9, 0)), "积分兑换提醒", "兑换毛巾");
-        FrmRemind remind(f.ctx);
+        RemindersWindow remind(f.ctx);
         QCOMPARE(remind.lvSr->topLevelItemCount(), 0);
         QVERIFY(!remind.cmdSr->isEnabled());
         QVERIFY(remind.lvSr->isHidden());
@@ -138,7 +138,7 @@ private slots:
         CardTargetScope consoleScope(f.ctx, kCardConsoleSearch, &console);
         f.set("showtx", "yes");
         {
-            FrmRemind remind(f.ctx);
+            RemindersWindow remind(f.ctx);
             auto* chkShow = child<QCheckBox>(&remind, "chkShow");
             QCOMPARE(chkShow->text(), QString("启动软件时提示(&S)"));
             QVERIFY(chkShow->isChecked());
@@ -149,7 +149,7 @@ private slots:
         }
         QCOMPARE(f.ctx.session().CardTarget, int(kCardConsoleSearch));
         {
-            FrmRemind remind(f.ctx);
+            RemindersWindow remind(f.ctx);
             QVERIFY(!remind.chkShow->isChecked());
             remind.chkShow->setChecked(true);
             remind.show();
@@ -177,13 +177,13 @@ private slots:
         f.event("C1", QDateTime(QDate(2026, 12, eventToday ? 28 : 27), QTime(9, 0)), "欠款未付",
                 "欠款");
         {
-            FrmRemind loaded(f.ctx); // what the console loads: nothing listed, box as stored
+            RemindersWindow loaded(f.ctx); // what the console loads: nothing listed, box as stored
             QCOMPARE(loaded.wantedAtStartup(), shown);
         }
 
         bool opened = false;
         QTimer::singleShot(0, [&] {
-            auto* remind = qobject_cast<FrmRemind*>(QApplication::activeModalWidget());
+            auto* remind = qobject_cast<RemindersWindow*>(QApplication::activeModalWidget());
             if (remind) {
                 opened = true;
                 QCOMPARE(remind->lvSj->topLevelItemCount(), 1);
@@ -191,7 +191,7 @@ private slots:
                 remind->reject();
             }
         });
-        FrmRemind::showAtStartup(f.ctx);
+        RemindersWindow::showAtStartup(f.ctx);
         QCOMPARE(opened, shown);
         // Unseen, the choice keeps its value; seen and unticked, it is stored as "no".
         QCOMPARE(f.setting("showtx"), shown ? QString("no") : showtx);
@@ -203,7 +203,7 @@ private slots:
         f.member("C1", "张三", 1, "金卡", QVariant());
         QLineEdit console;
         CardTargetScope consoleScope(f.ctx, kCardConsoleSearch, &console);
-        FrmAddremind dialog(f.ctx);
+        ReminderDialog dialog(f.ctx);
         dialog.SetMember("C1");
         dialog.SetMode(true);
         QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
@@ -253,7 +253,7 @@ private slots:
         const QDateTime was(QDate(2026, 12, 30), QTime(9, 15, 0));
         const qint64 other = f.event("C1", was, "欠款未付", "欠款");
         const qint64 id = f.event("C1", was, "积分兑换提醒", "兑换毛巾");
-        FrmAddremind dialog(f.ctx);
+        ReminderDialog dialog(f.ctx);
         dialog.SetEventID(id);
         dialog.SetMode(false);
         QCOMPARE(dialog.windowTitle(), QString("修改事件"));
@@ -281,7 +281,7 @@ private slots:
         Fixture f;
         const qint64 id = f.event("C1", QDateTime(QDate(2026, 12, 30), QTime(9, 0)), "旧类型", "x");
         {
-            FrmAddremind dialog(f.ctx);
+            ReminderDialog dialog(f.ctx);
             dialog.SetEventID(id);
             dialog.SetMode(false);
             QCOMPARE(dialog.comLx->currentText(), QString("旧类型"));
@@ -290,7 +290,7 @@ private slots:
             QVERIFY(!dialog.IsOK);
             QCOMPARE(findEvent(f.db(), id)->ps, QString("x"));
         }
-        FrmAddremind dialog(f.ctx);
+        ReminderDialog dialog(f.ctx);
         dialog.SetEventID(id);
         dialog.SetMode(false);
         dialog.txtPs->setText("y");
@@ -303,7 +303,7 @@ private slots:
         Fixture f;
         const qint64 id =
             f.event("C1", QDateTime(QDate(2026, 12, 30), QTime(9, 0)), "欠款未付", "x");
-        FrmAddremind dialog(f.ctx);
+        ReminderDialog dialog(f.ctx);
         dialog.SetEventID(id);
         dialog.SetMode(false);
         QVERIFY(deleteMemberEvent(f.db(), id));

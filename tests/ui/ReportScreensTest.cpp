@@ -2,8 +2,8 @@
 
 #include "devices/reader/CardReader.h"
 #include "ui/CardRouting.h"
-#include "ui/reports/FrmMemXf.h"
-#include "ui/reports/FrmYyqk.h"
+#include "ui/reports/MemberConsumptionReport.h"
+#include "ui/reports/TurnoverReport.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QComboBox>
@@ -76,7 +76,7 @@ private slots:
         CardTargetScope console(ctx, kCardConsoleSearch, &consoleSearch);
 
         {
-            FrmMemXf screen(ctx);
+            MemberConsumptionReport screen(ctx);
             screen.show();
             QCOMPARE(screen.windowTitle(), QStringLiteral("会员消费统计"));
             QCOMPARE(child<QDateEdit>(screen, "dtStart")->date(), QDate(2026, 5, 20));
@@ -116,7 +116,7 @@ private slots:
         Database& db = ctx.store();
         sale(db, "123456789012", 5, 0, QDateTime(QDate(2026, 5, 18), QTime(10, 0)));
         sale(db, "000000000000", 3, 0, QDateTime(QDate(2026, 5, 20), QTime(11, 0)));
-        FrmMemXf screen(ctx);
+        MemberConsumptionReport screen(ctx);
         screen.show();
         child<QPushButton>(screen, "cmdTab1")->click();
         QVERIFY(child<QWidget>(screen, "Pic1")->isHidden());
@@ -153,7 +153,7 @@ private slots:
         QLineEdit consoleSearch;
         CardTargetScope console(ctx, kCardConsoleSearch, &consoleSearch);
         {
-            FrmYyqk screen(ctx);
+            TurnoverReport screen(ctx);
             screen.show();
             QCOMPARE(screen.windowTitle(), QStringLiteral("营业情况统计"));
             QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
@@ -213,11 +213,11 @@ private slots:
         std::unique_ptr<QDialog> screen;
         std::function<void(int)> showTab;
         if (screenName == "FrmMemXf") {
-            auto* memXf = new FrmMemXf(counter.ctx);
+            auto* memXf = new MemberConsumptionReport(counter.ctx);
             showTab = [memXf](int i) { memXf->showTab(i); };
             screen.reset(memXf);
         } else {
-            auto* yyqk = new FrmYyqk(counter.ctx);
+            auto* yyqk = new TurnoverReport(counter.ctx);
             showTab = [yyqk](int i) { yyqk->showTab(i); };
             screen.reset(yyqk);
         }

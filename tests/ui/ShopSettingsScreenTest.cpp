@@ -3,7 +3,7 @@
 #include "core/Clock.h"
 #include "devices/printer/PrinterList.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/FrmOther.h"
+#include "ui/catalogue/ShopSettingsWindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -30,9 +30,9 @@ struct Fixture {
         ctx->session().CurrentPermissions = "111111111111";
     }
     Settings settings() { return ctx->settings(); }
-    std::unique_ptr<FrmOther> open() {
+    std::unique_ptr<ShopSettingsWindow> open() {
         ctx->showBusy();
-        return std::make_unique<FrmOther>(*ctx, &console, &printers);
+        return std::make_unique<ShopSettingsWindow>(*ctx, &console, &printers);
     }
 };
 

@@ -5,8 +5,8 @@
 #include "devices/opener/DocumentOpener.h"
 #include "devices/sms/SmsGateway.h"
 #include "ui/AppContext.h"
+#include "ui/transactions/SmsAccountDialog.h"
 #include "ui/transactions/SmsNotice.h"
-#include "ui/transactions/frmDxLogin.h"
 
 #include <QNetworkProxy>
 #include <QTcpServer>
@@ -198,7 +198,7 @@ private slots:
             return std::optional<TinyHttpServer::Reply>({status, body});
         };
         HttpSmsGateway gateway;
-        frmDxLogin screen(f.ctx, gateway);
+        SmsAccountDialog screen(f.ctx, gateway);
         screen.show();
         screen.txtID->setText(" shop01 ");
         screen.txtPwd->setText("Abc123");
@@ -228,7 +228,7 @@ private slots:
         };
         HttpSmsGateway gateway;
         f.logIn();
-        frmDxLogin screen(f.ctx, gateway); // logs in again at once, with the kept digest
+        SmsAccountDialog screen(f.ctx, gateway); // logs in again at once, with the kept digest
         screen.show();
         QTRY_VERIFY(!screen.picInfo->isHidden());
         auto opener = std::make_unique<RecordingDocumentOpener>();
@@ -247,7 +247,7 @@ private slots:
         Fixture f;
         f.server.respond = [](const QByteArray&) { return std::optional<TinyHttpServer::Reply>(); };
         HttpSmsGateway gateway(300);
-        frmDxLogin screen(f.ctx, gateway);
+        SmsAccountDialog screen(f.ctx, gateway);
         screen.show();
         screen.txtID->setText("shop01");
         screen.txtPwd->setText("Abc123");

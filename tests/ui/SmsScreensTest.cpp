@@ -5,8 +5,8 @@
 #include "devices/opener/DocumentOpener.h"
 #include "devices/sms/SmsGateway.h"
 #include "ui/AppContext.h"
-#include "ui/transactions/frmDxLogin.h"
-#include "ui/transactions/frmDxMoban.h"
+#include "ui/transactions/SmsAccountDialog.h"
+#include "ui/transactions/SmsTemplatesDialog.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -42,13 +42,13 @@ template <typename T> T* child(QWidget& screen, const char* name) {
     return found;
 }
 
-void logIn(frmDxLogin& screen, const QString& account, const QString& password) {
+void logIn(SmsAccountDialog& screen, const QString& account, const QString& password) {
     child<QLineEdit>(screen, "txtID")->setText(account);
     child<QLineEdit>(screen, "txtPwd")->setText(password);
     QTest::mouseClick(child<QPushButton>(screen, "cmdLogin"), Qt::LeftButton);
 }
 
-bool showsInfo(frmDxLogin& screen) {
+bool showsInfo(SmsAccountDialog& screen) {
     return screen.findChild<QWidget*>("picInfo")->isVisible() &&
            !screen.findChild<QWidget*>("picLogin")->isVisible();
 }
@@ -60,7 +60,7 @@ class SmsScreensTest : public QObject {
 private slots:
     void theLoginScreenHasItsControls() {
         Fixture f;
-        frmDxLogin screen(f.ctx, f.gateway);
+        SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         QCOMPARE(screen.objectName(), QString("frmDxLogin"));
         QCOMPARE(screen.windowTitle(), QString("短信平台"));
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QString, account);
         QFETCH(QString, password);
         Fixture f;
-        frmDxLogin screen(f.ctx, f.gateway);
+        SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         logIn(screen, account, password);
         QCOMPARE(f.prompter.shown.size(), 1);
@@ -108,7 +108,7 @@ private slots:
 
     void aLoginKeepsTheAccountForTheRunAndOnlyTheDigest() {
         Fixture f;
-        frmDxLogin screen(f.ctx, f.gateway);
+        SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         logIn(screen, " shop01 ", "Abc123");
         QCOMPARE(f.gateway.fetched, QList<QUrl>{kLoginUrl});
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(f.opener().opened, QList<QUrl>{QUrl("http://sms.norvex.cn/chpwd/?id=shop01")});
 
         // Opening the screen again asks the gateway again, with the kept digest.
-        frmDxLogin again(f.ctx, f.gateway);
+        SmsAccountDialog again(f.ctx, f.gateway);
         again.show();
         QCOMPARE(again.txtID->text(), QString("shop01"));
         QVERIFY(again.waiting());
@@ -166,7 +166,7 @@ private slots:
         Fixture f;
         f.session().SmsAccount = "old";
         f.session().SmsPassword = "olddigest";
-        frmDxLogin screen(f.ctx, f.gateway);
+        SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         QVERIFY(f.gateway.answer(QByteArray("1"))); // the refresh at opening
         QTest::mouseClick(screen.cmdExit, Qt::LeftButton);
@@ -187,7 +187,7 @@ private slots:
 
     void anAnswerAfterClosingIsDropped() {
         Fixture f;
-        frmDxLogin screen(f.ctx, f.gateway);
+        SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         logIn(screen, "shop01", "Abc123");
         QTest::mouseClick(screen.cmdCC, Qt::LeftButton);
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(f.gateway.answer(QByteArray("p")));
         QVERIFY(f.prompter.empty());
 
-        auto* gone = new frmDxLogin(f.ctx, f.gateway);
+        auto* gone = new SmsAccountDialog(f.ctx, f.gateway);
         logIn(*gone, "shop01", "Abc123");
         delete gone;
         QVERIFY(f.gateway.answer(QByteArray("300")));
@@ -206,7 +206,7 @@ private slots:
     void aGatewayAddressThatIsNoUrlIsReported() {
         Fixture f;
         f.ctx.settings().WriteSetting("smsurl", "sms.norvex.cn");
-        frmDxLogin screen(f.ctx, f.gateway);
+        SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         logIn(screen, "shop01", "Abc123");
         QVERIFY(f.gateway.fetched.isEmpty());
@@ -221,7 +221,7 @@ private slots:
         Fixture f;
         f.ctx.settings().WriteSetting("czmoban", "充值#充值金额#");
         f.ctx.settings().WriteSetting("xfmoban", "消费#消费金额#");
-        frmDxMoban screen(f.ctx);
+        SmsTemplatesDialog screen(f.ctx);
         QCOMPARE(screen.objectName(), QString("frmDxMoban"));
         QCOMPARE(screen.windowTitle(), QString("短信模版"));
         QCOMPARE(child<QPlainTextEdit>(screen, "txtCz")->toPlainText(), QString("充值#充值金额#"));
@@ -282,7 +282,7 @@ private slots:
         Fixture f;
         f.ctx.settings().WriteSetting("czmoban", "AXXB");
         f.ctx.settings().WriteSetting("xfmoban", "AXXB");
-        frmDxMoban screen(f.ctx);
+        SmsTemplatesDialog screen(f.ctx);
         screen.show();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
         auto* target = child<QPlainTextEdit>(screen, box.toLatin1());
@@ -308,7 +308,7 @@ private slots:
     void confirmingSavesBothTemplatesCancellingNeither() {
         Fixture f;
         {
-            frmDxMoban screen(f.ctx);
+            SmsTemplatesDialog screen(f.ctx);
             screen.txtCz->setPlainText("新充值 #充值金额#");
             screen.txtXf->setPlainText("新消费 #消费金额#");
             QTest::mouseClick(screen.cmdCC, Qt::LeftButton);
@@ -317,7 +317,7 @@ private slots:
         QVERIFY(!f.ctx.settings().ReadSetting("czmoban").startsWith("新"));
         QVERIFY(!f.ctx.settings().ReadSetting("xfmoban").startsWith("新"));
         {
-            frmDxMoban screen(f.ctx);
+            SmsTemplatesDialog screen(f.ctx);
             screen.txtCz->setPlainText("新充值 #充值金额#");
             screen.txtXf->setPlainText("新消费 #消费金额#");
             QTest::mouseClick(screen.cmdOK, Qt::LeftButton);

@@ -1,7 +1,7 @@
 #include "HotKeys.h"
 
+#include "ConsoleWindow.h"
 #include "ConsumptionArea.h"
-#include "FrmMain.h"
 #include "ui/AppContext.h"
 
 #include <QApplication>
@@ -9,7 +9,7 @@
 
 namespace norvex {
 
-HotKeys::HotKeys(AppContext& ctx, FrmMain& console) : ctx_(ctx), console_(console) {
+HotKeys::HotKeys(AppContext& ctx, ConsoleWindow& console) : ctx_(ctx), console_(console) {
     qApp->installEventFilter(this);
 }
 

@@ -5,14 +5,14 @@
 namespace norvex {
 
 class AppContext;
-class FrmMain;
+class ConsoleWindow;
 
 // F3, F4, F5, F6 and Home for the whole program, also inside open dialogs. A key is ignored
 // only while its own dialog is open (the guard flags of the session).
 class HotKeys : public QObject {
     Q_OBJECT
 public:
-    HotKeys(AppContext& ctx, FrmMain& console);
+    HotKeys(AppContext& ctx, ConsoleWindow& console);
     ~HotKeys() override;
 
 protected:
@@ -22,7 +22,7 @@ private:
     bool act(int key);
 
     AppContext& ctx_;
-    FrmMain& console_;
+    ConsoleWindow& console_;
 };
 
 } // namespace norvex

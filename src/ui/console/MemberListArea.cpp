@@ -6,9 +6,9 @@
 #include "core/store/Schema.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
-#include "ui/members/FrmAddmem.h"
-#include "ui/members/frmGj.h"
-#include "ui/members/frmGs.h"
+#include "ui/members/AdvancedSearchDialog.h"
+#include "ui/members/LossReportDialog.h"
+#include "ui/members/MemberDialog.h"
 #include "ui/reports/ExportList.h"
 #include "ui/widgets/Controls.h"
 
@@ -274,7 +274,7 @@ void MemberListArea::addMember() {
         ctx_.DenyMessage(this);
         return;
     }
-    FrmAddmem editor(ctx_, this);
+    MemberDialog editor(ctx_, this);
     editor.exec();
     // New members may belong on the page shown.
     if (editor.savedCount() > 0) {
@@ -295,7 +295,7 @@ void MemberListArea::editMember() {
         ctx_.prompter().warn(this, QStringLiteral("选中会员已被挂失或禁用，不能修改信息！"));
         return;
     }
-    FrmAddmem editor(ctx_, this);
+    MemberDialog editor(ctx_, this);
     bool found = false;
     if (!runGuarded(ctx_, this, [&] { found = editor.ReadInfo(card); })) {
         return;
@@ -401,14 +401,14 @@ void MemberListArea::reportLost() {
     if (!allowed(0, kNoMember, QStringLiteral("无卡用户不允许被挂失！"))) {
         return;
     }
-    frmGs lossReport(ctx_, this);
+    LossReportDialog lossReport(ctx_, this);
     lossReport.onReissued = [this] { reloadList(); };
     lossReport.SetID(selectedCard());
     lossReport.exec();
 }
 
 void MemberListArea::advancedSearch() {
-    frmGj search(ctx_, this);
+    AdvancedSearchDialog search(ctx_, this);
     search.exec();
     if (search.IsOK) {
         NowMberListPage = 1;

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "DiscountsWindow.h"
+#include "GoodsItemDialog.h"
+
+#include "core/catalogue/Goods.h"
+#include "core/reports/ReportTable.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <optional>
+
+namespace norvex {
+
+class AppContext;
+
+// The catalogue ("商品设置"): categories, goods, their enabled state and per-level discounts.
+class GoodsWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit GoodsWindow(AppContext& ctx, QWidget* parent = nullptr);
+
+    QListWidget* Lb;
+    QPushButton* cmdAddLb;
+    QPushButton* cmdDelLb;
+    QLineEdit* txtIDName;
+    QPushButton* cmdFind;
+    QCheckBox* chkXsjy;
+    QTreeWidget* lvSp;
+    QLabel* lblAll;
+    QLabel* picShow;
+    QPushButton* cmdAddgoods;
+    QPushButton* cmdEditgoods;
+    QPushButton* cmdDelgoods;
+    QPushButton* cmdDiscount;
+    QPushButton* cmdExcel;
+    QPushButton* cmdClose;
+    QMenu* mnuRight;
+    QAction* mnuEdit;
+    QAction* mnuDel;
+    QAction* mnuDis;
+    QAction* mnuEna;
+
+    // Exports the goods list ("商品信息报表"); "导出为Excel" stays disabled while it is not set.
+    std::function<void(const ReportTable&)> exportList;
+    // Show the dialogs and return when the operator has answered them.
+    std::function<void(GoodsItemDialog&)> showEntryDialog = [](GoodsItemDialog& dialog) {
+        dialog.exec();
+    };
+    std::function<void(DiscountsWindow&)> showDiscountDialog = [](DiscountsWindow& dialog) {
+        dialog.exec();
+    };
+
+    // The goods list as shown, for export.
+    ReportTable goodsTable() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void categoryClicked(QListWidgetItem* item);
+    void find();
+    void disabledSwitched();
+    void addCategory();
+    void deleteCategory();
+    void addGoods();
+    void editGoods();
+    void deleteGoods();
+    void setGoodsState(bool enabled);
+    void discounts();
+    void exportGoods();
+    void showMenu(const QPoint& pos);
+
+private:
+    void fill(const GoodsQuery& query);
+    void setRow(QTreeWidgetItem* item, const Goods& goods);
+    void countRows();
+    QTreeWidgetItem* selectedGoods() const;
+
+    AppContext& ctx_;
+    std::optional<GoodsQuery> lastQuery_;
+};
+
+} // namespace norvex

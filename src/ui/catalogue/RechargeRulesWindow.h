@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AddRechargeRuleDialog.h"
+#include "EditRechargeRuleDialog.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace norvex {
+
+class AppContext;
+struct RechargeRules;
+
+// The recharge rules ("充值规则设置"): amount bands, level ratios and the offer mode. Edits change
+// only the two lists; "确定(&O)" stores everything at once, "取消(&C)" discards.
+class RechargeRulesWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit RechargeRulesWindow(AppContext& ctx, QWidget* parent = nullptr);
+
+    QRadioButton* Opt1;
+    QGroupBox* Frame1;
+    QTreeWidget* Lv1;
+    QPushButton* cmdAdd1;
+    QPushButton* cmdEdit1;
+    QPushButton* cmdDel1;
+    QRadioButton* Opt2;
+    QGroupBox* Frame2;
+    QTreeWidget* Lv2;
+    QPushButton* cmdEdit2;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
+
+    // Show the band and ratio dialogs and return when the operator has answered them.
+    std::function<void(AddRechargeRuleDialog&)> showBandDialog = [](AddRechargeRuleDialog& dialog) {
+        dialog.exec();
+    };
+    std::function<void(EditRechargeRuleDialog&)> showRatioDialog =
+        [](EditRechargeRuleDialog& dialog) { dialog.exec(); };
+
+private slots:
+    void addBand();
+    void editBand();
+    void deleteBand();
+    void editRatio();
+    void store();
+
+private:
+    void load();
+    void modeChosen();
+    RechargeRules rulesInLists() const;
+
+    AppContext& ctx_;
+};
+
+} // namespace norvex

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include "ui/console/ConsoleWindow.h"
+
+namespace norvex {
+
+class AppContext;
+
+// The operator login window; it also runs the program's start-up.
+class LoginWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginWindow(AppContext& ctx, QWidget* parent = nullptr);
+
+    // Refuses a second copy, opens the store, lists the operators, loads the settings and the
+    // skin. False when the program should end.
+    bool startUp();
+
+    QComboBox* comCzy;
+    QLineEdit* txtPwd;
+    QPushButton* cmdLogin;
+    QPushButton* cmdExit;
+
+    // The console opened by the last successful login.
+    ConsoleWindow* console() const { return console_; }
+
+signals:
+    void loggedIn();
+
+protected:
+    // Every showing starts with an empty password: after a handover the last one must not stay.
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void login();
+
+private:
+    void fillOperators();
+
+    AppContext& ctx_;
+    QPointer<ConsoleWindow> console_;
+};
+
+} // namespace norvex

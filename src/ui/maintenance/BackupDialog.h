@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QPushButton>
+
+namespace norvex {
+
+class AppContext;
+
+// Backup of the store to a chosen folder and restore from such a backup.
+class BackupDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit BackupDialog(AppContext& ctx, QWidget* parent = nullptr);
+
+    QGroupBox* Frame1;
+    QPushButton* cmdBak;
+    QGroupBox* Frame2;
+    QPushButton* cmdR;
+    QPushButton* cmdClose;
+
+private slots:
+    void backUp();
+    void restore();
+
+private:
+    AppContext& ctx_;
+};
+
+} // namespace norvex

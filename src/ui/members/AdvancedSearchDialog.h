@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/members/AdvancedSearch.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <memory>
+
+namespace norvex {
+
+class AppContext;
+class CardTargetScope;
+
+// Lists the usable members matching several exact criteria at once; the caller shows the
+// result in the member list from its first page.
+class AdvancedSearchDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AdvancedSearchDialog(AppContext& ctx, QWidget* parent = nullptr);
+    ~AdvancedSearchDialog() override;
+
+    // True once the operator pressed "确定"; Query then holds the search to list.
+    bool IsOK = false;
+    MemberQuery Query;
+
+    // Card number, name, phone and document number, in that order.
+    QCheckBox* chkX[4];
+    QLineEdit* txtX[4];
+    QCheckBox* chkSex;
+    QComboBox* comSex;
+    QCheckBox* chkZjlx;
+    QComboBox* comZjlx;
+    QPushButton* cmdOK;
+    QPushButton* cmdClose;
+
+signals:
+    // Sent as the screen closes with a search, for a list that refills itself.
+    void searchChosen(const norvex::MemberQuery& query);
+
+protected:
+    void done(int result) override;
+
+private slots:
+    void search();
+
+private:
+    AppContext& ctx_;
+    std::unique_ptr<CardTargetScope> cardTarget_;
+};
+
+} // namespace norvex

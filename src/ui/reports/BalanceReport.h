@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ui/reports/RecordReport.h"
+
+namespace norvex {
+
+// Balances: of one card, or of every member.
+class BalanceReport : public RecordReport {
+    Q_OBJECT
+public:
+    explicit BalanceReport(AppContext& ctx, QWidget* parent = nullptr);
+
+    QLineEdit* txtID;
+    QPushButton* cmdSearch;
+    QPushButton* cmdAll;
+
+public slots:
+    void search();
+    void listAll();
+};
+
+} // namespace norvex

@@ -1,0 +1,81 @@
+#include "ui/reports/HandoverRecordsReport.h"
+
+#include "core/reports/RecordQueries.h"
+#include "ui/AppContext.h"
+#include "ui/CardRouting.h"
+#include "ui/widgets/Controls.h"
+#include "ui/widgets/ReportList.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTimeEdit>
+
+namespace norvex {
+
+HandoverRecordsReport::HandoverRecordsReport(AppContext& ctx, QWidget* parent)
+    : RecordReport(ctx, parent,
+                   {"FrmJbgl", QStringLiteral("交班历史查询"), QStringLiteral("交班记录报表"),
+                    /*closeButton=*/false}) {
+    const QDateTime now = ctx_.clock().now();
+    const auto frame = [&](int n, const QString& caption, QDateEdit*& dtStart,
+                           QTimeEdit*& timeStart, QDateEdit*& dtEnd, QTimeEdit*& timeEnd) {
+        auto* box = new QGroupBox(caption, this);
+        box->setObjectName(QStringLiteral("Frame%1").arg(n));
+        const auto date = [&](const QString& name) {
+            auto* p = new QDateEdit(now.date(), box);
+            p->setObjectName(name);
+            p->setCalendarPopup(true);
+            p->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            return p;
+        };
+        const auto time = [&](const QString& name, const QTime& t) {
+            auto* p = new QTimeEdit(t, box);
+            p->setObjectName(name);
+            p->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+            return p;
+        };
+        // From the start of today to now.
+        dtStart = date(QStringLiteral("dtStart%1").arg(n));
+        timeStart = time(QStringLiteral("TimeStart%1").arg(n), QTime(0, 0, 0));
+        dtEnd = date(QStringLiteral("dtEnd%1").arg(n));
+        timeEnd = time(QStringLiteral("TimeEnd%1").arg(n), now.time());
+        auto* button =
+            namedButton(box, n == 1 ? "cmdSearch0" : "cmdSearch1", QStringLiteral("查询"));
+        auto* grid = new QGridLayout(box);
+        grid->addWidget(new QLabel(QStringLiteral("起始时间："), box), 0, 0);
+        grid->addWidget(dtStart, 0, 1);
+        grid->addWidget(timeStart, 0, 2);
+        grid->addWidget(new QLabel(QStringLiteral("截止时间："), box), 1, 0);
+        grid->addWidget(dtEnd, 1, 1);
+        grid->addWidget(timeEnd, 1, 2);
+        grid->addWidget(button, 0, 3, 2, 1);
+        filters->addWidget(box, 0, n - 1);
+        return std::pair{box, button};
+    };
+    std::tie(Frame1, cmdSearch[0]) =
+        frame(1, QStringLiteral("按照登录时间"), dtStart1, TimeStart1, dtEnd1, TimeEnd1);
+    std::tie(Frame2, cmdSearch[1]) =
+        frame(2, QStringLiteral("按照交班时间"), dtStart2, TimeStart2, dtEnd2, TimeEnd2);
+    searchButtons_ = {cmdSearch[0], cmdSearch[1]};
+    lvTb->setTable({handoverHeaders(), {}});
+
+    connect(cmdSearch[0], &QPushButton::clicked, this, [this] { search(0); });
+    connect(cmdSearch[1], &QPushButton::clicked, this, [this] { search(1); });
+    waitForCards(kCardNowhere);
+    ctx_.closeBusy();
+}
+
+void HandoverRecordsReport::search(int index) {
+    const bool byLogin = index == 0;
+    const QDateTime start(byLogin ? dtStart1->date() : dtStart2->date(),
+                          byLogin ? TimeStart1->time() : TimeStart2->time());
+    const QDateTime end(byLogin ? dtEnd1->date() : dtEnd2->date(),
+                        byLogin ? TimeEnd1->time() : TimeEnd2->time());
+    const HandoverWindow by =
+        byLogin ? HandoverWindow::ByLoginTime : HandoverWindow::ByHandoverTime;
+    runSearch([&] { return queryHandovers(ctx_.store(), by, start, end); });
+}
+
+} // namespace norvex

@@ -1,0 +1,37 @@
+#include "ui/reports/ReturnRecordsReport.h"
+
+#include "core/reports/RecordQueries.h"
+#include "ui/AppContext.h"
+#include "ui/CardRouting.h"
+#include "ui/widgets/Controls.h"
+#include "ui/widgets/ReportList.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+
+namespace norvex {
+
+ReturnRecordsReport::ReturnRecordsReport(AppContext& ctx, QWidget* parent)
+    : RecordReport(ctx, parent,
+                   {"FrmThjl", QStringLiteral("退货记录查询"), QStringLiteral("退货记录报表")}) {
+    addDateRange(QStringLiteral("退货时间："), dtStart, dtEnd);
+    comCzy = addChoice(QStringLiteral("操 作 员："), "comCzy", operatorNames());
+    comLb = addChoice(QStringLiteral("会员类别："), "comLb", levels());
+    txtID = addField(QStringLiteral("会员卡号："), "txtID");
+    cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
+    addSearchButtons({cmdSearch});
+    lvTb->setTable({returnRecordHeaders(), {}});
+
+    connect(cmdSearch, &QPushButton::clicked, this, &ReturnRecordsReport::search);
+    waitForCards(kCardReturnRecords, txtID, [this] { search(); });
+    ctx_.closeBusy();
+}
+
+void ReturnRecordsReport::search() {
+    txtID->setText(txtID->text().trimmed());
+    RecordFilter f{dtStart->date(), dtEnd->date(), choice(comLb), choice(comCzy), txtID->text()};
+    runSearch([&] { return queryReturns(ctx_.store(), f); });
+}
+
+} // namespace norvex

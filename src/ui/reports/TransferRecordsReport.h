@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/reports/RecordReport.h"
+
+class QComboBox;
+class QDateEdit;
+
+namespace norvex {
+
+// Transfers of a date range, by operator, the levels and the cards of either side.
+class TransferRecordsReport : public RecordReport {
+    Q_OBJECT
+public:
+    explicit TransferRecordsReport(AppContext& ctx, QWidget* parent = nullptr);
+    ~TransferRecordsReport() override;
+
+    QDateEdit* dtStart;
+    QDateEdit* dtEnd;
+    QComboBox* comCzy;
+    QComboBox* comZclb;
+    QComboBox* comZrlb;
+    QLineEdit* txtZcID;
+    QLineEdit* txtZrID;
+    QPushButton* cmdSearch;
+
+public slots:
+    void search();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    // The reader fills only the card field that has the focus.
+    std::unique_ptr<CardTargetScope> fieldTarget_;
+    bool closed_ = false;
+};
+
+} // namespace norvex

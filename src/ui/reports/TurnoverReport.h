@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/CardRouting.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include <optional>
+
+namespace norvex {
+
+class AppContext;
+class ReportList;
+
+// "营业情况统计": turnover per day over a date range and per month over a range of months,
+// one row per period including those without business. The console opens it modally; card
+// reads are ignored while it is open.
+class TurnoverReport : public QDialog {
+    Q_OBJECT
+public:
+    explicit TurnoverReport(AppContext& ctx, QWidget* parent = nullptr);
+
+    // 0: per day (dcButton1), 1: per month (dcButton2).
+    void showTab(int index);
+
+    QPushButton* dcButton1;
+    QPushButton* dcButton2;
+    QLabel* picShow;
+
+    QWidget* Pic2;
+    QDateEdit* dtStart;
+    QDateEdit* dtEnd;
+    ReportList* lvTb1;
+    QPushButton* cmdSearch1;
+    QPushButton* cmdExcel1;
+    QPushButton* cmdPrint1;
+    QPushButton* cmdClose1;
+
+    QWidget* Pic1;
+    QComboBox* comY1;
+    QComboBox* comM1;
+    QComboBox* comY2;
+    QComboBox* comM2;
+    ReportList* lvTb2;
+    QPushButton* cmdSearch2;
+    QPushButton* cmdExcel2;
+    QPushButton* cmdPrint2;
+    QPushButton* cmdClose2;
+
+private slots:
+    void countDays();
+    void countMonths();
+
+private:
+    AppContext& ctx_;
+    QButtonGroup* tabs_;
+    std::optional<CardTargetScope> cardScope_;
+};
+
+} // namespace norvex

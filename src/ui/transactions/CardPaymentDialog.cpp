@@ -1,0 +1,64 @@
+#include "CardPaymentDialog.h"
+
+#include "GoodsSaleDialog.h"
+
+#include "core/members/Member.h"
+#include "core/store/Amount.h"
+#include "ui/AppContext.h"
+#include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
+
+#include <QGridLayout>
+#include <QVBoxLayout>
+
+namespace norvex {
+
+CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const GoodsSaleDialog& cart, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), cart_(cart) {
+    setObjectName("FrmCpay");
+    setWindowTitle(QStringLiteral("会员卡结账"));
+    lblXfje = new QLabel(GeneralFormat(cart.Je), this);
+    lblXfje->setObjectName("lblXfje");
+    lblKnye = new QLabel(this);
+    lblKnye->setObjectName("lblKnye");
+    txtPwd = new QLineEdit(this);
+    txtPwd->setObjectName("txtPwd");
+    txtPwd->setEchoMode(QLineEdit::Password);
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdOK->setDefault(true);
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("消费金额："), this), 0, 0);
+    grid->addWidget(lblXfje, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("元"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("卡内余额："), this), 1, 0);
+    grid->addWidget(lblKnye, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("元"), this), 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("会员密码："), this), 2, 0);
+    grid->addWidget(txtPwd, 2, 1, 1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttonRow({cmdOK, cmdCC}));
+
+    connect(cmdOK, &QPushButton::clicked, this, &CardPaymentDialog::pay);
+    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+
+    runGuarded(ctx_, this, [&] {
+        if (const std::optional<Member> m = findMember(ctx_.store(), cart.cardNumber())) {
+            lblKnye->setText(GeneralFormat(m->ye));
+        }
+    });
+}
+
+void CardPaymentDialog::pay() {
+    Outcome = SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::storedValue(txtPwd->text()),
+                            SaleRefusal::WrongPassword, txtPwd);
+    if (!Outcome) {
+        return;
+    }
+    IsOK = true;
+    accept();
+}
+
+} // namespace norvex

@@ -1,0 +1,469 @@
+#include "GoodsSaleDialog.h"
+
+#include "CardPaymentDialog.h"
+#include "CashPaymentDialog.h"
+#include "MixedPaymentDialog.h"
+#include "PrintReceipt.h"
+#include "SmsNotice.h"
+
+#include "core/catalogue/Goods.h"
+#include "core/members/MemberAccount.h"
+#include "core/store/Amount.h"
+#include "core/transactions/Receipt.h"
+#include "ui/AppContext.h"
+#include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
+#include "ui/widgets/ReportList.h"
+
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace norvex {
+
+namespace {
+
+// The search shows at most this many hits.
+constexpr int kMaxHits = 50;
+
+const QString kAddCaption = QStringLiteral("添加(&A)");
+
+const char* const kDropCartQuestion = "购物车中还有商品，确定要放弃本次消费吗？";
+
+QPushButton* plainButton(QWidget* parent, const char* name, const QString& caption) {
+    QPushButton* b = namedButton(parent, name, caption);
+    // Enter belongs to the entry boxes, never to a button that would check out.
+    b->setAutoDefault(false);
+    return b;
+}
+
+bool isEnterKey(QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+} // namespace
+
+QString YuanText(const Money& amount) {
+    return GeneralFormat(amount) + QStringLiteral("元");
+}
+
+GoodsSale CartSale(AppContext& ctx, const GoodsSaleDialog& cart, const SalePayment& payment) {
+    GoodsSale sale;
+    sale.cardNumber = cart.cardNumber();
+    sale.lines = cart.lines();
+    sale.payment = payment;
+    sale.now = ctx.clock().now();
+    sale.decimals = ctx.session().Decimals;
+    return sale;
+}
+
+std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const GoodsSaleDialog& cart,
+                                    const SalePayment& payment) {
+    const GoodsSale sale = CartSale(ctx, cart, payment);
+    std::optional<SaleOutcome> outcome;
+    if (!runGuarded(ctx, parent,
+                    [&] { outcome = postGoodsSale(ctx.store(), ctx.session().actor(), sale); })) {
+        return std::nullopt;
+    }
+    if (outcome->posted) {
+        ctx.notices().announce(saleNotice(cart.cardNumber(), outcome->amount, outcome->balance));
+        SendConsumptionSms(ctx, *ctx.devices().sms, cart.memberName(), cart.cardNumber(),
+                           YuanText(outcome->amount), outcome->smsBalanceText);
+    }
+    return outcome;
+}
+
+std::optional<SaleOutcome> SubmitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
+                                         const GoodsSaleDialog& cart, const SalePayment& payment,
+                                         SaleRefusal fieldRefusal, QLineEdit* field) {
+    const QString caption = ok->text();
+    ok->setText(QStringLiteral("提交中..."));
+    ok->setEnabled(false);
+    std::optional<SaleOutcome> outcome = PostCart(ctx, dialog, cart, payment);
+    if (outcome && outcome->posted) {
+        return outcome;
+    }
+    ok->setEnabled(true);
+    ok->setText(caption);
+    if (outcome) {
+        ctx.prompter().warn(dialog, outcome->message);
+        if (outcome->refusal == fieldRefusal) {
+            field->selectAll();
+            field->setFocus();
+        }
+    }
+    return std::nullopt;
+}
+
+GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), cardTarget_(ctx, kCardNowhere) {
+    setObjectName("FrmSpxf");
+    setWindowTitle(QStringLiteral("新增消费"));
+    ctx_.session().GoodsSaleOpen = true;
+
+    auto* memberBox = new QGroupBox(QStringLiteral("会员信息"), this);
+    lblID = namedLabel(memberBox, "lblID");
+    lblName = namedLabel(memberBox, "lblName");
+    lblLv = namedLabel(memberBox, "lblLv");
+    lblYe = namedLabel(memberBox, "lblYe");
+    lblLjcs = namedLabel(memberBox, "lblLjcs");
+    lblLjje = namedLabel(memberBox, "lblLjje");
+    auto* memberGrid = new QGridLayout(memberBox);
+    memberGrid->addWidget(lblID, 0, 0);
+    memberGrid->addWidget(lblName, 0, 1);
+    memberGrid->addWidget(lblLv, 0, 2);
+    memberGrid->addWidget(lblYe, 1, 0);
+    memberGrid->addWidget(lblLjcs, 1, 1);
+    memberGrid->addWidget(lblLjje, 1, 2);
+
+    txtIDName = new QLineEdit(this);
+    txtIDName->setObjectName("txtIDName");
+    txtIDName->installEventFilter(this);
+    cmdTianjia = plainButton(this, "cmdTianjia", kAddCaption);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(new QLabel(QStringLiteral("输入商品名称或编号："), this));
+    searchRow->addWidget(txtIDName, 1);
+    searchRow->addWidget(cmdTianjia);
+
+    picShowList = new QGroupBox(this);
+    picShowList->setObjectName("picShowList");
+    lvShowList = new ReportList(picShowList);
+    lvShowList->setObjectName("lvShowList");
+    lvShowList->installEventFilter(this);
+    cmdSelOK = plainButton(picShowList, "cmdSelOK", QStringLiteral("确定"));
+    cmdSelCC = plainButton(picShowList, "cmdSelCC", QStringLiteral("取消"));
+    auto* pickLayout = new QVBoxLayout(picShowList);
+    pickLayout->addWidget(lvShowList);
+    pickLayout->addLayout(buttonRow({cmdSelOK, cmdSelCC}));
+    picShowList->hide();
+
+    auto* cartBox = new QGroupBox(QStringLiteral("所选商品"), this);
+    lvSp = new ReportList(cartBox);
+    lvSp->setObjectName("lvSp");
+    txtNum = new QLineEdit(cartBox);
+    txtNum->setObjectName("txtNum");
+    txtNum->installEventFilter(this);
+    cmdEdit = plainButton(cartBox, "cmdEdit", QStringLiteral("修改(&E)"));
+    cmdDel = plainButton(cartBox, "cmdDel", QStringLiteral("删除选中项(&D)"));
+    lblJe = namedLabel(cartBox, "lblJe");
+    auto* editRow = new QHBoxLayout;
+    editRow->addWidget(new QLabel(QStringLiteral("修改选中项目的购买数量："), cartBox));
+    editRow->addWidget(txtNum);
+    editRow->addWidget(cmdEdit);
+    editRow->addWidget(cmdDel);
+    editRow->addStretch();
+    editRow->addWidget(new QLabel(QStringLiteral("商品总计金额："), cartBox));
+    editRow->addWidget(lblJe);
+    auto* cartLayout = new QVBoxLayout(cartBox);
+    cartLayout->addWidget(lvSp);
+    cartLayout->addLayout(editRow);
+
+    auto* payBox = new QGroupBox(QStringLiteral("结账"), this);
+    optCPay = new QRadioButton(QStringLiteral("储值卡付款"), payBox);
+    optCPay->setObjectName("optCPay");
+    optXPay = new QRadioButton(QStringLiteral("现金付款"), payBox);
+    optXPay->setObjectName("optXPay");
+    optCxpay = new QRadioButton(QStringLiteral("两种方式结合付款"), payBox);
+    optCxpay->setObjectName("optCxpay");
+    auto* payRow = new QHBoxLayout(payBox);
+    payRow->addWidget(optCPay);
+    payRow->addWidget(optXPay);
+    payRow->addWidget(optCxpay);
+
+    cmdOK = plainButton(this, "cmdOK", QStringLiteral("顾客结账(&O)"));
+    cmdCC = plainButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(memberBox);
+    layout->addLayout(searchRow);
+    layout->addWidget(picShowList);
+    layout->addWidget(cartBox, 1);
+    layout->addWidget(payBox);
+    layout->addLayout(buttonRow({cmdOK, cmdCC}));
+
+    connect(cmdTianjia, &QPushButton::clicked, this, &GoodsSaleDialog::Search);
+    connect(cmdSelOK, &QPushButton::clicked, this, &GoodsSaleDialog::pickSelected);
+    connect(cmdSelCC, &QPushButton::clicked, picShowList, &QWidget::hide);
+    connect(lvShowList, &ReportList::rowActivated, this, &GoodsSaleDialog::pickSelected);
+    connect(lvSp, &ReportList::rowClicked, this,
+            [this](int row) { txtNum->setText(lvSp->table().cell(row, 5)); });
+    connect(cmdEdit, &QPushButton::clicked, this, &GoodsSaleDialog::changeQuantity);
+    connect(cmdDel, &QPushButton::clicked, this, &GoodsSaleDialog::deleteLine);
+    connect(cmdOK, &QPushButton::clicked, this, &GoodsSaleDialog::checkout);
+    // The cancel button is the operator's explicit choice: it drops the cart without asking.
+    connect(cmdCC, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+
+    QString payment;
+    runGuarded(ctx_, this, [&] {
+        const Settings settings = ctx_.settings();
+        payment = settings.ReadSetting(QStringLiteral("fs"));
+        printReceipt_ = ReceiptPrintingOn(settings);
+    });
+    // The last payment kind chosen; anything that is not 0 or 1 means the combined payment.
+    const double lastPayment = LeadingNumber(payment);
+    (lastPayment == 0 ? optCPay : lastPayment == 1 ? optXPay : optCxpay)->setChecked(true);
+    showLines(-1);
+    RecalcTotal();
+}
+
+GoodsSaleDialog::~GoodsSaleDialog() {
+    ctx_.session().GoodsSaleOpen = false;
+}
+
+bool GoodsSaleDialog::SetID(const QString& cardNumber) {
+    MemberAccount account;
+    const bool loaded =
+        runGuarded(ctx_, this, [&] { account = loadMemberAccount(ctx_.store(), cardNumber); });
+    ctx_.closeBusy();
+    if (!loaded || !account.member) {
+        return false;
+    }
+    const Member& m = *account.member;
+    card_ = cardNumber;
+    memberName_ = m.name;
+    levelName_ = m.lv;
+    lblID->setText(QStringLiteral("会员卡号：") + cardNumber);
+    lblName->setText(QStringLiteral("会员姓名：") + m.name);
+    lblLv->setText(QStringLiteral("会员级别：") + m.lv);
+    lblYe->setText(QStringLiteral("卡内余额：") + shownAmount(m.ye));
+    lblLjcs->setText(QStringLiteral("累计消费次数：") +
+                     QString::number(account.consumptions.rowCount()) + QStringLiteral("次"));
+    lblLjje->setText(QStringLiteral("累计消费金额：") + shownAmount(account.consumptionTotal));
+    return true;
+}
+
+bool GoodsSaleDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtIDName && isEnterKey(event)) {
+        Search();
+        return true;
+    }
+    if (watched == lvShowList && isEnterKey(event)) {
+        pickSelected();
+        return true;
+    }
+    if (watched == txtNum && isEnterKey(event)) {
+        changeQuantity();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void GoodsSaleDialog::reject() {
+    if (!lines_.isEmpty() &&
+        !ctx_.prompter().confirm(this, QString::fromUtf8(kDropCartQuestion), false)) {
+        return;
+    }
+    QDialog::reject();
+}
+
+int GoodsSaleDialog::decimals() const {
+    return ctx_.session().Decimals;
+}
+
+void GoodsSaleDialog::focusSearchText() {
+    txtIDName->selectAll();
+    txtIDName->setFocus();
+}
+
+void GoodsSaleDialog::Search() {
+    lvShowList->clear();
+    hits_.clear();
+    cmdTianjia->setEnabled(false);
+    RestartReader(ctx_);
+    QList<Goods> found;
+    const bool searched = runGuarded(ctx_, this, [&] {
+        found = listGoods(ctx_.store(), GoodsQuery::text(txtIDName->text()), false);
+    });
+    if (searched) {
+        ReportTable table;
+        table.headers = {QStringLiteral("商品编号"), QStringLiteral("商品名称"),
+                         QStringLiteral("单价"), QStringLiteral("积分")};
+        for (const Goods& g : found.mid(0, kMaxHits)) {
+            hits_ << g.spid;
+            table.rows << QStringList{g.spid, g.name, YuanText(Money::fromReal(g.sj)),
+                                      QString::number(g.jf)};
+        }
+        lvShowList->setTable(table);
+        if (hits_.isEmpty()) {
+            ctx_.prompter().warn(this, QString::fromUtf8(kGoodsNotFound));
+            focusSearchText();
+        } else if (hits_.size() == 1) {
+            AddLine(hits_.first(), Money::yuan(1));
+            focusSearchText();
+        } else {
+            picShowList->show();
+            lvShowList->setFocus();
+        }
+    }
+    cmdTianjia->setEnabled(true);
+}
+
+void GoodsSaleDialog::pickSelected() {
+    picShowList->hide();
+    const int row = lvShowList->selectedRow();
+    if (row >= 0 && row < hits_.size()) {
+        AddLine(hits_.at(row), Money::yuan(1));
+    }
+    txtIDName->clear();
+    txtIDName->setFocus();
+}
+
+void GoodsSaleDialog::AddLine(const QString& spid, const Money& quantity) {
+    std::optional<Goods> goods;
+    bool sellBeyondStock = false;
+    if (!runGuarded(ctx_, this, [&] {
+            goods = findGoods(ctx_.store(), spid);
+            sellBeyondStock = ctx_.settings().isYes(QStringLiteral("kc"));
+        })) {
+        return;
+    }
+    if (!goods) {
+        return; // gone since the search: nothing to add, nothing to say
+    }
+    if (!stockCovers(Money::fromReal(goods->kc), requestedQuantity(lines_, spid, quantity),
+                     sellBeyondStock)) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kStockShort));
+        return;
+    }
+    cmdTianjia->setText(QStringLiteral("添加中..."));
+    cmdTianjia->setEnabled(false);
+    RestartReader(ctx_);
+    double discount = 100;
+    if (runGuarded(ctx_, this,
+                   [&] { discount = memberDiscount(ctx_.store(), spid, levelName_); })) {
+        lines_.append(priceLine(*goods, Money::fromReal(discount), quantity, decimals()));
+        showLines(int(lines_.size()) - 1);
+        txtNum->setText(GeneralFormat(lines_.last().quantity));
+        RecalcTotal();
+    }
+    cmdTianjia->setEnabled(true);
+    cmdTianjia->setText(kAddCaption);
+}
+
+void GoodsSaleDialog::showLines(int selectRow) {
+    ReportTable table;
+    table.headers = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("单价"),
+                     QStringLiteral("折扣"),     QStringLiteral("折后单价"), QStringLiteral("数量"),
+                     QStringLiteral("商品积分"), QStringLiteral("金额")};
+    for (const CartLine& line : lines_) {
+        table.rows << QStringList{line.spid,
+                                  line.name,
+                                  YuanText(line.price),
+                                  GeneralFormat(line.discount) + QStringLiteral("%"),
+                                  YuanText(line.discountedPrice),
+                                  GeneralFormat(line.quantity),
+                                  QString::number(line.goodsPoints),
+                                  YuanText(line.amount)};
+    }
+    lvSp->setTable(table);
+    if (selectRow >= 0 && selectRow < lines_.size()) {
+        lvSp->selectRow(selectRow);
+        lvSp->scrollTo(lvSp->currentIndex());
+    }
+}
+
+void GoodsSaleDialog::RecalcTotal() {
+    Je = cartTotal(lines_);
+    lblJe->setText(YuanText(Je));
+}
+
+void GoodsSaleDialog::changeQuantity() {
+    const int row = lvSp->selectedRow();
+    if (lines_.isEmpty() || row < 0 || row >= lines_.size()) {
+        return;
+    }
+    const Money quantity = LeadingAmount(txtNum->text());
+    CartLine& line = lines_[row];
+    std::optional<Goods> goods;
+    if (!runGuarded(ctx_, this, [&] { goods = findGoods(ctx_.store(), line.spid); })) {
+        return;
+    }
+    // A changed quantity never goes beyond the stock, whatever setting "kc" says.
+    if (goods && !stockCovers(Money::fromReal(goods->kc),
+                              requestedQuantity(lines_, line.spid, quantity, row), false)) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kStockShort));
+        return;
+    }
+    changeLineQuantity(line, quantity, decimals());
+    showLines(row);
+    RecalcTotal();
+}
+
+void GoodsSaleDialog::deleteLine() {
+    if (lines_.isEmpty()) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kNoGoodsChosen));
+        return;
+    }
+    const int row = lvSp->selectedRow();
+    if (row < 0 || row >= lines_.size()) {
+        return;
+    }
+    lines_.removeAt(row);
+    showLines(std::min(row, int(lines_.size()) - 1));
+    RecalcTotal();
+}
+
+void GoodsSaleDialog::checkout() {
+    // An empty cart would post a consumption of nothing.
+    if (lines_.isEmpty()) {
+        ctx_.prompter().warn(this, QString::fromUtf8(kNoGoodsChosen));
+        return;
+    }
+    Money yuanPerPoint;
+    if (!runGuarded(ctx_, this, [&] {
+            yuanPerPoint =
+                yuanPerPointFromSetting(ctx_.settings().ReadSetting(QStringLiteral("yuan")));
+        })) {
+        return;
+    }
+    Jf = salePoints(lines_, Je, yuanPerPoint, card_);
+
+    QString paymentKind;
+    if (optCPay->isChecked()) {
+        CardPaymentDialog pay(ctx_, *this, this);
+        pay.exec();
+        outcome_ = pay.IsOK ? pay.Outcome : std::nullopt;
+        paymentKind = QStringLiteral("0");
+    } else if (optXPay->isChecked()) {
+        CashPaymentDialog pay(ctx_, *this, this);
+        pay.exec();
+        outcome_ = pay.IsOK ? pay.Outcome : std::nullopt;
+        paymentKind = QStringLiteral("1");
+    } else {
+        MixedPaymentDialog pay(ctx_, *this, this);
+        pay.exec();
+        outcome_ = pay.IsOK ? pay.Outcome : std::nullopt;
+        paymentKind = QStringLiteral("2");
+    }
+    if (!outcome_) {
+        return; // not paid: the cart stays as it is
+    }
+    IsOK = true;
+    Jf = outcome_->points;
+    // The sale is stored; a failure to remember the payment kind only costs the preselection.
+    runGuarded(ctx_, this,
+               [&] { ctx_.settings().WriteSetting(QStringLiteral("fs"), paymentKind); });
+
+    GoodsSaleReceipt receipt;
+    receipt.memberName = memberName_;
+    receipt.cardNumber = card_;
+    receipt.level = levelName_;
+    for (const CartLine& line : lines_) {
+        receipt.goods.push_back({line.name, line.quantity.toReal(), line.amount.toReal()});
+    }
+    receipt.total = outcome_->amount.toReal();
+    receipt.points = outcome_->points;
+    receipt.balance = outcome_->balance.toReal();
+    const QStringList body = GoodsSaleReceiptBody(receipt, ctx_.session().CardMode);
+    accept();
+    if (printReceipt_) {
+        PrintReceipt(ctx_, *ctx_.devices().receiptPrinter, parentWidget(), body);
+    }
+}
+
+} // namespace norvex

@@ -1,0 +1,156 @@
+#include "MixedPaymentDialog.h"
+
+#include "CardPasswordDialog.h"
+#include "GoodsSaleDialog.h"
+
+#include "core/store/Amount.h"
+#include "ui/AppContext.h"
+#include "ui/Guard.h"
+#include "ui/widgets/Controls.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+namespace norvex {
+
+namespace {
+
+std::optional<Money> tickedEntry(const QCheckBox* box, const QLineEdit* entry) {
+    if (!box->isChecked()) {
+        return std::nullopt;
+    }
+    return LeadingAmount(entry->text());
+}
+
+} // namespace
+
+MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const GoodsSaleDialog& cart,
+                                       QWidget* parent)
+    : QDialog(parent), ctx_(ctx), cart_(cart) {
+    setObjectName("FrmApay");
+    setWindowTitle(QStringLiteral("两种方式结合付款"));
+    lblXfje = new QLabel(GeneralFormat(cart.Je), this);
+    lblXfje->setObjectName("lblXfje");
+    auto* payBox = new QGroupBox(QStringLiteral("付款方式"), this);
+    chkXj = new QCheckBox(QStringLiteral("现  金："), payBox);
+    chkXj->setObjectName("chkXj");
+    txtXj = new QLineEdit(payBox);
+    txtXj->setObjectName("txtXj");
+    chkCzk = new QCheckBox(QStringLiteral("储值卡："), payBox);
+    chkCzk->setObjectName("chkCzk");
+    txtCzk = new QLineEdit(payBox);
+    txtCzk->setObjectName("txtCzk");
+    lblZlje = new QLabel(this);
+    lblZlje->setObjectName("lblZlje");
+    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
+    cmdOK->setDefault(true);
+    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+
+    auto* payGrid = new QGridLayout(payBox);
+    payGrid->addWidget(chkXj, 0, 0);
+    payGrid->addWidget(txtXj, 0, 1);
+    payGrid->addWidget(new QLabel(QStringLiteral("元"), payBox), 0, 2);
+    payGrid->addWidget(chkCzk, 1, 0);
+    payGrid->addWidget(txtCzk, 1, 1);
+    payGrid->addWidget(new QLabel(QStringLiteral("元"), payBox), 1, 2);
+    auto* amountRow = new QHBoxLayout;
+    amountRow->addWidget(new QLabel(QStringLiteral("消费金额："), this));
+    amountRow->addWidget(lblXfje);
+    amountRow->addWidget(new QLabel(QStringLiteral("元"), this));
+    amountRow->addStretch();
+    auto* changeRow = new QHBoxLayout;
+    changeRow->addWidget(new QLabel(QStringLiteral("找零金额："), this));
+    changeRow->addWidget(lblZlje);
+    changeRow->addWidget(new QLabel(QStringLiteral("元"), this));
+    changeRow->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(amountRow);
+    layout->addWidget(payBox);
+    layout->addLayout(changeRow);
+    layout->addLayout(buttonRow({cmdOK, cmdCC}));
+
+    chkXj->setChecked(true);
+    chkCzk->setChecked(true);
+    connect(chkXj, &QCheckBox::toggled, this, [this] { tickChanged(chkXj, txtXj); });
+    connect(chkCzk, &QCheckBox::toggled, this, [this] { tickChanged(chkCzk, txtCzk); });
+    connect(txtXj, &QLineEdit::textChanged, this, &MixedPaymentDialog::showChange);
+    connect(txtCzk, &QLineEdit::textChanged, this, &MixedPaymentDialog::showChange);
+    connect(cmdOK, &QPushButton::clicked, this, &MixedPaymentDialog::pay);
+    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void MixedPaymentDialog::tickChanged(QCheckBox* box, QLineEdit* entry) {
+    if (box->isChecked()) {
+        entry->setEnabled(true);
+        entry->setFocus();
+    } else {
+        entry->clear();
+        entry->setEnabled(false);
+    }
+    showChange();
+}
+
+void MixedPaymentDialog::showChange() {
+    NowJe =
+        tickedEntry(chkCzk, txtCzk).value_or(Money()) + tickedEntry(chkXj, txtXj).value_or(Money());
+    lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(NowJe - cart_.Je)));
+}
+
+void MixedPaymentDialog::refuse(const SaleOutcome& refusal) {
+    cmdOK->setEnabled(true);
+    ctx_.prompter().warn(this, refusal.message);
+    switch (refusal.refusal) {
+    case SaleRefusal::StoredValueAboveAmount:
+    case SaleRefusal::StoredValueNegative:
+    case SaleRefusal::BalanceShort:
+        txtCzk->selectAll();
+        txtCzk->setFocus();
+        break;
+    default:
+        break;
+    }
+}
+
+void MixedPaymentDialog::pay() {
+    SalePayment payment =
+        SalePayment::combined(tickedEntry(chkCzk, txtCzk), tickedEntry(chkXj, txtXj));
+    cmdOK->setEnabled(false);
+    if (chkCzk->isChecked()) {
+        // What can be refused without the password is refused before asking for it.
+        SaleCheck check;
+        if (!runGuarded(ctx_, this, [&] {
+                check = checkGoodsSale(ctx_.store(), ctx_.session().actor(),
+                                       CartSale(ctx_, cart_, payment));
+            })) {
+            cmdOK->setEnabled(true);
+            return;
+        }
+        if (!check && check.refusal.refusal != SaleRefusal::WrongPassword &&
+            check.refusal.refusal != SaleRefusal::BalanceShort) {
+            refuse(check.refusal);
+            return;
+        }
+        CardPasswordDialog prompt(this);
+        prompt.exec();
+        if (!prompt.IsOK) {
+            cmdOK->setEnabled(true);
+            return;
+        }
+        payment.password = prompt.txtPwd->text();
+    }
+    const std::optional<SaleOutcome> outcome = PostCart(ctx_, this, cart_, payment);
+    if (!outcome) {
+        cmdOK->setEnabled(true);
+        return;
+    }
+    if (!outcome->posted) {
+        refuse(*outcome);
+        return;
+    }
+    Outcome = outcome;
+    IsOK = true;
+    accept();
+}
+
+} // namespace norvex

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+namespace norvex::test {
+
+// The control named `name` under `parent`; a missing control stops the test with its name,
+// since every later step would only fail less clearly.
+template <typename T = QWidget> T* child(const QWidget* parent, const QString& name) {
+    T* found = parent ? parent->findChild<T*>(name) : nullptr;
+    if (!found) {
+        qFatal("no control %s", qPrintable(name));
+    }
+    return found;
+}
+
+template <typename T = QWidget> T* child(const QWidget& parent, const QString& name) {
+    return child<T>(&parent, name);
+}
+
+inline void click(const QWidget& parent, const QString& name) {
+    QTest::mouseClick(child<QAbstractButton>(parent, name), Qt::LeftButton);
+}
+
+// Replaces the text of a line edit as the keyboard would, so its edit signals fire.
+inline void type(const QWidget& parent, const QString& name, const QString& text) {
+    auto* edit = child<QLineEdit>(parent, name);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+} // namespace norvex::test

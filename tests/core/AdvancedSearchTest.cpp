@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/members/AdvancedSearch.h"
@@ -34,9 +35,14 @@ const Row kFixture[] = {
 };
 
 void addMember(Database& db, const Row& r) {
-    db.execute("INSERT INTO mber(id, name, tel, zjhm, sex, zjlx, st, lv) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-               {r.id, r.name, r.tel, r.zjhm, r.sex, r.zjlx, r.st, QStringLiteral("普通会员")});
+    test::addMember(db, r.id,
+                    {{"name", r.name},
+                     {"tel", r.tel},
+                     {"zjhm", r.zjhm},
+                     {"sex", r.sex},
+                     {"zjlx", r.zjlx},
+                     {"st", r.st},
+                     {"lv", QStringLiteral("普通会员")}});
 }
 
 QStringList ids(const std::vector<Member>& members) {

@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/maintenance/Backup.h"
@@ -27,7 +28,7 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 }
 
 void addMember(Database& db, const QString& id) {
-    db.execute("INSERT INTO mber(id, name, lv) VALUES (?, ?, '普通会员')", {id, "会员" + id});
+    test::addMember(db, id, {{"name", "会员" + id}, {"lv", QStringLiteral("普通会员")}});
 }
 
 bool hasMember(Database& db, const QString& id) {

@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/members/CardReissue.h"
@@ -14,10 +15,16 @@ namespace {
 const char* const kMemberTables[] = {"con", "czjl", "dhjl", "sjtx", "thjl"};
 
 void addMember(Database& db, const QString& id, const QVariant& zjhm, int st = 0) {
-    db.execute("INSERT INTO mber(id, name, lv, zjlx, zjhm, ye, jf, st, ljxfje, createtime) "
-               "VALUES (?, ?, ?, ?, ?, 12.5, 30, ?, 88.8, ?)",
-               {id, QStringLiteral("O'Neil 王"), QStringLiteral("普通会员"),
-                QStringLiteral("身份证"), zjhm, st, QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))});
+    test::addMember(db, id,
+                    {{"name", QStringLiteral("O'Neil 王")},
+                     {"lv", QStringLiteral("普通会员")},
+                     {"zjlx", QStringLiteral("身份证")},
+                     {"zjhm", zjhm},
+                     {"ye", 12.5},
+                     {"jf", 30},
+                     {"st", st},
+                     {"ljxfje", 88.8},
+                     {"createtime", QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))}});
 }
 
 // One row in every record table, and a transfer in each direction, for the member.

@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/catalogue/Levels.h"
@@ -52,9 +53,16 @@ protected:
     void SetUp() override { addMember(kCard, 200, passwordHash()); }
 
     void addMember(const QString& id, double ye, const QString& pwd) {
-        db.execute("INSERT INTO mber(id, name, lv, pwd, ye, jf, st, ljxfje, ljxfcs, createtime) "
-                   "VALUES (?, '李四', '普通会员', ?, ?, 0, 0, 0, 0, ?)",
-                   {id, pwd, ye, store.clock().now()});
+        test::addMember(db, id,
+                        {{"name", QStringLiteral("李四")},
+                         {"lv", QStringLiteral("普通会员")},
+                         {"pwd", pwd},
+                         {"ye", ye},
+                         {"jf", 0},
+                         {"st", 0},
+                         {"ljxfje", 0},
+                         {"ljxfcs", 0},
+                         {"createtime", store.clock().now()}});
     }
 
     DirectSale sale(DirectSale::Payment payment, double amount, const QString& card = kCard) {

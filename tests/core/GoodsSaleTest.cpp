@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/catalogue/Levels.h"
@@ -85,9 +86,16 @@ protected:
     }
 
     void addMember(const QString& id, double ye, const QString& pwd, int st = 0) {
-        db.execute("INSERT INTO mber(id, name, lv, pwd, ye, jf, st, ljxfje, ljxfcs, createtime) "
-                   "VALUES (?, '张三', '普通会员', ?, ?, 0, ?, 0, 0, ?)",
-                   {id, pwd, ye, st, store.clock().now()});
+        test::addMember(db, id,
+                        {{"name", QStringLiteral("张三")},
+                         {"lv", QStringLiteral("普通会员")},
+                         {"pwd", pwd},
+                         {"ye", ye},
+                         {"jf", 0},
+                         {"st", st},
+                         {"ljxfje", 0},
+                         {"ljxfcs", 0},
+                         {"createtime", store.clock().now()}});
     }
 
     void addGoodsRow(const QString& spid, double sj, qint32 jf, double kc) {

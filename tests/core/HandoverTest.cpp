@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/console/Handover.h"
@@ -39,7 +40,7 @@ void recharge(Database& db, const QString& member, const QString& name, const QV
 }
 
 void addMember(Database& db, const QString& id, const QString& name) {
-    db.execute("INSERT INTO mber(id, name, lv) VALUES (?, ?, '普通会员')", {id, name});
+    test::addMember(db, id, {{"name", name}, {"lv", QStringLiteral("普通会员")}});
 }
 
 } // namespace

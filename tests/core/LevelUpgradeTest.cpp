@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/catalogue/Levels.h"
@@ -28,8 +29,9 @@ void setLevels(Database& db, std::initializer_list<Threshold> levels) {
 }
 
 void addMember(Database& db, const QString& id, const QVariant& lv, qint64 points) {
-    db.execute("INSERT INTO mber(id, name, lv, jf, createtime) VALUES (?, ?, ?, ?, ?)",
-               {id, id, lv, points, QString("2026-03-01 09:00:00")});
+    test::addMember(
+        db, id,
+        {{"name", id}, {"lv", lv}, {"jf", points}, {"createtime", QString("2026-03-01 09:00:00")}});
 }
 
 QVariant storedLevel(Database& db, const QString& id) {

@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/catalogue/Levels.h"
@@ -18,8 +19,8 @@ QStringList levelNames(Database& db) {
 }
 
 void addMember(Database& db, const QString& id, const QString& lv) {
-    db.execute("INSERT INTO mber(id, name, lv, createtime) VALUES (?, ?, ?, ?)",
-               {id, id, lv, QString("2026-03-01 09:00:00")});
+    test::addMember(db, id,
+                    {{"name", id}, {"lv", lv}, {"createtime", QString("2026-03-01 09:00:00")}});
 }
 
 void addDiscount(Database& db, const QString& spid, const QString& lv, double zkl) {

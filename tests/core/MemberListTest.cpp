@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/members/MemberList.h"
@@ -13,7 +14,7 @@ namespace {
 
 void addMember(Database& db, const QString& id, const QString& name, int st = 0,
                const QString& lv = QStringLiteral("普通会员")) {
-    db.execute("INSERT INTO mber(id, name, st, lv) VALUES (?, ?, ?, ?)", {id, name, st, lv});
+    test::addMember(db, id, {{"name", name}, {"st", st}, {"lv", lv}});
 }
 
 QStringList idsOf(const ReportTable& t) {
@@ -121,9 +122,18 @@ TEST(MemberListTest, LevelFilterIsExact) {
 TEST(MemberListTest, LineTextsOfAMember) {
     test::TempStore store;
     Database& db = store.db();
-    db.execute("INSERT INTO mber(id, name, sex, lv, ye, jf, ljxfje, ljxfcs, ljczje, tel, ps, st) "
-               "VALUES ('M1', '张三', 1, '金卡', ?, 12, 3.5, 2, 100, '138', 'VIP', 0)",
-               {0.1 + 0.2});
+    test::addMember(db, QStringLiteral("M1"),
+                    {{"name", QStringLiteral("张三")},
+                     {"sex", 1},
+                     {"lv", QStringLiteral("金卡")},
+                     {"ye", 0.1 + 0.2},
+                     {"jf", 12},
+                     {"ljxfje", 3.5},
+                     {"ljxfcs", 2},
+                     {"ljczje", 100},
+                     {"tel", QStringLiteral("138")},
+                     {"ps", QStringLiteral("VIP")},
+                     {"st", 0}});
     db.execute("INSERT INTO mber(id, sex, jf, st) VALUES ('M2', 2, NULL, 0)");
     db.execute("INSERT INTO mber(id, sex, st) VALUES ('M3', 7, 0)");
     const ReportTable t = memberListPage(db, simpleMemberSearch("M", QString()), 1);
@@ -212,10 +222,10 @@ TEST(MemberListTest, RechargeAndTransferRefuseUnusableOrExpiredMembers) {
     const QDateTime now(QDate(2026, 5, 20), QTime(9, 0));
     addMember(db, "OK", QStringLiteral("甲"));
     addMember(db, "OFF", QStringLiteral("乙"), 2);
-    db.execute("INSERT INTO mber(id, st, booljzrq, jzrq) VALUES ('OLD', 0, 1, ?)",
-               {now.addDays(-1)});
-    db.execute("INSERT INTO mber(id, st, booljzrq, jzrq) VALUES ('LATER', 0, 1, ?)",
-               {now.addDays(1)});
+    test::addMember(db, QStringLiteral("OLD"),
+                    {{"st", 0}, {"booljzrq", 1}, {"jzrq", now.addDays(-1)}});
+    test::addMember(db, QStringLiteral("LATER"),
+                    {{"st", 0}, {"booljzrq", 1}, {"jzrq", now.addDays(1)}});
     const QString recharge = QStringLiteral("当前会员的状态处于不可用状态，不能进行充值！");
     const QString transfer = QStringLiteral("当前会员的状态处于不可用状态，不能进行转账！");
     const struct {

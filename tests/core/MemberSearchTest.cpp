@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/members/MemberSearch.h"
@@ -43,7 +44,7 @@ QStringList idsOf(const std::vector<MemberHit>& hits) {
 
 void addMember(Database& db, const QString& id, const QVariant& name, const QVariant& tel,
                const QString& lv = kDefaultLevelName) {
-    db.execute("INSERT INTO mber(id, name, tel, lv) VALUES (?, ?, ?, ?)", {id, name, tel, lv});
+    test::addMember(db, id, {{"name", name}, {"tel", tel}, {"lv", lv}});
 }
 
 const QVariant kNull;

@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/catalogue/RechargeRules.h"
@@ -39,8 +40,7 @@ protected:
     }
 
     void addMember(const QString& id, const QString& name, const QVariant& lv, double ye) {
-        db.execute("INSERT INTO mber(id, name, lv, ye, ljczje) VALUES (?, ?, ?, ?, 0)",
-                   {id, name, lv, ye});
+        test::addMember(db, id, {{"name", name}, {"lv", lv}, {"ye", ye}, {"ljczje", 0}});
     }
 
     void useBands() {

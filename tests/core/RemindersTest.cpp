@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/members/Reminders.h"
@@ -12,8 +13,8 @@ namespace {
 
 void addMember(Database& db, const QString& id, const QVariant& csny, int sex = 0,
                const QVariant& lv = QString("普通会员"), int st = 0) {
-    db.execute("INSERT INTO mber(id, name, sex, lv, csny, st) VALUES (?, ?, ?, ?, ?, ?)",
-               {id, "会员" + id, sex, lv, csny, st});
+    test::addMember(db, id,
+                    {{"name", "会员" + id}, {"sex", sex}, {"lv", lv}, {"csny", csny}, {"st", st}});
 }
 
 QStringList ids(const std::vector<BirthdayReminder>& rows) {

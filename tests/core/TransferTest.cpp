@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/store/Database.h"
@@ -40,8 +41,7 @@ protected:
 
     void addMember(const QString& id, const QString& name, const QString& lv, double ye,
                    int st = 0) {
-        db.execute("INSERT INTO mber(id, name, lv, ye, st) VALUES (?, ?, ?, ?, ?)",
-                   {id, name, lv, ye, st});
+        test::addMember(db, id, {{"name", name}, {"lv", lv}, {"ye", ye}, {"st", st}});
     }
 
     double balance(const QString& id) {

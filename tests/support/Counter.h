@@ -10,8 +10,8 @@
 
 namespace norvex::test {
 
-// A counter with a fresh store in its own data folder and an operator logged in; the settings
-// given are written before the start-up values are read.
+// A counter with a fresh store (copied from the test run's template) in its own data folder and an
+// operator logged in; the settings given are written before the start-up values are read.
 struct Counter {
     QTemporaryDir dir;
     FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
@@ -20,6 +20,7 @@ struct Counter {
 
     explicit Counter(const QString& permissions = "111111111111",
                      std::initializer_list<std::pair<const char*, QString>> settings = {}) {
+        seedStore(dir.path(), "ui-test-key", clock.now());
         ctx.openStore();
         for (const auto& [key, value] : settings) {
             ctx.settings().WriteSetting(key, value);

@@ -2,31 +2,73 @@
 
 #include "core/store/Schema.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QHash>
 
 namespace norvex::test {
 
 namespace {
 
-QString templateStore(const QDateTime& now) {
+// Where a finished template is kept between test programs, when the test run names a folder.
+QString sharedTemplate(const QString& name) {
+    const QString folder = qEnvironmentVariable("NORVEX_TEST_TEMPLATES");
+    if (folder.isEmpty()) {
+        return {};
+    }
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/") + name + QStringLiteral(".qdb");
+}
+
+// One store with the delivered rows per key and creation time: hashing the admin password is slow
+// on purpose, so it is done once per test run (or once per program when run alone) and copied after
+// that.
+QString templateStore(const QByteArray& key, const QDateTime& now) {
     static QTemporaryDir dir;
-    static const QString path = [&] {
-        const QString p = dir.path() + "/template.qdb";
-        openStore(p, kTestStoreKey, now); // closed at once: the WAL is folded into the file
-        return p;
-    }();
+    static QHash<QString, QString> made;
+    const QString name =
+        QString::fromLatin1(key.toHex()) + QStringLiteral("-%1").arg(now.toSecsSinceEpoch());
+    if (const auto found = made.constFind(name); found != made.cend()) {
+        return *found;
+    }
+    QString path = sharedTemplate(name);
+    if (path.isEmpty() || !QFile::exists(path)) {
+        const QString own = dir.path() + QStringLiteral("/") + name;
+        openStore(own, key, now); // closed at once: the WAL is folded into the file
+        // Another program may finish the same template first; either copy is the same store.
+        if (!path.isEmpty()) {
+            const QString part =
+                path + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+            if (QFile::copy(own, part) && !QFile::exists(path)) {
+                QFile::rename(part, path);
+            }
+            QFile::remove(part);
+        }
+        path = own;
+    }
+    made.insert(name, path);
     return path;
 }
 
 } // namespace
 
+void seedStore(const QString& folder, const QByteArray& key, const QDateTime& now) {
+    QFile::copy(templateStore(key, now),
+                folder + QStringLiteral("/") + QString::fromLatin1(kStoreFileName));
+}
+
 TempStore::TempStore(const QDateTime& now) : clock_(now) {
-    QFile::copy(templateStore(now), path());
+    QFile::copy(templateStore(kTestStoreKey, now), path());
     db_ = openStore(path(), kTestStoreKey, now);
 }
 
-QString TempStore::path() const { return dir_.path() + "/nvdb.qdb"; }
+QString TempStore::path() const {
+    return dir_.path() + "/nvdb.qdb";
+}
 
-void TempStore::reopen() { db_ = openStore(path(), kTestStoreKey, clock_.now()); }
+void TempStore::reopen() {
+    db_ = openStore(path(), kTestStoreKey, clock_.now());
+}
 
 } // namespace norvex::test

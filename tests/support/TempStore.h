@@ -24,6 +24,10 @@ inline Operator actor(const QString& name = QStringLiteral("admin")) {
     return {name, QStringLiteral("111111111111")};
 }
 
+// Puts a fresh store with the delivered rows into a data folder, for a program context to open.
+void seedStore(const QString& folder, const QByteArray& key,
+               const QDateTime& now = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 0)));
+
 // A fresh encrypted store with the delivered rows, in a temporary folder of its own.
 // Copied from one made per test process: hashing the admin password is slow on purpose.
 class TempStore {

@@ -1,3 +1,5 @@
+#include "Rows.h"
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -23,12 +25,13 @@ struct Fixture {
     QTemporaryDir backups;
 
     Fixture() {
+        test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx.openStore();
         ctx.session().CurrentOperator = "admin";
     }
     void addMember(const QString& id) {
-        ctx.store().execute("INSERT INTO mber(id, name, lv) VALUES (?, ?, '普通会员')",
-                            {id, "会员" + id});
+        test::addMember(ctx.store(), id,
+                        {{"name", "会员" + id}, {"lv", QStringLiteral("普通会员")}});
     }
     bool hasMember(const QString& id) {
         return ctx.store().scalar("SELECT count(*) FROM mber WHERE id = ?", {id}).toInt() == 1;

@@ -30,6 +30,7 @@ struct Fixture {
 
     Fixture() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
+        test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
         ctx->session().CurrentOperator = "admin"; // logged in with every right
         ctx->session().CurrentPermissions = "111111111111";

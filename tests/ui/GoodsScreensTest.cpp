@@ -41,6 +41,7 @@ struct Fixture {
 
     Fixture() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
+        test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
         ctx->session().CurrentOperator = kOperator;
         ctx->session().Decimals = 2;

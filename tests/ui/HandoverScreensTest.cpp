@@ -1,3 +1,4 @@
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -30,6 +31,7 @@ struct Fixture {
     AppContext ctx{dir.path(), kKey, clock, prompter};
 
     Fixture() {
+        test::seedStore(dir.path(), kKey, clock.now());
         ctx.openStore();
         ctx.session().CurrentOperator = "小李";
         ctx.session().LoginTime = kLogin;

@@ -1,4 +1,5 @@
 #include "Modal.h"
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -35,6 +36,7 @@ struct Fixture {
 
     Fixture() {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
+        test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
     }
     Database& db() { return ctx->store(); }

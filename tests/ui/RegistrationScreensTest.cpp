@@ -43,6 +43,7 @@ struct Fixture {
     AppContext ctx{dir.path(), "ui-test-key", clock, prompter};
 
     explicit Fixture(int cardMode = 1) {
+        test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx.openStore();
         ctx.session().CurrentOperator = "admin"; // logged in with every right
         ctx.session().CurrentPermissions = "111111111111";

@@ -1,3 +1,4 @@
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -23,6 +24,7 @@ struct Fixture {
     AppContext ctx{dir.path(), "ui-test-key", clock, prompter};
 
     Fixture() {
+        test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx.openStore();
         ctx.session().CurrentOperator = "小李";
     }

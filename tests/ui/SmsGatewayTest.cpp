@@ -1,3 +1,5 @@
+#include "Rows.h"
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -84,6 +86,7 @@ struct Fixture {
     TinyHttpServer server;
 
     Fixture() {
+        test::seedStore(dir.path(), kKey, clock.now());
         ctx.openStore();
         Settings settings = ctx.settings();
         settings.WriteSetting("smsurl", server.address());
@@ -94,8 +97,8 @@ struct Fixture {
         addMember("C2", "", 5);
     }
     void addMember(const QString& id, const QString& tel, int points) {
-        ctx.store().execute("INSERT INTO mber(id, name, tel, jf) VALUES (?, '张三', ?, ?)",
-                            {id, tel, points});
+        test::addMember(ctx.store(), id,
+                        {{"name", QStringLiteral("张三")}, {"tel", tel}, {"jf", points}});
     }
     void logIn() {
         ctx.session().SmsAccount = "店01";

@@ -1,3 +1,4 @@
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
@@ -27,7 +28,10 @@ struct Fixture {
     AppContext ctx{dir.path(), kKey, clock, prompter};
     RecordingSmsGateway gateway;
 
-    Fixture() { ctx.openStore(); }
+    Fixture() {
+        test::seedStore(dir.path(), kKey, clock.now());
+        ctx.openStore();
+    }
     Session& session() { return ctx.session(); }
     RecordingDocumentOpener& opener() {
         return static_cast<RecordingDocumentOpener&>(*ctx.devices().opener);

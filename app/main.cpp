@@ -12,6 +12,7 @@
 #include "ui/widgets/QtReceiptPrinter.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     umask(077);
     QApplication app(argc, argv);
     QApplication::setApplicationName("norvex");
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/norvex.svg")));
     // No display name: the platform would append it to every window title ("提…" on a small box).
 
     // Qt's own buttons and dialogs speak Chinese too.

@@ -53,6 +53,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QStatusBar>
 #include <QStyle>
 #include <QUrl>
@@ -63,11 +64,11 @@ namespace norvex {
 namespace {
 
 QToolButton* launcher(QWidget* parent, const QString& name, const QString& caption,
-                      QStyle::StandardPixmap icon) {
+                      const char* icon) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setText(caption);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(QIcon(QStringLiteral(":/icons/%1.png").arg(QLatin1String(icon))));
     b->setIconSize(QSize(40, 40));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
@@ -175,10 +176,22 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
         QStringLiteral("积分兑换记录"), QStringLiteral("会员转账记录"),
         QStringLiteral("会员退货记录"), QStringLiteral("交班记录"),
         QStringLiteral("余额积分明细")};
+    // Each launcher its own picture, so a cashier finds a report by sight.
+    const char* const reportIcons[11] = {"x-office-spreadsheet",
+                                         "package-x-generic",
+                                         "x-office-presentation",
+                                         "accessories-calculator",
+                                         "system-search",
+                                         "text-x-generic",
+                                         "trophy-gold",
+                                         "mail-send-receive",
+                                         "edit-undo",
+                                         "x-office-calendar",
+                                         "x-office-document"};
     auto* reportGrid = new QGridLayout(PicTj);
     for (int i = 0; i < 11; ++i) {
         ImgReport[i] = launcher(PicTj, QStringLiteral("ImgReport%1").arg(i), reportCaptions[i],
-                                QStyle::SP_FileDialogDetailedView);
+                                reportIcons[i]);
         reportGrid->addWidget(ImgReport[i], i / 4, i % 4);
         connect(ImgReport[i], &QToolButton::clicked, this, [this, i] { launchReport(i); });
     }
@@ -192,10 +205,19 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
         QStringLiteral("会员卡设置"),      QStringLiteral("其他设置"),
         QStringLiteral("数据库备份/恢复"), QStringLiteral("修改密码"),
         QStringLiteral("系统初始化")};
+    const char* const settingIcons[9] = {"emblem-package",
+                                         "system-users",
+                                         "avatar-default",
+                                         "document-properties",
+                                         "preferences-desktop-peripherals",
+                                         "preferences-system",
+                                         "drive-harddisk",
+                                         "dialog-password",
+                                         "view-refresh"};
     auto* settingGrid = new QGridLayout(PicSz);
     for (int i = 0; i < 9; ++i) {
-        Imgsz[i] = launcher(PicSz, QStringLiteral("Imgsz%1").arg(i), settingCaptions[i],
-                            QStyle::SP_FileDialogContentsView);
+        Imgsz[i] =
+            launcher(PicSz, QStringLiteral("Imgsz%1").arg(i), settingCaptions[i], settingIcons[i]);
         settingGrid->addWidget(Imgsz[i], i / 4, i % 4);
         connect(Imgsz[i], &QToolButton::clicked, this, [this, i] { launchSetting(i); });
     }

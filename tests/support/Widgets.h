@@ -25,11 +25,12 @@ inline void click(const QWidget& parent, const QString& name) {
     QTest::mouseClick(child<QAbstractButton>(parent, name), Qt::LeftButton);
 }
 
-// Replaces the text of a line edit as the keyboard would, so its edit signals fire.
+// Replaces the text of a line edit as typing would, so its edit signals fire (key clicks cannot
+// carry Chinese text).
 inline void type(const QWidget& parent, const QString& name, const QString& text) {
     auto* edit = child<QLineEdit>(parent, name);
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    edit->insert(text);
 }
 
 } // namespace norvex::test

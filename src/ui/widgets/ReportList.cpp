@@ -1,14 +1,11 @@
 #include "ReportList.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace norvex {
-
-void ReportModel::setTable(ReportTable table) {
-    beginResetModel();
-    table_ = std::move(table);
-    endResetModel();
-}
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : table_.rowCount();
@@ -18,8 +15,60 @@ int ReportModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(table_.headers.size());
 }
 
+namespace {
+
+// Header words of columns that hold figures, read right-aligned like a till roll.
+const QRegularExpression& figureHeader() {
+    static const QRegularExpression words(
+        QStringLiteral("金额|余额|积分|数量|单价|价格|折扣|次数|合计|现金|储值|付款|赠送|笔数|库存|"
+                       "进价|售价|人数"));
+    return words;
+}
+
+bool looksLikeFigure(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    return number.match(text).hasMatch();
+}
+
+} // namespace
+
+bool ReportModel::isFigureColumn(int column) const {
+    if (table_.kind(column) != ColumnKind::Text) {
+        return true;
+    }
+    if (!figureHeader().match(table_.headers.value(column)).hasMatch()) {
+        return false;
+    }
+    // A figure column by its header, unless what it holds is not numbers.
+    const int sample = std::min(table_.rowCount(), 200);
+    for (int row = 0; row < sample; ++row) {
+        const QString cell = table_.cell(row, column);
+        if (!cell.isEmpty() && !looksLikeFigure(cell)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReportModel::setTable(ReportTable table) {
+    beginResetModel();
+    table_ = std::move(table);
+    figures_.clear();
+    for (int column = 0; column < table_.headers.size(); ++column) {
+        figures_ << isFigureColumn(column);
+    }
+    endResetModel();
+}
+
 QVariant ReportModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid()) {
+    if (!index.isValid()) {
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return figures_.value(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                              : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole) {
         return {};
     }
     return table_.cell(index.row(), index.column());
@@ -48,10 +97,27 @@ ReportList::ReportList(QWidget* parent) : QTreeView(parent), model_(new ReportMo
 }
 
 void ReportList::setTable(ReportTable table) {
+    const bool sameHeaders = table.headers == model_->table().headers && sized_;
     model_->setTable(std::move(table));
+    // Columns take the width of what they hold once, when a list first fills; after that the
+    // operator's own widths stay while the list is searched again.
+    if (!sameHeaders && !model_->table().isEmpty()) {
+        fitColumns();
+    }
     if (!model_->table().isEmpty()) {
         selectRow(0);
     }
+}
+
+void ReportList::fitColumns() {
+    header()->setResizeContentsPrecision(200);
+    const int last = model_->columnCount() - 1;
+    for (int column = 0; column <= last; ++column) {
+        resizeColumnToContents(column);
+        const int fitted = columnWidth(column) + 12;
+        setColumnWidth(column, std::clamp(fitted, 48, 360));
+    }
+    sized_ = true;
 }
 
 void ReportList::clear() {

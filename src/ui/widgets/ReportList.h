@@ -21,7 +21,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    bool isFigureColumn(int column) const;
+
     ReportTable table_;
+    QList<bool> figures_; // right-aligned columns
 };
 
 // The on-screen report list: rows of already formatted texts under ordered headers.
@@ -44,7 +47,10 @@ signals:
     void rowActivated(int row);
 
 private:
+    void fitColumns();
+
     ReportModel* model_;
+    bool sized_ = false;
 };
 
 } // namespace norvex

@@ -92,8 +92,8 @@ void LevelUpgradeDialog::setThreshold() {
     }
     UpgradePointsDialog dialog(ctx_, item->text(kName), item->text(kThreshold), this);
     showThresholdDialog(dialog);
-    if (dialog.IsOK) {
-        item->setText(kThreshold, QString::number(thresholdFromEntry(dialog.txtJf->text())));
+    if (dialog.threshold()) {
+        item->setText(kThreshold, QString::number(*dialog.threshold()));
     }
 }
 

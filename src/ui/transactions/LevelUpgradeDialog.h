@@ -21,13 +21,6 @@ class LevelUpgradeDialog : public QDialog {
 public:
     explicit LevelUpgradeDialog(AppContext& ctx, QWidget* parent = nullptr);
 
-    QCheckBox* chkLvUp;
-    QTreeWidget* lvTb;
-    QPushButton* cmdSet;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
-    QLabel* lblNote;
-
     // Shows the threshold dialog and returns when the operator has answered it.
     std::function<void(UpgradePointsDialog&)> showThresholdDialog =
         [](UpgradePointsDialog& dialog) { dialog.exec(); };
@@ -41,6 +34,13 @@ private:
     void load();
 
     AppContext& ctx_;
+
+    QCheckBox* chkLvUp;
+    QTreeWidget* lvTb;
+    QPushButton* cmdSet;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
+    QLabel* lblNote;
 };
 
 } // namespace norvex

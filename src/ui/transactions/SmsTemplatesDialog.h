@@ -16,6 +16,15 @@ class SmsTemplatesDialog : public QDialog {
 public:
     explicit SmsTemplatesDialog(AppContext& ctx, QWidget* parent = nullptr);
 
+private slots:
+    void save();
+
+private:
+    QPushButton* inserter(QWidget* parent, const char* name, const QString& caption,
+                          QPlainTextEdit* box, const QString& placeholder);
+
+    AppContext& ctx_;
+
     QGroupBox* fraCz;
     QPlainTextEdit* txtCz;
     QPushButton* Command1; // 插入姓名
@@ -33,15 +42,6 @@ public:
 
     QPushButton* cmdOK;
     QPushButton* cmdCC;
-
-private slots:
-    void save();
-
-private:
-    QPushButton* inserter(QWidget* parent, const char* name, const QString& caption,
-                          QPlainTextEdit* box, const QString& placeholder);
-
-    AppContext& ctx_;
 };
 
 } // namespace norvex

@@ -63,7 +63,6 @@ private:
     QDateTime windowEnd() const;
     void backUp();
     void writeToStore();
-
     void showExitCaptions();
 
     AppContext& ctx_;

@@ -195,9 +195,16 @@ private slots:
         QCOMPARE(screen.result(), int(QDialog::Accepted));
         QVERIFY(!screen.isVisible());
         QCOMPARE(f.storedSwitch(), QString("yes"));
-        QCOMPARE(f.storedThresholds(),
-                 (QList<QPair<QString, int>>{
-                     {"普通会员", 0}, {"银卡", 2}, {"金卡", 4}, {"钻石卡", 900}}));
+        const QList<QPair<QString, int>> thresholds{
+            {"普通会员", 0}, {"银卡", 2}, {"金卡", 4}, {"钻石卡", 900}};
+        QCOMPARE(f.storedThresholds(), thresholds);
+        QVERIFY(screen.saved());
+        QVERIFY(screen.saved()->enabled);
+        QList<QPair<QString, int>> reported;
+        for (const LevelThreshold& level : screen.saved()->thresholds) {
+            reported.append({level.name, level.jf});
+        }
+        QCOMPARE(reported, thresholds);
     }
 
     void okStoresTheSwitchOffAndSkipsLevelsDeletedMeanwhile() {
@@ -232,6 +239,7 @@ private slots:
         child<QCheckBox>(screen, "chkLvUp")->setChecked(false);
         test::click(screen, "cmdCC");
         QCOMPARE(screen.result(), int(QDialog::Rejected));
+        QVERIFY(!screen.saved());
         QVERIFY(!screen.isVisible());
         QCOMPARE(f.storedSwitch(), QString("yes"));
         QCOMPARE(f.storedThresholds(),

@@ -310,6 +310,7 @@ private slots:
             child<QPlainTextEdit>(screen, "txtXf")->setPlainText("新消费 #消费金额#");
             test::click(screen, "cmdCC");
             QCOMPARE(screen.result(), int(QDialog::Rejected));
+            QVERIFY(!screen.saved());
         }
         QVERIFY(!f.ctx.settings().ReadSetting("czmoban").startsWith("新"));
         QVERIFY(!f.ctx.settings().ReadSetting("xfmoban").startsWith("新"));
@@ -319,6 +320,9 @@ private slots:
             child<QPlainTextEdit>(screen, "txtXf")->setPlainText("新消费 #消费金额#");
             test::click(screen, "cmdOK");
             QCOMPARE(screen.result(), int(QDialog::Accepted));
+            QVERIFY(screen.saved());
+            QCOMPARE(screen.saved()->recharge, QString("新充值 #充值金额#"));
+            QCOMPARE(screen.saved()->consumption, QString("新消费 #消费金额#"));
         }
         QCOMPARE(f.ctx.settings().ReadSetting("czmoban"), QString("新充值 #充值金额#"));
         QCOMPARE(f.ctx.settings().ReadSetting("xfmoban"), QString("新消费 #消费金额#"));

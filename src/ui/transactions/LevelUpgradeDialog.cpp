@@ -105,6 +105,7 @@ void LevelUpgradeDialog::save() {
         settings.thresholds.append({item->text(kName), thresholdFromEntry(item->text(kThreshold))});
     }
     if (runGuarded(ctx_, this, [&] { saveUpgradeSettings(ctx_.store(), settings); })) {
+        saved_ = settings;
         accept();
     }
 }

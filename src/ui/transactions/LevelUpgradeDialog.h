@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UpgradePointsDialog.h"
+#include "core/transactions/LevelUpgrade.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 
 namespace norvex {
 
@@ -20,6 +22,10 @@ class LevelUpgradeDialog : public QDialog {
     Q_OBJECT
 public:
     explicit LevelUpgradeDialog(AppContext& ctx, QWidget* parent = nullptr);
+
+    // The switch and thresholds cmdOK wrote (levels deleted meanwhile are skipped by the
+    // store); nothing before that or when cancelled.
+    const std::optional<UpgradeSettings>& saved() const { return saved_; }
 
     // Shows the threshold dialog and returns when the operator has answered it.
     std::function<void(UpgradePointsDialog&)> showThresholdDialog =
@@ -34,6 +40,7 @@ private:
     void load();
 
     AppContext& ctx_;
+    std::optional<UpgradeSettings> saved_;
 
     QCheckBox* chkLvUp;
     QTreeWidget* lvTb;

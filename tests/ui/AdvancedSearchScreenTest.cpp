@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Widgets.h"
 
 #include "core/members/AdvancedSearch.h"
 #include "devices/reader/CardReader.h"
@@ -9,16 +10,9 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
 
 namespace {
-
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) {
-        qFatal("no control %s", name);
-    }
-    return c;
-}
 
 QStringList ids(const std::vector<Member>& members) {
     QStringList out;
@@ -159,15 +153,15 @@ private slots:
         child<QComboBox>(screen, "comSex")->setCurrentIndex(sex);
         child<QComboBox>(screen, "comZjlx")->setCurrentText(zjlx);
         for (const QString& name : ticked) {
-            child<QCheckBox>(screen, name.toLatin1().constData())->setChecked(true);
+            child<QCheckBox>(screen, name)->setChecked(true);
         }
         child<QPushButton>(screen, "cmdOK")->click();
 
-        QVERIFY(screen.IsOK);
+        QVERIFY(screen.chosen());
         QVERIFY(!screen.isVisible());
         QCOMPARE(signalled, 1);
-        QCOMPARE(sent, screen.Query);
-        QCOMPARE(ids(runMemberQuery(db, screen.Query, 0, 32)), found);
+        QCOMPARE(sent, *screen.chosen());
+        QCOMPARE(ids(runMemberQuery(db, *screen.chosen(), 0, 32)), found);
         QVERIFY(counter.prompter.empty());
     }
 
@@ -187,7 +181,7 @@ private slots:
             QCOMPARE(queries, 0);
             child<QPushButton>(screen, button)->click();
             QCOMPARE(counter.ctx.session().CardTarget, int(kCardMemberList));
-            QCOMPARE(screen.IsOK, QByteArray(button) == "cmdOK");
+            QCOMPARE(screen.chosen().has_value(), QByteArray(button) == "cmdOK");
         }
         reader.presentCard("123456789012");
         QCOMPARE(memberList.text(), QString("123456789012"));
@@ -203,7 +197,7 @@ private slots:
         child<QCheckBox>(screen, "chkX0")->setChecked(true);
         child<QLineEdit>(screen, "txtX0")->setText("C1");
         child<QPushButton>(screen, "cmdClose")->click();
-        QVERIFY(!screen.IsOK);
+        QVERIFY(!screen.chosen());
         QVERIFY(!screen.isVisible());
         QCOMPARE(signalled, 0);
     }

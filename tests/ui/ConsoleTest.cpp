@@ -1,5 +1,6 @@
 #include "Counter.h"
 #include "Modal.h"
+#include "Widgets.h"
 
 #include "devices/drawer/CashDrawer.h"
 #include "devices/opener/DocumentOpener.h"
@@ -11,6 +12,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QtTest>
@@ -154,6 +158,52 @@ private slots:
         c.main->PicXf->findChild<QPushButton*>("cmdCls")->click();
         QTest::keyClick(c.main->PicXf->txtMber, Qt::Key_F3);
         QCOMPARE(c.prompter.last().text, QString("请先指定会员！"));
+    }
+
+    void theMemberIsShownAgainOnlyAfterAPostingThatChangedIt() {
+        Console c;
+        c.main->ShowMber("100000000001");
+        auto* name = c.main->PicXf->findChild<QLabel*>("lblName");
+        QVERIFY(name);
+        QCOMPARE(name->text(), QString("张三"));
+        // Renamed behind the console's back: the panel shows it only when it reads the member.
+        const auto rename = [&](const QString& to) {
+            c.ctx.store().execute("UPDATE mber SET name = ? WHERE id = '100000000001'", {to});
+        };
+        const auto directSale = [&](bool post) {
+            test::whenModal([post](QWidget* dialog) {
+                QCOMPARE(dialog->objectName(), QString("FrmZhijieXf"));
+                test::child<QRadioButton>(dialog, "optXj")->setChecked(true);
+                test::child<QLineEdit>(dialog, "txtXfje")->setText("5");
+                test::click(*dialog, post ? "cmdOK" : "cmdCC");
+            });
+            c.click("dcButton12");
+        };
+        const auto giveBack = [&](bool toStoredValue) {
+            c.main->PicXf->lvInfo->selectRow(0);
+            test::whenModal([toStoredValue](QWidget* dialog) {
+                QCOMPARE(dialog->objectName(), QString("FrmTuihuo"));
+                test::child<QRadioButton>(dialog, toStoredValue ? "Opt1" : "Opt2")
+                    ->setChecked(true);
+                test::child<QLineEdit>(dialog, "txtThje")->setText("1");
+                test::click(*dialog, "cmdOK");
+            });
+            c.click("cmdTuihuo");
+        };
+
+        rename("李四");
+        directSale(false);
+        QCOMPARE(name->text(), QString("张三"));
+        directSale(true);
+        QCOMPARE(name->text(), QString("李四"));
+        QCOMPARE(c.main->PicXf->lvInfo->table().rowCount(), 1);
+
+        rename("王五");
+        giveBack(false); // cash changes no amount of the member
+        QCOMPARE(name->text(), QString("李四"));
+        giveBack(true);
+        QCOMPARE(name->text(), QString("王五"));
+        QVERIFY2(c.prompter.empty(), qPrintable(c.prompter.empty() ? "" : c.prompter.last().text));
     }
 
     void skinMenuStoresAndTicksTheChoice() {

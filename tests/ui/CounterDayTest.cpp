@@ -377,10 +377,10 @@ private slots:
             QCOMPARE(exact(f.returns), exact(34.2));
             QCOMPARE(exact(f.returnsToStoredValue), exact(34.2));
             QCOMPARE(exact(f.returnsInCash), exact(0.0));
-            QCOMPARE(handover->lvXf->table().rowCount(), 2);
-            QCOMPARE(handover->lvCz->table().rowCount(), 1);
-            QVERIFY(handover->chkJilu->isChecked());
-            handover->chkBk->setChecked(false);
+            QCOMPARE(child<ReportList>(handover, "lvXf")->table().rowCount(), 2);
+            QCOMPARE(child<ReportList>(handover, "lvCz")->table().rowCount(), 1);
+            QVERIFY(child<QCheckBox>(handover, "chkJilu")->isChecked());
+            child<QCheckBox>(handover, "chkBk")->setChecked(false);
             click(d, "cmdOK");
             QCOMPARE(d->result(), int(QDialog::Accepted));
         });

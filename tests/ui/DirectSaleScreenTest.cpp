@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Widgets.h"
 
 #include "core/store/Operators.h"
 #include "core/store/Schema.h"
@@ -17,20 +18,9 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
 
 namespace {
-
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(name);
-    if (!found) {
-        qFatal("no control %s", name);
-    }
-    return found;
-}
-
-void type(QWidget& w, const char* name, const QString& text) {
-    child<QLineEdit>(w, name)->setText(text);
-}
 
 // A counter with points at 10 yuan, a receipt printer and the consumption notice switched on.
 struct Shop {
@@ -78,8 +68,7 @@ private slots:
         QLineEdit consoleSearch;
         CardTargetScope console(shop.ctx, kCardConsoleSearch, &consoleSearch);
         {
-            DirectSaleDialog f(shop.ctx);
-            f.SetID("M1");
+            DirectSaleDialog f(shop.ctx, "M1");
             QCOMPARE(f.windowTitle(), QStringLiteral("直接消费"));
             QVERIFY(shop.ctx.session().DirectSaleOpen);
             QCOMPARE(shop.ctx.session().CardTarget, int(kCardNowhere));
@@ -108,19 +97,17 @@ private slots:
 
     void storedValueSalePostsPrintsNotifiesAndCloses() {
         Shop shop;
-        DirectSaleDialog f(shop.ctx);
-        f.SetID("M1");
-        int reloads = 0;
-        f.onPosted = [&] { ++reloads; };
-        type(f, "txtXfje", "35元");
-        type(f, "txtPwd", "123");
-        type(f, "txtPs", QStringLiteral("理发"));
+        DirectSaleDialog f(shop.ctx, "M1");
+        child<QLineEdit>(f, "txtXfje")->setText("35元");
+        child<QLineEdit>(f, "txtPwd")->setText("123");
+        child<QLineEdit>(f, "txtPs")->setText(QStringLiteral("理发"));
         child<QPushButton>(f, "cmdOK")->click();
 
         QVERIFY(shop.counter.prompter.empty());
-        QVERIFY(f.IsOK);
+        QVERIFY(f.sold());
+        QCOMPARE(f.sold()->amount, Money::yuan(35));
+        QCOMPARE(f.sold()->balance, Money::yuan(65));
         QCOMPARE(f.result(), int(QDialog::Accepted));
-        QCOMPARE(reloads, 1);
         QCOMPARE(shop.balance(), 65.0);
         QCOMPARE(shop.points(), 7); // 3 + 3.5 rounded to the even 4
         Statement con = shop.db.query("SELECT * FROM con");
@@ -149,16 +136,16 @@ private slots:
     void cashSaleOfTheWalkInMemberKeepsTheBalance() {
         Shop shop;
         shop.ctx.settings().WriteSetting("boolprint", "no");
-        DirectSaleDialog f(shop.ctx); // the switch is read when the screen opens
-        f.SetID(kWalkInCardNumber);
+        // The switch is read when the screen opens.
+        DirectSaleDialog f(shop.ctx, kWalkInCardNumber);
         const double before = shop.balance(kWalkInCardNumber);
-        type(f, "txtXfje", "100");
+        child<QLineEdit>(f, "txtXfje")->setText("100");
         child<QRadioButton>(f, "optXj")->setChecked(true);
-        type(f, "txtPwd", "not asked");
+        child<QLineEdit>(f, "txtPwd")->setText("not asked");
         child<QPushButton>(f, "cmdOK")->click();
 
         QVERIFY(shop.counter.prompter.empty());
-        QVERIFY(f.IsOK);
+        QVERIFY(f.sold());
         QCOMPARE(shop.balance(kWalkInCardNumber), before);
         QCOMPARE(shop.points(kWalkInCardNumber), 10);
         QCOMPARE(
@@ -169,8 +156,7 @@ private slots:
 
     void tabEntersThePaymentChoiceAtTheCheckedOneAndArrowsMoveIt() {
         Shop shop;
-        DirectSaleDialog f(shop.ctx);
-        f.SetID("M1");
+        DirectSaleDialog f(shop.ctx, "M1");
         f.show();
         QApplication::setActiveWindow(&f);
         QVERIFY(QTest::qWaitForWindowActive(&f));
@@ -204,15 +190,14 @@ private slots:
 
     void theWalkInMemberOpensOnCash() {
         Shop shop;
-        DirectSaleDialog f(shop.ctx);
-        f.SetID(kWalkInCardNumber);
+        DirectSaleDialog f(shop.ctx, kWalkInCardNumber);
         QVERIFY(child<QRadioButton>(f, "optXj")->isChecked());
         QVERIFY(!child<QRadioButton>(f, "optYe")->isChecked());
         QVERIFY(!child<QLineEdit>(f, "txtPwd")->isEnabled());
-        type(f, "txtXfje", "12.5");
+        child<QLineEdit>(f, "txtXfje")->setText("12.5");
         child<QPushButton>(f, "cmdOK")->click();
         QVERIFY(shop.counter.prompter.empty());
-        QVERIFY(f.IsOK);
+        QVERIFY(f.sold());
         QCOMPARE(
             shop.db.scalar("SELECT xjfk FROM con WHERE MberID = ?", {kWalkInCardNumber}).toDouble(),
             12.5);
@@ -242,25 +227,24 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, focused);
         Shop shop;
-        DirectSaleDialog f(shop.ctx);
-        f.SetID("M1");
+        DirectSaleDialog f(shop.ctx, "M1");
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        type(f, "txtXfje", amount);
-        type(f, "txtPwd", password);
+        child<QLineEdit>(f, "txtXfje")->setText(amount);
+        child<QLineEdit>(f, "txtPwd")->setText(password);
         child<QPushButton>(f, "cmdOK")->click();
 
         QCOMPARE(shop.counter.prompter.shown.size(), 1);
         QCOMPARE(shop.counter.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(shop.counter.prompter.last().title, QStringLiteral("提示"));
         QCOMPARE(shop.counter.prompter.last().text, message);
-        QVERIFY(!f.IsOK);
+        QVERIFY(!f.sold());
         QVERIFY(f.isVisible());
         QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
         QCOMPARE(child<QLineEdit>(f, "txtXfje")->text(), amount);
         QCOMPARE(child<QLineEdit>(f, "txtPwd")->text(), password);
         if (!focused.isEmpty()) {
-            QLineEdit* box = child<QLineEdit>(f, qPrintable(focused));
+            QLineEdit* box = child<QLineEdit>(f, focused);
             QCOMPARE(box->selectedText(), box->text());
         }
         QCOMPARE(shop.consumptions(), 0);
@@ -270,22 +254,21 @@ private slots:
         QVERIFY(shop.sms().sent.isEmpty());
 
         // Corrected, the same screen posts.
-        type(f, "txtXfje", "100");
-        type(f, "txtPwd", "123");
+        child<QLineEdit>(f, "txtXfje")->setText("100");
+        child<QLineEdit>(f, "txtPwd")->setText("123");
         child<QPushButton>(f, "cmdOK")->click();
-        QVERIFY(f.IsOK);
+        QVERIFY(f.sold());
         QCOMPARE(shop.balance(), 0.0);
     }
 
     void cancelWritesNothing() {
         Shop shop;
-        DirectSaleDialog f(shop.ctx);
-        f.SetID("M1");
-        type(f, "txtXfje", "10");
-        type(f, "txtPwd", "123");
+        DirectSaleDialog f(shop.ctx, "M1");
+        child<QLineEdit>(f, "txtXfje")->setText("10");
+        child<QLineEdit>(f, "txtPwd")->setText("123");
         child<QPushButton>(f, "cmdCC")->click();
         QCOMPARE(f.result(), int(QDialog::Rejected));
-        QVERIFY(!f.IsOK);
+        QVERIFY(!f.sold());
         QCOMPARE(shop.consumptions(), 0);
         QVERIFY(shop.counter.prompter.empty());
     }

@@ -1,5 +1,6 @@
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/maintenance/Backup.h"
@@ -14,6 +15,8 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
+using test::click;
 
 namespace {
 
@@ -67,20 +70,8 @@ struct Fixture {
     int handovers() { return db().scalar("SELECT count(*) FROM jbjl").toInt(); }
 };
 
-template <typename T> T* child(QWidget* parent, const QString& name) {
-    T* w = parent->findChild<T*>(name);
-    if (!w) {
-        qFatal("no control %s", qPrintable(name));
-    }
-    return w;
-}
-
 QString label(QWidget* dialog, int index) {
     return child<QLabel>(dialog, QStringLiteral("Label2%1").arg(index))->text();
-}
-
-void click(QWidget* dialog, const char* name) {
-    QTest::mouseClick(child<QPushButton>(dialog, name), Qt::LeftButton);
 }
 
 } // namespace
@@ -102,8 +93,8 @@ private slots:
         QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
         QVERIFY(!f.ctx.session().ExitConfirmed);
         QCOMPARE(dialog.windowTitle(), QString("操作员交班"));
-        QCOMPARE(child<QPushButton>(&dialog, "cmdOK")->text(), QString("确认交班(&E)"));
-        QVERIFY(!dialog.isExit);
+        QCOMPARE(child<QPushButton>(dialog, "cmdOK")->text(), QString("确认交班(&E)"));
+        QCOMPARE(dialog.mode(), HandoverDialog::Mode::Handover);
 
         const QStringList expected{"统计时间：2026-03-14 08:00:00 至 2026-03-14 18:00:00",
                                    "交班统计",
@@ -116,27 +107,27 @@ private slots:
         for (int i = 0; i < expected.size(); ++i) {
             QCOMPARE(label(&dialog, i), expected[i]);
         }
-        auto* lvXf = child<ReportList>(&dialog, "lvXf");
+        auto* lvXf = child<ReportList>(dialog, "lvXf");
         QCOMPARE(lvXf->table().rowCount(), 1);
         QCOMPARE(lvXf->table().rows[0].mid(1),
                  QStringList({"C1", "张三", "35元", "2026-03-14 09:00:00"}));
-        auto* lvCz = child<ReportList>(&dialog, "lvCz");
+        auto* lvCz = child<ReportList>(dialog, "lvCz");
         QCOMPARE(lvCz->table().rows, QList<QStringList>({{"C1", "张三", "100元", "110元",
                                                           "满100送10", "2026-03-14 13:00:00"}}));
 
         // The tabs show one panel each.
-        QVERIFY(child<QWidget>(&dialog, "picOp0")->isVisible());
-        click(&dialog, "cmdOp2");
-        QVERIFY(child<QWidget>(&dialog, "picOp2")->isVisible());
-        QVERIFY(!child<QWidget>(&dialog, "picOp0")->isVisible());
-        QVERIFY(!child<QWidget>(&dialog, "picOp1")->isVisible());
+        QVERIFY(child<QWidget>(dialog, "picOp0")->isVisible());
+        click(dialog, "cmdOp2");
+        QVERIFY(child<QWidget>(dialog, "picOp2")->isVisible());
+        QVERIFY(!child<QWidget>(dialog, "picOp0")->isVisible());
+        QVERIFY(!child<QWidget>(dialog, "picOp1")->isVisible());
 
-        QVERIFY(child<QCheckBox>(&dialog, "chkJilu")->isChecked());
-        QVERIFY(!child<QCheckBox>(&dialog, "chkBk")->isChecked());
-        click(&dialog, "cmdOK");
+        QVERIFY(child<QCheckBox>(dialog, "chkJilu")->isChecked());
+        QVERIFY(!child<QCheckBox>(dialog, "chkBk")->isChecked());
+        click(dialog, "cmdOK");
         QVERIFY(f.prompter.empty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QVERIFY(dialog.confirmed);
+        QVERIFY(dialog.confirmed());
         QVERIFY(f.ctx.session().ExitConfirmed);
         QCOMPARE(f.ctx.session().CardTarget, int(kCardConsoleSearch));
         QVERIFY(!reader->connected);
@@ -159,18 +150,18 @@ private slots:
         Fixture f;
         f.shift();
         HandoverDialog dialog(f.ctx);
-        child<QTimeEdit>(&dialog, "TimeStart")->setTime(QTime(6, 0));
-        click(&dialog, "cmdSearch");
+        child<QTimeEdit>(dialog, "TimeStart")->setTime(QTime(6, 0));
+        click(dialog, "cmdSearch");
         QCOMPARE(label(&dialog, 0),
                  QString("统计时间：2026-03-14 06:00:00 至 2026-03-14 18:00:00"));
         QCOMPARE(label(&dialog, 6), QString("营业金额：135元"));
         QCOMPARE(label(&dialog, 3), QString("现金消费：110元"));
-        QCOMPARE(child<ReportList>(&dialog, "lvXf")->table().rowCount(), 2);
+        QCOMPARE(child<ReportList>(dialog, "lvXf")->table().rowCount(), 2);
 
         // The record ends where the pickers end, not when it is confirmed.
-        child<QTimeEdit>(&dialog, "TimeEnd")->setTime(QTime(17, 30));
+        child<QTimeEdit>(dialog, "TimeEnd")->setTime(QTime(17, 30));
         f.clock.set(at(19));
-        click(&dialog, "cmdOK");
+        click(dialog, "cmdOK");
         Statement row = f.db().query("SELECT yyje, ssxj, thfhcz, jbtime FROM jbjl");
         QVERIFY(row.next());
         QCOMPARE(row.real("yyje"), 35.0);
@@ -185,9 +176,9 @@ private slots:
         for (int i = 3; i <= 7; ++i) {
             QVERIFY2(label(&dialog, i).endsWith("：0元"), qPrintable(label(&dialog, i)));
         }
-        QVERIFY(child<ReportList>(&dialog, "lvXf")->isEmpty());
-        QVERIFY(child<ReportList>(&dialog, "lvCz")->isEmpty());
-        click(&dialog, "cmdOK");
+        QVERIFY(child<ReportList>(dialog, "lvXf")->isEmpty());
+        QVERIFY(child<ReportList>(dialog, "lvCz")->isEmpty());
+        click(dialog, "cmdOK");
         QCOMPARE(f.handovers(), 1);
         QCOMPARE(f.db().scalar("SELECT yyje + ssxj + czje + thfhxj + thfhcz FROM jbjl").toDouble(),
                  0.0);
@@ -198,18 +189,17 @@ private slots:
         f.shift();
         f.ctx.session().CardTarget = kCardMemberList;
         f.ctx.settings().WriteSetting("exitbk", "yes");
-        HandoverDialog dialog(f.ctx);
-        dialog.setExitMode();
+        HandoverDialog dialog(f.ctx, HandoverDialog::Mode::Exit);
         dialog.show();
-        QVERIFY(dialog.isExit);
+        QCOMPARE(dialog.mode(), HandoverDialog::Mode::Exit);
         QCOMPARE(dialog.windowTitle(), QString("退出系统"));
         QCOMPARE(label(&dialog, 1), QString("退出统计"));
-        QCOMPARE(child<QPushButton>(&dialog, "cmdOK")->text(), QString("确认退出(&X)"));
-        QVERIFY(child<QCheckBox>(&dialog, "chkBk")->isChecked());
+        QCOMPARE(child<QPushButton>(dialog, "cmdOK")->text(), QString("确认退出(&X)"));
+        QVERIFY(child<QCheckBox>(dialog, "chkBk")->isChecked());
 
-        click(&dialog, "cmdCC");
+        click(dialog, "cmdCC");
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QVERIFY(!dialog.confirmed);
+        QVERIFY(!dialog.confirmed());
         QVERIFY(!f.ctx.session().ExitConfirmed);
         QCOMPARE(f.ctx.session().CardTarget, int(kCardMemberList));
         QCOMPARE(f.handovers(), 0);
@@ -223,19 +213,18 @@ private slots:
         QTemporaryDir backups;
         const QString folder = backups.path() + "/交班备份"; // created by the backup
         {
-            HandoverDialog dialog(f.ctx);
-            dialog.setExitMode();
+            HandoverDialog dialog(f.ctx, HandoverDialog::Mode::Exit);
             f.prompter.texts.enqueue(folder);
-            click(&dialog, "cmdSelBkPath");
+            click(dialog, "cmdSelBkPath");
             QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Folder);
             QCOMPARE(f.prompter.last().text, QString("请选择备份数据存放的文件夹："));
             QCOMPARE(f.setting("bkpath"), folder + "/");
 
-            click(&dialog, "cmdSelBkPath"); // cancelled: the folder stays
+            click(dialog, "cmdSelBkPath"); // cancelled: the folder stays
             QCOMPARE(f.setting("bkpath"), folder + "/");
 
-            child<QCheckBox>(&dialog, "chkBk")->setChecked(true);
-            click(&dialog, "cmdOK");
+            child<QCheckBox>(dialog, "chkBk")->setChecked(true);
+            click(dialog, "cmdOK");
             QCOMPARE(f.prompter.shown.size(), 2); // the two folder choosers only
             QVERIFY(f.ctx.session().ExitConfirmed);
         }
@@ -250,10 +239,10 @@ private slots:
 
         // The next opening ticks the box again; unticked, it is remembered as "no".
         HandoverDialog next(f.ctx);
-        QVERIFY(next.chkBk->isChecked());
-        next.chkBk->setChecked(false);
-        next.chkJilu->setChecked(false);
-        click(&next, "cmdOK");
+        QVERIFY(child<QCheckBox>(next, "chkBk")->isChecked());
+        child<QCheckBox>(next, "chkBk")->setChecked(false);
+        child<QCheckBox>(next, "chkJilu")->setChecked(false);
+        click(next, "cmdOK");
         QCOMPARE(f.setting("exitbk"), QString("no"));
         QCOMPARE(f.handovers(), 1);
     }
@@ -274,17 +263,16 @@ private slots:
         plain.close();
         f.ctx.settings().WriteSetting("bkpath",
                                       bkpath.contains("%1") ? bkpath.arg(scratch.path()) : bkpath);
-        HandoverDialog dialog(f.ctx);
-        dialog.setExitMode();
-        dialog.chkBk->setChecked(true);
-        click(&dialog, "cmdOK");
+        HandoverDialog dialog(f.ctx, HandoverDialog::Mode::Exit);
+        child<QCheckBox>(dialog, "chkBk")->setChecked(true);
+        click(dialog, "cmdOK");
         QCOMPARE(f.prompter.shown.size(), reported ? 1 : 0);
         if (reported) {
             QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
             QCOMPARE(f.prompter.last().title, QString("错误"));
             QVERIFY(f.prompter.last().text.startsWith("数据备份失败："));
         }
-        QVERIFY(dialog.confirmed);
+        QVERIFY(dialog.confirmed());
         QVERIFY(f.ctx.session().ExitConfirmed);
         QCOMPARE(f.setting("exitbk"), QString("yes"));
         QCOMPARE(f.handovers(), 1);
@@ -295,11 +283,10 @@ private slots:
     void theProgramCanBeLeftWithoutAStore() {
         Fixture f;
         f.ctx.closeStore(); // as after a restore whose store could not be reopened
-        HandoverDialog dialog(f.ctx);
-        dialog.setExitMode();
-        dialog.chkBk->setChecked(true);
-        click(&dialog, "cmdOK");
-        QVERIFY(dialog.confirmed);
+        HandoverDialog dialog(f.ctx, HandoverDialog::Mode::Exit);
+        child<QCheckBox>(dialog, "chkBk")->setChecked(true);
+        click(dialog, "cmdOK");
+        QVERIFY(dialog.confirmed());
         QVERIFY(f.ctx.session().ExitConfirmed);
     }
 
@@ -309,7 +296,7 @@ private slots:
         HandoverDialog dialog(f.ctx);
         QStringList printed;
         dialog.printHtml = [&](const QString& html) { printed << html; };
-        click(&dialog, "cmdPrint");
+        click(dialog, "cmdPrint");
         QCOMPARE(printed.size(), 1);
         for (const char* text :
              {"交班统计", "操作员：小李", "现金消费：10元", "营业金额：35元", "充值实收现金：100元",

@@ -1,6 +1,7 @@
 #include "Modal.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/catalogue/Levels.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 
 using namespace norvex;
+using test::child;
 
 namespace {
 
@@ -61,15 +63,16 @@ struct Fixture {
     // Answers the next threshold dialogs in order; a null entry cancels.
     void answer(LevelUpgradeDialog& screen, QStringList entries) {
         screen.showThresholdDialog = [this, entries](UpgradePointsDialog& dialog) mutable {
-            opened.append({dialog.windowTitle(), dialog.lblLv->text(), dialog.txtJf->text(),
-                           dialog.txtJf->selectedText()});
+            auto* entryBox = child<QLineEdit>(dialog, "txtJf");
+            opened.append({dialog.windowTitle(), child<QLabel>(dialog, "lblLv")->text(),
+                           entryBox->text(), entryBox->selectedText()});
             const QString entry = entries.isEmpty() ? QString() : entries.takeFirst();
             if (entry.isNull()) {
-                QTest::mouseClick(dialog.cmdCC, Qt::LeftButton);
+                test::click(dialog, "cmdCC");
                 return;
             }
-            dialog.txtJf->setText(entry);
-            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            entryBox->setText(entry);
+            test::click(dialog, "cmdOK");
         };
     }
 };
@@ -152,12 +155,13 @@ private slots:
         f.levels({{"普通会员", 0}, {"银卡", 100}, {"金卡", 500}, {"钻石卡", 900}});
         f.setSwitch("no");
         LevelUpgradeDialog screen(*f.ctx);
+        auto* table = child<QTreeWidget>(screen, "lvTb");
         screen.show();
-        screen.chkLvUp->setChecked(true);
+        child<QCheckBox>(screen, "chkLvUp")->setChecked(true);
         f.answer(screen, {"2.5", "3.5", QString(), "abc"});
 
-        select(screen.lvTb, "银卡");
-        QTest::mouseClick(screen.cmdSet, Qt::LeftButton);
+        select(table, "银卡");
+        test::click(screen, "cmdSet");
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].title, QString("设置升级所需积分"));
         QCOMPARE(f.opened[0].level, QString("等级名称：银卡"));
@@ -165,21 +169,21 @@ private slots:
         QCOMPARE(f.opened[0].selected, QString("100"));
 
         // A double click on a row does the same.
-        QTreeWidgetItem* gold = screen.lvTb->topLevelItem(2);
-        const QPoint at = screen.lvTb->visualItemRect(gold).center();
-        QTest::mouseClick(screen.lvTb->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(screen.lvTb->viewport(), Qt::LeftButton, {}, at);
+        QTreeWidgetItem* gold = table->topLevelItem(2);
+        const QPoint at = table->visualItemRect(gold).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(f.opened.size(), 2);
         QCOMPARE(f.opened[1].level, QString("等级名称：金卡"));
 
         // Cancelled: the cell keeps its value.
-        select(screen.lvTb, "钻石卡");
-        QTest::mouseClick(screen.cmdSet, Qt::LeftButton);
-        select(screen.lvTb, "普通会员");
-        QTest::mouseClick(screen.cmdSet, Qt::LeftButton);
+        select(table, "钻石卡");
+        test::click(screen, "cmdSet");
+        select(table, "普通会员");
+        test::click(screen, "cmdSet");
         QCOMPARE(f.opened.size(), 4);
         QVERIFY(f.prompter.empty());
-        QCOMPARE(rows(screen.lvTb),
+        QCOMPARE(rows(table),
                  (QList<QStringList>{
                      {"普通会员", "0"}, {"银卡", "2"}, {"金卡", "4"}, {"钻石卡", "900"}}));
         // Nothing is stored before OK.
@@ -188,29 +192,37 @@ private slots:
                      {"普通会员", 0}, {"银卡", 100}, {"金卡", 500}, {"钻石卡", 900}}));
         QCOMPARE(f.storedSwitch(), QString("no"));
 
-        QTest::mouseClick(screen.cmdOK, Qt::LeftButton);
+        test::click(screen, "cmdOK");
         QVERIFY(f.prompter.empty());
         QCOMPARE(screen.result(), int(QDialog::Accepted));
         QVERIFY(!screen.isVisible());
         QCOMPARE(f.storedSwitch(), QString("yes"));
-        QCOMPARE(f.storedThresholds(),
-                 (QList<QPair<QString, int>>{
-                     {"普通会员", 0}, {"银卡", 2}, {"金卡", 4}, {"钻石卡", 900}}));
+        const QList<QPair<QString, int>> thresholds{
+            {"普通会员", 0}, {"银卡", 2}, {"金卡", 4}, {"钻石卡", 900}};
+        QCOMPARE(f.storedThresholds(), thresholds);
+        QVERIFY(screen.saved());
+        QVERIFY(screen.saved()->enabled);
+        QList<QPair<QString, int>> reported;
+        for (const LevelThreshold& level : screen.saved()->thresholds) {
+            reported.append({level.name, level.jf});
+        }
+        QCOMPARE(reported, thresholds);
     }
 
     void okStoresTheSwitchOffAndSkipsLevelsDeletedMeanwhile() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
         LevelUpgradeDialog screen(*f.ctx);
+        auto* table = child<QTreeWidget>(screen, "lvTb");
         screen.show();
-        QVERIFY(screen.chkLvUp->isChecked()); // delivered "yes"
+        QVERIFY(child<QCheckBox>(screen, "chkLvUp")->isChecked()); // delivered "yes"
         f.answer(screen, {"300"});
-        select(screen.lvTb, "银卡");
-        QTest::mouseClick(screen.cmdSet, Qt::LeftButton);
+        select(table, "银卡");
+        test::click(screen, "cmdSet");
         // Another counter removes the level after this list was read.
         f.db().execute("DELETE FROM lv WHERE name = ?", {QString("银卡")});
-        screen.chkLvUp->setChecked(false);
-        QTest::mouseClick(screen.cmdOK, Qt::LeftButton);
+        child<QCheckBox>(screen, "chkLvUp")->setChecked(false);
+        test::click(screen, "cmdOK");
         QVERIFY(f.prompter.empty());
         QCOMPARE(f.storedSwitch(), QString("no"));
         QCOMPARE(f.storedThresholds(), (QList<QPair<QString, int>>{{"普通会员", 0}}));
@@ -220,14 +232,16 @@ private slots:
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
         LevelUpgradeDialog screen(*f.ctx);
+        auto* table = child<QTreeWidget>(screen, "lvTb");
         screen.show();
         f.answer(screen, {"700"});
-        select(screen.lvTb, "银卡");
-        QTest::mouseClick(screen.cmdSet, Qt::LeftButton);
-        QCOMPARE(rows(screen.lvTb)[1], (QStringList{"银卡", "700"}));
-        screen.chkLvUp->setChecked(false);
-        QTest::mouseClick(screen.cmdCC, Qt::LeftButton);
+        select(table, "银卡");
+        test::click(screen, "cmdSet");
+        QCOMPARE(rows(table)[1], (QStringList{"银卡", "700"}));
+        child<QCheckBox>(screen, "chkLvUp")->setChecked(false);
+        test::click(screen, "cmdCC");
         QCOMPARE(screen.result(), int(QDialog::Rejected));
+        QVERIFY(!screen.saved());
         QVERIFY(!screen.isVisible());
         QCOMPARE(f.storedSwitch(), QString("yes"));
         QCOMPARE(f.storedThresholds(),
@@ -238,12 +252,13 @@ private slots:
         Fixture f;
         f.levels({});
         LevelUpgradeDialog screen(*f.ctx);
+        auto* table = child<QTreeWidget>(screen, "lvTb");
         f.answer(screen, {"5"});
-        QCOMPARE(screen.lvTb->topLevelItemCount(), 0);
-        QTest::mouseClick(screen.cmdSet, Qt::LeftButton);
+        QCOMPARE(table->topLevelItemCount(), 0);
+        test::click(screen, "cmdSet");
         checkWarning(f.prompter, "您还没有添加任何会员类别！");
         QVERIFY(f.opened.isEmpty());
-        QTest::mouseClick(screen.cmdOK, Qt::LeftButton);
+        test::click(screen, "cmdOK");
         QCOMPARE(screen.result(), int(QDialog::Accepted));
     }
 
@@ -251,8 +266,9 @@ private slots:
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
         LevelUpgradeDialog screen(*f.ctx);
+        auto* table = child<QTreeWidget>(screen, "lvTb");
         screen.show();
-        select(screen.lvTb, "银卡");
+        select(table, "银卡");
         bool found = false;
         bool openAfterBlank = false;
         int boxesAfterBlank = 0;
@@ -268,19 +284,19 @@ private slots:
                 cancelCaption = dialog->findChild<QPushButton*>("cmdCC")->text();
                 dialog->findChild<QLineEdit*>("txtJf")->setText("  ");
                 QTest::mouseClick(dialog->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
-                openAfterBlank = dialog->isVisible() && !dialog->IsOK;
+                openAfterBlank = dialog->isVisible() && !dialog->threshold();
                 boxesAfterBlank = f.prompter.shown.size();
-                dialog->txtJf->setText("250");
-                QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+                child<QLineEdit>(dialog, "txtJf")->setText("250");
+                test::click(*dialog, "cmdOK");
             },
             &screen);
-        QTest::mouseClick(screen.cmdSet, Qt::LeftButton);
+        test::click(screen, "cmdSet");
         QVERIFY(found);
         QVERIFY(openAfterBlank);
         QCOMPARE(boxesAfterBlank, 1);
         checkWarning(f.prompter, "请您输入此等级所需积分！");
         QCOMPARE(cancelCaption, QString("取消(&C)"));
-        QCOMPARE(rows(screen.lvTb)[1], (QStringList{"银卡", "250"}));
+        QCOMPARE(rows(table)[1], (QStringList{"银卡", "250"}));
     }
 
     void thresholdDialogAnswers() {
@@ -292,16 +308,16 @@ private slots:
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](const QLabel* label) {
             return label->text() == QString("升级到此等级所需积分：");
         }));
-        cancelled.txtJf->setText("9");
-        QTest::mouseClick(cancelled.cmdCC, Qt::LeftButton);
+        child<QLineEdit>(cancelled, "txtJf")->setText("9");
+        test::click(cancelled, "cmdCC");
         QVERIFY(!cancelled.isVisible());
-        QVERIFY(!cancelled.IsOK);
+        QVERIFY(!cancelled.threshold());
 
         UpgradePointsDialog confirmed(*f.ctx, "金卡", "500");
         confirmed.show();
-        QTest::mouseClick(confirmed.cmdOK, Qt::LeftButton);
+        test::click(confirmed, "cmdOK");
         QVERIFY(!confirmed.isVisible());
-        QVERIFY(confirmed.IsOK);
+        QCOMPARE(confirmed.threshold(), std::optional<qint32>(500));
         QVERIFY(f.prompter.empty());
     }
 
@@ -323,11 +339,11 @@ private slots:
                     return;
                 }
                 opened = true;
-                screen->chkLvUp->setChecked(false);
-                QTest::mouseClick(screen->cmdOK, Qt::LeftButton);
+                child<QCheckBox>(screen, "chkLvUp")->setChecked(false);
+                test::click(*screen, "cmdOK");
             },
             &levels);
-        QTest::mouseClick(levels.cmdLvUp, Qt::LeftButton);
+        test::click(levels, "cmdLvUp");
         QVERIFY(opened);
         QCOMPARE(f.storedSwitch(), QString("no"));
     }

@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Widgets.h"
 
 #include "core/members/Member.h"
 #include "core/store/Schema.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
 
 namespace {
 
@@ -20,14 +22,6 @@ void addMember(Database& db, const QString& id, const QString& name, const QStri
     db.execute("INSERT INTO mber(id, name, zjhm, st) VALUES (?, ?, ?, ?)", {id, name, zjhm, st});
     db.execute("INSERT INTO con(MberID, czkfk, createtime) VALUES (?, 5, ?)",
                {id, QDateTime(QDate(2026, 5, 1), QTime(8, 0))});
-}
-
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(name);
-    if (!found) {
-        qFatal("no control %s", name);
-    }
-    return found;
 }
 
 qint64 consumptionsOf(Database& db, const QString& id) {
@@ -47,8 +41,7 @@ private slots:
         QLineEdit consoleSearch;
         CardTargetScope console(ctx, kCardMemberList, &consoleSearch);
         {
-            LossReportDialog gs(ctx);
-            gs.SetID("A'1");
+            LossReportDialog gs(ctx, "A'1");
             QCOMPARE(gs.windowTitle(), QStringLiteral("挂失"));
             QCOMPARE(child<QLabel>(gs, "lblID")->text(), QStringLiteral("会员卡号：A'1"));
             QCOMPARE(child<QLabel>(gs, "lblName")->text(), QStringLiteral("会员姓名：张'三"));
@@ -66,7 +59,7 @@ private slots:
             QVERIFY(consoleSearch.text().isEmpty());
             QVERIFY(findMember(ctx.store(), "A'1")); // a read changes nothing by itself
             QVERIFY(counter.prompter.empty());
-            QVERIFY(!gs.IsOK);
+            QVERIFY(!gs.reissued());
         }
         QCOMPARE(ctx.session().CardTarget, int(kCardMemberList));
     }
@@ -75,20 +68,15 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), "A'1", QStringLiteral("张三"), "ID'1x");
-        LossReportDialog gs(ctx);
-        int reloads = 0;
-        gs.onReissued = [&] {
-            ++reloads;
-            QVERIFY(gs.IsOK);
-        };
-        gs.SetID("A'1");
+        LossReportDialog gs(ctx, "A'1");
         gs.show();
         child<QLineEdit>(gs, "txtZjhm")->setText(" ID'1x ");
         child<QLineEdit>(gs, "txtNewID")->setText("  N'2 ");
         child<QPushButton>(gs, "cmdOK")->click();
 
-        QVERIFY(gs.IsOK);
-        QCOMPARE(reloads, 1);
+        QVERIFY(gs.reissued());
+        QCOMPARE(gs.reissued()->oldCardNumber, QStringLiteral("A'1"));
+        QCOMPARE(gs.reissued()->newCardNumber, QStringLiteral("N'2"));
         QVERIFY(!gs.isVisible());
         QCOMPARE(gs.result(), int(QDialog::Accepted));
         QCOMPARE(counter.prompter.shown.size(), 1);
@@ -122,10 +110,7 @@ private slots:
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), "A1", QStringLiteral("张三"), "ID1");
         addMember(ctx.store(), "B1", QStringLiteral("李四"), "ID2");
-        LossReportDialog gs(ctx);
-        int reloads = 0;
-        gs.onReissued = [&] { ++reloads; };
-        gs.SetID("A1");
+        LossReportDialog gs(ctx, "A1");
         gs.show();
         child<QLineEdit>(gs, "txtZjhm")->setText(zjhm);
         child<QLineEdit>(gs, "txtNewID")->setText(newId);
@@ -135,8 +120,7 @@ private slots:
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(counter.prompter.last().title, QStringLiteral("提示"));
         QCOMPARE(counter.prompter.last().text, message);
-        QVERIFY(!gs.IsOK);
-        QCOMPARE(reloads, 0);
+        QVERIFY(!gs.reissued());
         QVERIFY(gs.isVisible());
         QVERIFY(child<QPushButton>(gs, "cmdOK")->isEnabled()); // the operator may try again
         QVERIFY(findMember(ctx.store(), "A1"));
@@ -148,7 +132,7 @@ private slots:
         child<QLineEdit>(gs, "txtZjhm")->setText("ID1");
         child<QLineEdit>(gs, "txtNewID")->setText("N1");
         child<QPushButton>(gs, "cmdOK")->click();
-        QVERIFY(gs.IsOK);
+        QVERIFY(gs.reissued());
         QVERIFY(findMember(ctx.store(), "N1"));
     }
 
@@ -156,8 +140,7 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), "D1", QStringLiteral("王五"), "ID1", 2);
-        LossReportDialog gs(ctx);
-        gs.SetID("D1");
+        LossReportDialog gs(ctx, "D1");
         QCOMPARE(child<QLabel>(gs, "lblID")->text(), QStringLiteral("会员卡号：D1"));
         QCOMPARE(counter.prompter.shown.size(), 1);
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Warning);
@@ -168,7 +151,7 @@ private slots:
         child<QLineEdit>(gs, "txtZjhm")->setText("ID1");
         child<QLineEdit>(gs, "txtNewID")->setText("N1");
         child<QPushButton>(gs, "cmdOK")->click(); // disabled: nothing happens
-        QVERIFY(!gs.IsOK);
+        QVERIFY(!gs.reissued());
         QVERIFY(findMember(ctx.store(), "D1"));
         QVERIFY(!findMember(ctx.store(), "N1"));
     }
@@ -177,13 +160,12 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), "A1", QStringLiteral("张三"), "ID1");
-        LossReportDialog gs(ctx);
-        gs.SetID("A1");
+        LossReportDialog gs(ctx, "A1");
         gs.show();
         child<QLineEdit>(gs, "txtZjhm")->setText("ID1");
         child<QLineEdit>(gs, "txtNewID")->setText("N1");
         child<QPushButton>(gs, "cmdCC")->click();
-        QVERIFY(!gs.IsOK);
+        QVERIFY(!gs.reissued());
         QVERIFY(!gs.isVisible());
         QCOMPARE(gs.result(), int(QDialog::Rejected));
         QVERIFY(findMember(ctx.store(), "A1"));

@@ -1,5 +1,6 @@
 #include "Counter.h"
 #include "Modal.h"
+#include "Widgets.h"
 #include "Workbook.h"
 
 #include "core/store/Schema.h"
@@ -369,7 +370,7 @@ private slots:
         QString shownId;
         test::whenModal([&](QWidget* modal) {
             if (auto* editor = qobject_cast<MemberDialog*>(modal)) {
-                shownId = editor->txtID->text();
+                shownId = test::child<QLineEdit>(editor, "txtID")->text();
             }
             modal->close();
         });

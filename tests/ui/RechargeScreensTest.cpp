@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Widgets.h"
 
 #include "core/members/Member.h"
 #include "core/store/Schema.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
 
 namespace {
 
@@ -26,14 +28,6 @@ void addMember(Database& db, const QString& id, const QString& name, const QVari
                const QString& tel = QString()) {
     db.execute("INSERT INTO mber(id, name, lv, ye, ljczje, tel) VALUES (?, ?, ?, ?, 0, ?)",
                {id, name, lv, ye, tel});
-}
-
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(name);
-    if (!found) {
-        qFatal("no control %s", name);
-    }
-    return found;
 }
 
 double balanceOf(Database& db, const QString& id) {
@@ -76,13 +70,12 @@ private slots:
         QLineEdit consoleSearch;
         CardTargetScope console(ctx, kCardConsoleSearch, &consoleSearch);
         {
-            RechargeDialog cz(ctx);
+            RechargeDialog cz(ctx, kCard);
             QCOMPARE(cz.windowTitle(), QStringLiteral("会员充值"));
             QVERIFY(ctx.session().RechargeOpen);
             QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
             QCOMPARE(ctx.session().SavedCardTarget, int(kCardConsoleSearch));
-            QVERIFY(cz.SetID(kCard));
-            QCOMPARE(cz.CzID, kCard);
+            QVERIFY(cz.hasMember());
             QCOMPARE(child<QLabel>(cz, "lblID")->text(), QStringLiteral("会员卡号：") + kCard);
             QCOMPARE(child<QLabel>(cz, "lblName")->text(), QStringLiteral("会员姓名：张三"));
             QCOMPARE(child<QLabel>(cz, "lblYe")->text(), QStringLiteral("卡内余额：100元"));
@@ -99,7 +92,10 @@ private slots:
             child<QLineEdit>(cz, "txtPs")->setText(QStringLiteral("现金"));
             child<QPushButton>(cz, "cmdOK")->click();
 
-            QVERIFY(cz.IsOK);
+            QVERIFY(cz.recharged());
+            QCOMPARE(cz.recharged()->cardNumber, kCard);
+            QCOMPARE(cz.recharged()->credit, Money::yuan(230));
+            QCOMPARE(cz.recharged()->balance, Money::yuan(330));
             QVERIFY(!cz.isVisible());
             QCOMPARE(cz.result(), int(QDialog::Accepted));
             QCOMPARE(child<QLabel>(cz, "lblYe")->text(), QStringLiteral("卡内余额：330元"));
@@ -136,11 +132,11 @@ private slots:
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), kCard, QStringLiteral("张三"), QVariant(), 0, "13800000000");
         ctx.session().SmsAccount = "shop01";
-        RechargeDialog cz(ctx);
-        QVERIFY(cz.SetID(kCard));
+        RechargeDialog cz(ctx, kCard);
+        QVERIFY(cz.hasMember());
         child<QLineEdit>(cz, "txtSsje")->setText("50");
         child<QPushButton>(cz, "cmdOK")->click();
-        QVERIFY(cz.IsOK);
+        QVERIFY(cz.recharged());
         QVERIFY(static_cast<RecordingSmsGateway&>(*ctx.devices().sms).sent.isEmpty());
         QVERIFY(
             static_cast<RecordingReceiptPrinter&>(*ctx.devices().receiptPrinter).jobs.isEmpty());
@@ -153,8 +149,8 @@ private slots:
         Database& db = ctx.store();
         db.execute("INSERT INTO lv(name, czbl) VALUES ('金卡', 5)");
         addMember(db, kCard, QStringLiteral("张三"), QStringLiteral("金卡"), 0);
-        RechargeDialog cz(ctx);
-        QVERIFY(cz.SetID(kCard));
+        RechargeDialog cz(ctx, kCard);
+        QVERIFY(cz.hasMember());
         const QString ratioText = QStringLiteral("会员类型为[金卡]，充值赠送金额比例为5%。");
         auto* show = child<QLabel>(cz, "lblShow");
         auto* credit = child<QLineEdit>(cz, "txtCzje");
@@ -176,7 +172,8 @@ private slots:
         QCOMPARE(credit->text(), QStringLiteral("500"));
         child<QPushButton>(cz, "cmdOK")->click();
 
-        QVERIFY(cz.IsOK);
+        QVERIFY(cz.recharged());
+        QCOMPARE(cz.recharged()->credit, Money::yuan(500));
         QCOMPARE(balanceOf(db, kCard), 500.0);
         QCOMPARE(db.scalar("SELECT ljczje FROM mber WHERE id = ?", {kCard}).toDouble(), 500.0);
         QCOMPARE(db.scalar("SELECT yhsm FROM czjl").toString(), QStringLiteral("自定义充值"));
@@ -209,8 +206,8 @@ private slots:
         if (!findMember(db, kWalkInCardNumber)) {
             addMember(db, kWalkInCardNumber, kWalkInName, QVariant(), 0);
         }
-        RechargeDialog cz(ctx);
-        QVERIFY(cz.SetID(card));
+        RechargeDialog cz(ctx, card);
+        QVERIFY(cz.hasMember());
         cz.show();
         child<QLineEdit>(cz, "txtSsje")->setText(cash);
         if (!typedCredit.isEmpty()) {
@@ -224,7 +221,7 @@ private slots:
 
         QCOMPARE(counter.prompter.shown.size(), 1);
         expectBox(counter.prompter, PromptIcon::Warning, message);
-        QVERIFY(!cz.IsOK);
+        QVERIFY(!cz.recharged());
         QVERIFY(cz.isVisible());
         QVERIFY(child<QPushButton>(cz, "cmdOK")->isEnabled());
         QCOMPARE(count(db, "czjl"), 0);
@@ -236,8 +233,8 @@ private slots:
         AppContext& ctx = counter.ctx;
         Database& db = ctx.store();
         addMember(db, kCard, QStringLiteral("张三"), QVariant(), 10);
-        RechargeDialog cz(ctx);
-        QVERIFY(cz.SetID(kCard));
+        RechargeDialog cz(ctx, kCard);
+        QVERIFY(cz.hasMember());
         cz.show();
         QVERIFY(QTest::qWaitForWindowExposed(&cz));
         auto* cash = child<QLineEdit>(cz, "txtSsje");
@@ -249,7 +246,7 @@ private slots:
 
         QCOMPARE(counter.prompter.shown.size(), 1);
         expectBox(counter.prompter, PromptIcon::Warning, QStringLiteral("金额超出允许范围！"));
-        QVERIFY(!cz.IsOK);
+        QVERIFY(!cz.recharged());
         QVERIFY(cz.isVisible());
         QCOMPARE(count(db, "czjl"), 0);
         QCOMPARE(balanceOf(db, kCard), 10.0);
@@ -260,16 +257,17 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), kCard, QStringLiteral("张三"), QVariant(), 10);
-        RechargeDialog unknown(ctx);
-        QVERIFY(!unknown.SetID("999"));
-        QVERIFY(unknown.CzID.isEmpty());
+        RechargeDialog unknown(ctx, "999");
+        QVERIFY(!unknown.hasMember());
+        // An unknown card never shows the screen.
+        QVERIFY(!RechargeDialog::run(ctx, "999", nullptr));
 
-        RechargeDialog cz(ctx);
-        QVERIFY(cz.SetID(kCard));
+        RechargeDialog cz(ctx, kCard);
+        QVERIFY(cz.hasMember());
         cz.show();
         child<QLineEdit>(cz, "txtSsje")->setText("100");
         child<QPushButton>(cz, "cmdClose")->click();
-        QVERIFY(!cz.IsOK);
+        QVERIFY(!cz.recharged());
         QVERIFY(!cz.isVisible());
         QCOMPARE(cz.result(), int(QDialog::Rejected));
         QCOMPARE(count(ctx.store(), "czjl"), 0);
@@ -285,10 +283,10 @@ private slots:
         QLineEdit listSearch;
         CardTargetScope list(ctx, kCardMemberList, &listSearch);
         {
-            TransferDialog zz(ctx);
+            TransferDialog zz(ctx, kCard);
             QCOMPARE(zz.windowTitle(), QStringLiteral("转账"));
             QCOMPARE(ctx.session().CardTarget, int(kCardTransfer));
-            QVERIFY(zz.SetID(kCard));
+            QVERIFY(zz.hasPayer());
             QCOMPARE(child<QLabel>(zz, "lblZcID")->text(), QStringLiteral("卡号：") + kCard);
             QCOMPARE(child<QLabel>(zz, "lblZcName")->text(), QStringLiteral("姓名：张三"));
             QCOMPARE(child<QLabel>(zz, "lblZcYe")->text(), QStringLiteral("余额：50元"));
@@ -314,7 +312,10 @@ private slots:
             child<QPushButton>(zz, "cmdOK")->click();
             QCOMPARE(counter.prompter.shown.size(), 1);
             expectBox(counter.prompter, PromptIcon::Information, QStringLiteral("转账成功！"));
-            QVERIFY(zz.IsOK);
+            QVERIFY(zz.transferred());
+            QCOMPARE(zz.transferred()->payerCard, kCard);
+            QCOMPARE(zz.transferred()->receiverCard, kOther);
+            QCOMPARE(zz.transferred()->amount, Money::yuan(50));
             QVERIFY(!zz.isVisible());
             QCOMPARE(balanceOf(db, kCard), 0.0);
             QCOMPARE(balanceOf(db, kOther), 60.0);
@@ -331,8 +332,8 @@ private slots:
             Database& db = ctx.store();
             addMember(db, kCard, QStringLiteral("张三"), QVariant(), 50);
             addMember(db, kOther, QStringLiteral("李四"), QVariant(), 10);
-            TransferDialog zz(ctx);
-            QVERIFY(zz.SetID(kCard));
+            TransferDialog zz(ctx, kCard);
+            QVERIFY(zz.hasPayer());
             zz.show();
             QVERIFY(QTest::qWaitForWindowExposed(&zz));
             auto* search = child<QLineEdit>(zz, "txtIDName");
@@ -344,7 +345,7 @@ private slots:
 
             child<QLineEdit>(zz, "txtJe")->setText("20");
             QTest::keyClick(child<QLineEdit>(zz, field), Qt::Key_Return);
-            QVERIFY2(zz.IsOK, field);
+            QVERIFY2(zz.transferred(), field);
             QVERIFY(!zz.isVisible());
             expectBox(counter.prompter, PromptIcon::Information, QStringLiteral("转账成功！"));
             QCOMPARE(count(db, "zzjl"), 1);
@@ -380,8 +381,8 @@ private slots:
         addMember(db, "300000000003", QStringLiteral("过期"), QVariant(), 0);
         db.execute("UPDATE mber SET booljzrq = 1, jzrq = ? WHERE id = '300000000003'",
                    {QDateTime(QDate(2026, 5, 19), QTime(0, 0))});
-        TransferDialog zz(ctx);
-        QVERIFY(zz.SetID(kCard));
+        TransferDialog zz(ctx, kCard);
+        QVERIFY(zz.hasPayer());
         zz.show();
         if (!search.isEmpty()) {
             child<QLineEdit>(zz, "txtIDName")->setText(search);
@@ -393,7 +394,7 @@ private slots:
 
         QCOMPARE(counter.prompter.shown.size(), 1);
         expectBox(counter.prompter, PromptIcon::Warning, message);
-        QVERIFY(!zz.IsOK);
+        QVERIFY(!zz.transferred());
         QVERIFY(zz.isVisible());
         QVERIFY(child<QPushButton>(zz, "cmdOK")->isEnabled());
         QCOMPARE(count(db, "zzjl"), 0);

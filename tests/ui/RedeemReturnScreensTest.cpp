@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Widgets.h"
 
 #include "core/store/Schema.h"
 #include "ui/AppContext.h"
@@ -13,22 +14,12 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
+using test::click;
 
 namespace {
 
 const QString kCard = "100000000001";
-
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(name);
-    if (!found) {
-        qFatal("no control %s", name);
-    }
-    return found;
-}
-
-void click(QWidget& w, const char* name) {
-    QTest::mouseClick(child<QPushButton>(w, name), Qt::LeftButton);
-}
 
 struct Shop : test::Counter {
     Shop() {
@@ -70,8 +61,7 @@ private slots:
         AppContext& ctx = shop.ctx;
         CardTargetScope console(ctx, kCardConsoleSearch);
         {
-            RedemptionDialog f(ctx);
-            f.SetID(kCard);
+            RedemptionDialog f(ctx, kCard);
             QCOMPARE(f.windowTitle(), QStringLiteral("兑换积分"));
             QCOMPARE(child<QLabel>(f, "lblJf")->text(), QStringLiteral("现有积分：10"));
             QCOMPARE(child<QPushButton>(f, "cmdOK")->text(), QStringLiteral("确定(&O)"));
@@ -96,7 +86,7 @@ private slots:
                 QCOMPARE(shop.prompter.last().icon, PromptIcon::Warning);
                 QCOMPARE(shop.prompter.last().title, QStringLiteral("提示"));
                 QCOMPARE(shop.prompter.last().text, QString::fromUtf8(r.message));
-                QVERIFY(!f.IsOK);
+                QVERIFY(!f.redeemed());
                 QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
             }
             QCOMPARE(shop.count("dhjl"), 0);
@@ -107,7 +97,9 @@ private slots:
             child<QLineEdit>(f, "txtPs")->setText(QStringLiteral("换'毛巾"));
             click(f, "cmdOK");
             QVERIFY(shop.prompter.empty());
-            QVERIFY(f.IsOK);
+            QVERIFY(f.redeemed());
+            QCOMPARE(f.redeemed()->points, 2);
+            QCOMPARE(f.redeemed()->pointsLeft, 8);
             QCOMPARE(f.result(), int(QDialog::Accepted));
             QCOMPARE(shop.jf(), 8);
             QCOMPARE(ctx.store().scalar("SELECT ps FROM dhjl WHERE jf = 2").toString(),
@@ -119,11 +111,10 @@ private slots:
 
     void redemptionCancelWritesNothing() {
         Shop shop;
-        RedemptionDialog f(shop.ctx);
-        f.SetID(kCard);
+        RedemptionDialog f(shop.ctx, kCard);
         child<QLineEdit>(f, "txtJf")->setText("3");
         click(f, "cmdCC");
-        QVERIFY(!f.IsOK);
+        QVERIFY(!f.redeemed());
         QCOMPARE(f.result(), int(QDialog::Rejected));
         QCOMPARE(shop.count("dhjl"), 0);
         QCOMPARE(shop.jf(), 10);
@@ -134,11 +125,8 @@ private slots:
         AppContext& ctx = shop.ctx;
         const qint64 conid = shop.consumptionWithEarlierReturn();
         CardTargetScope console(ctx, kCardConsoleSearch);
-        int reloads = 0;
         {
-            ReturnDialog f(ctx);
-            f.onBalanceRefunded = [&] { ++reloads; };
-            f.SetInfo(kCard, conid);
+            ReturnDialog f(ctx, kCard, conid);
             QCOMPARE(f.windowTitle(), QStringLiteral("退货"));
             QCOMPARE(child<QLabel>(f, "lblKtje")->text(), QStringLiteral("可退金额：70元"));
             QVERIFY(child<QRadioButton>(f, "Opt1")->isChecked());
@@ -164,7 +152,7 @@ private slots:
             }
             QCOMPARE(shop.count("thjl"), 1);
             QCOMPARE(shop.ye(), 50.0);
-            QCOMPARE(reloads, 0);
+            QVERIFY(!f.returned());
 
             shop.prompter.clear();
             child<QLineEdit>(f, "txtThje")->setText("70");
@@ -172,7 +160,10 @@ private slots:
             click(f, "cmdOK");
             QVERIFY(shop.prompter.empty());
             QCOMPARE(f.result(), int(QDialog::Accepted));
-            QCOMPARE(reloads, 1);
+            QVERIFY(f.returned());
+            QVERIFY(f.returned()->toStoredValue);
+            QCOMPARE(f.returned()->amount, Money::yuan(70));
+            QCOMPARE(f.returned()->balance, Money::yuan(120));
             QCOMPARE(shop.ye(), 120.0);
             QCOMPARE(shop.jf(), 10); // points stay
             QCOMPARE(ctx.store()
@@ -184,16 +175,14 @@ private slots:
         }
         QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
 
-        ReturnDialog again(ctx);
-        again.SetInfo(kCard, conid);
+        ReturnDialog again(ctx, kCard, conid);
         QCOMPARE(child<QLabel>(again, "lblKtje")->text(), QStringLiteral("可退金额：0元"));
     }
 
     void enterConfirmsAReturnAndAnEmptyOrZeroAmountIsRefused() {
         Shop shop;
         const qint64 conid = shop.consumptionWithEarlierReturn();
-        ReturnDialog f(shop.ctx);
-        f.SetInfo(kCard, conid);
+        ReturnDialog f(shop.ctx, kCard, conid);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         auto* amount = child<QLineEdit>(f, "txtThje");
@@ -240,10 +229,7 @@ private slots:
             Shop shop;
             const qint64 conid = shop.consumptionWithEarlierReturn(c.card);
             const double yeBefore = shop.ye(c.card);
-            int reloads = 0;
-            ReturnDialog f(shop.ctx);
-            f.onBalanceRefunded = [&] { ++reloads; };
-            f.SetInfo(c.card, conid);
+            ReturnDialog f(shop.ctx, c.card, conid);
             const bool walkIn = !c.chooseCash;
             QCOMPARE(child<QRadioButton>(f, "Opt1")->isEnabled(), !walkIn);
             QCOMPARE(child<QRadioButton>(f, "Opt2")->isChecked(), walkIn);
@@ -254,7 +240,9 @@ private slots:
             click(f, "cmdOK");
             QVERIFY(shop.prompter.empty());
             QCOMPARE(f.result(), int(QDialog::Accepted));
-            QCOMPARE(reloads, 0);
+            QVERIFY(f.returned());
+            QVERIFY(!f.returned()->toStoredValue); // the console keeps the member as shown
+            QCOMPARE(f.returned()->amount, Money::yuan(20));
             QCOMPARE(shop.ye(c.card), yeBefore);
             QCOMPARE(shop.ctx.notices().last(), QStringLiteral("退货 20元"));
             QCOMPARE(shop.ctx.store()

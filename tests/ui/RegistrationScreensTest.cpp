@@ -1,6 +1,7 @@
 #include "Faults.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/members/Member.h"
 #include "core/members/Registration.h"
@@ -24,6 +25,7 @@
 #include <functional>
 
 using namespace norvex;
+using test::child;
 
 namespace {
 
@@ -82,12 +84,6 @@ void whenModalOpens(std::function<void(QDialog*)> drive) {
     });
 }
 
-void click(QWidget* root, const char* name) {
-    auto* b = root->findChild<QPushButton*>(name);
-    QVERIFY2(b, name);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 QImage loadRgb(const QString& path) {
     return QImage(path).convertToFormat(QImage::Format_RGB32);
 }
@@ -119,7 +115,7 @@ private slots:
         screen.findChild<QComboBox*>("comSex")->setCurrentIndex(2);
         screen.findChild<QCheckBox*>("chkJzrq")->click();
         QVERIFY(screen.findChild<QDateEdit*>("dtJzrq")->isEnabled());
-        click(&screen, "cmdSave");
+        test::click(screen, "cmdSave");
 
         QVERIFY2(f.prompter.empty(), qPrintable(f.prompter.empty() ? "" : f.prompter.last().text));
         QCOMPARE(screen.result(), int(QDialog::Accepted));
@@ -145,22 +141,22 @@ private slots:
         MemberDialog screen(f.ctx);
         screen.show();
         screen.findChild<QCheckBox*>("chkCon")->setChecked(true);
-        screen.txtID->setText("C1");
-        screen.txtName->setText(QStringLiteral("甲"));
-        screen.txtTel->setText("1");
-        screen.txtQQ->setText("qq1");
-        screen.txtFx->setText("fx1");
-        screen.txtPs->setText("ps");
-        screen.comZjlx->setCurrentIndex(3);
-        screen.comSex->setCurrentIndex(1);
-        screen.chkJzrq->setChecked(true);
+        child<QLineEdit>(screen, "txtID")->setText("C1");
+        child<QLineEdit>(screen, "txtName")->setText(QStringLiteral("甲"));
+        child<QLineEdit>(screen, "txtTel")->setText("1");
+        child<QLineEdit>(screen, "txtQQ")->setText("qq1");
+        child<QLineEdit>(screen, "txtFx")->setText("fx1");
+        child<QLineEdit>(screen, "txtPs")->setText("ps");
+        child<QComboBox>(screen, "comZjlx")->setCurrentIndex(3);
+        child<QComboBox>(screen, "comSex")->setCurrentIndex(1);
+        child<QCheckBox>(screen, "chkJzrq")->setChecked(true);
         f.prompter.texts.enqueue(picture);
-        click(&screen, "cmdXzzp");
+        test::click(screen, "cmdXzzp");
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::OpenFile);
         QCOMPARE(f.prompter.last().title, QStringLiteral("选择照片"));
         QCOMPARE(screen.photoPath(), picture);
         f.prompter.clear();
-        click(&screen, "cmdSave");
+        test::click(screen, "cmdSave");
 
         QVERIFY(f.prompter.empty());
         QVERIFY(screen.isVisible());
@@ -168,20 +164,21 @@ private slots:
         QCOMPARE(findMember(f.db(), "C1")->zjlx, QStringLiteral("学生证"));
         QCOMPARE(screen.savedCount(), 1);
         QCOMPARE(f.ctx.notices().last(), QStringLiteral("已登记会员 C1"));
-        for (QLineEdit* box : {screen.txtID, screen.txtName, screen.txtTel, screen.txtPs}) {
+        for (const char* name : {"txtID", "txtName", "txtTel", "txtPs"}) {
+            QLineEdit* box = child<QLineEdit>(screen, name);
             QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
         }
-        QCOMPARE(screen.txtQQ->text(), QString("qq1"));
-        QCOMPARE(screen.txtFx->text(), QString("fx1"));
+        QCOMPARE(child<QLineEdit>(screen, "txtQQ")->text(), QString("qq1"));
+        QCOMPARE(child<QLineEdit>(screen, "txtFx")->text(), QString("fx1"));
         QVERIFY(screen.photoPath().isEmpty());
-        QCOMPARE(screen.comZjlx->currentIndex(), 0);
-        QCOMPARE(screen.comSex->currentIndex(), 0);
-        QVERIFY(!screen.chkJzrq->isChecked());
-        QVERIFY(screen.cmdSave->isEnabled());
-        QCOMPARE(screen.cmdSave->text(), QStringLiteral("确定(&O)"));
+        QCOMPARE(child<QComboBox>(screen, "comZjlx")->currentIndex(), 0);
+        QCOMPARE(child<QComboBox>(screen, "comSex")->currentIndex(), 0);
+        QVERIFY(!child<QCheckBox>(screen, "chkJzrq")->isChecked());
+        QVERIFY(child<QPushButton>(screen, "cmdSave")->isEnabled());
+        QCOMPARE(child<QPushButton>(screen, "cmdSave")->text(), QStringLiteral("确定(&O)"));
 
-        screen.txtID->setText("C2");
-        click(&screen, "cmdSave");
+        child<QLineEdit>(screen, "txtID")->setText("C2");
+        test::click(screen, "cmdSave");
         QCOMPARE(f.ctx.notices().last(), QStringLiteral("已登记会员 C2"));
         QCOMPARE(findMember(f.db(), "C2")->qq, QString("qq1"));
         QCOMPARE(findMember(f.db(), "C2")->photo, QString(""));
@@ -215,11 +212,11 @@ private slots:
         const qint64 before = f.members();
         MemberDialog screen(f.ctx);
         screen.show();
-        screen.txtID->setText(card);
-        screen.txtName->setText(QStringLiteral("新会员"));
-        screen.txtPwd1->setText(pwd1);
-        screen.txtPwd2->setText(pwd2);
-        click(&screen, "cmdSave");
+        child<QLineEdit>(screen, "txtID")->setText(card);
+        child<QLineEdit>(screen, "txtName")->setText(QStringLiteral("新会员"));
+        child<QLineEdit>(screen, "txtPwd1")->setText(pwd1);
+        child<QLineEdit>(screen, "txtPwd2")->setText(pwd2);
+        test::click(screen, "cmdSave");
 
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
@@ -227,10 +224,11 @@ private slots:
         QCOMPARE(f.prompter.last().text, message);
         QCOMPARE(f.members(), before);
         QVERIFY(screen.isVisible());
-        QVERIFY(screen.cmdSave->isEnabled());
-        QCOMPARE(screen.cmdSave->text(), QStringLiteral("确定(&O)"));
+        QVERIFY(child<QPushButton>(screen, "cmdSave")->isEnabled());
+        QCOMPARE(child<QPushButton>(screen, "cmdSave")->text(), QStringLiteral("确定(&O)"));
         if (!card.isEmpty() && pwd1 == pwd2) {
-            QCOMPARE(screen.txtID->selectedText(), card); // ready to be typed over
+            QCOMPARE(child<QLineEdit>(screen, "txtID")->selectedText(),
+                     card); // ready to be typed over
         }
         QCOMPARE(findMember(f.db(), "DUP")->name, QStringLiteral("已有"));
     }
@@ -244,18 +242,18 @@ private slots:
         {
             MemberDialog screen(f.ctx);
             screen.show();
-            QVERIFY(!screen.txtID->isEnabled());
+            QVERIFY(!child<QLineEdit>(screen, "txtID")->isEnabled());
             QCOMPARE(f.ctx.session().CardTarget, int(kCardRegistration));
             QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
             f.reader().presentCard("FFFF123456789012");
-            QCOMPARE(screen.txtID->text(), QString("123456789012"));
-            QVERIFY(screen.txtName->text().isEmpty());
+            QCOMPARE(child<QLineEdit>(screen, "txtID")->text(), QString("123456789012"));
+            QVERIFY(child<QLineEdit>(screen, "txtName")->text().isEmpty());
             QVERIFY(screen.isVisible());
             QVERIFY(f.prompter.empty());
             QCOMPARE(f.members(), before);
             QVERIFY(console.text().isEmpty());
             QCOMPARE(searches, 0);
-            click(&screen, "cmdClose");
+            test::click(screen, "cmdClose");
             QCOMPARE(f.ctx.session().CardTarget, int(kCardConsoleSearch));
         }
         f.reader().presentCard("999988887777");
@@ -277,23 +275,24 @@ private slots:
             drove = true;
             QCOMPARE(f.ctx.session().CardTarget, int(kCardIntroducer));
             QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+            auto* found = child<QTreeWidget>(picker, "lvJsr");
             f.reader().presentCard("0000880001");
-            QCOMPARE(picker->txtIDName->text(), QString("0000880001"));
-            QCOMPARE(picker->lvJsr->topLevelItemCount(), 0); // nobody's number contains it
+            QCOMPARE(child<QLineEdit>(picker, "txtIDName")->text(), QString("0000880001"));
+            QCOMPARE(found->topLevelItemCount(), 0); // nobody's number contains it
             f.reader().presentCard("880001");
-            QCOMPARE(picker->lvJsr->topLevelItemCount(), 1);
-            click(picker, "cmdOK");
+            QCOMPARE(found->topLevelItemCount(), 1);
+            test::click(*picker, "cmdOK");
         });
-        click(&screen, "cmdAddJsr");
+        test::click(screen, "cmdAddJsr");
         QVERIFY(drove);
-        QCOMPARE(screen.txtJsr->text(), QString("880001"));
+        QCOMPARE(child<QLineEdit>(screen, "txtJsr")->text(), QString("880001"));
         QCOMPARE(f.ctx.session().CardTarget, int(kCardRegistration));
         QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
         // Back on the registration screen a card fills its card number again.
         f.reader().presentCard("777766665555");
-        QCOMPARE(screen.txtID->text(), QString("777766665555"));
-        click(&screen, "cmdClJsr");
-        QVERIFY(screen.txtJsr->text().isEmpty());
+        QCOMPARE(child<QLineEdit>(screen, "txtID")->text(), QString("777766665555"));
+        test::click(screen, "cmdClJsr");
+        QVERIFY(child<QLineEdit>(screen, "txtJsr")->text().isEmpty());
     }
 
     void thePickerListsFindsAndInsistsOnARow() {
@@ -303,35 +302,36 @@ private slots:
         ReferrerPicker picker(f.ctx);
         picker.show();
         QCOMPARE(picker.windowTitle(), QStringLiteral("选择介绍人"));
-        QVERIFY(!picker.IsOK);
-        click(&picker, "cmdOK");
+        QVERIFY(!picker.picked());
+        test::click(picker, "cmdOK");
         QCOMPARE(f.prompter.last().text, QStringLiteral("您还没有选择介绍人！"));
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QVERIFY(picker.isVisible());
-        QVERIFY(!picker.IsOK);
+        QVERIFY(!picker.picked());
 
-        picker.txtIDName->setText("o'h");
-        click(&picker, "cmdFind");
-        QCOMPARE(picker.lvJsr->topLevelItemCount(), 1);
-        const QTreeWidgetItem* row = picker.lvJsr->topLevelItem(0);
+        auto* search = child<QLineEdit>(picker, "txtIDName");
+        auto* found = child<QTreeWidget>(picker, "lvJsr");
+        search->setText("o'h");
+        test::click(picker, "cmdFind");
+        QCOMPARE(found->topLevelItemCount(), 1);
+        const QTreeWidgetItem* row = found->topLevelItem(0);
         QCOMPARE(row->text(0), QString("990002"));
         QCOMPARE(row->text(1), QString("O'Hara"));
         QCOMPARE(row->text(2), QStringLiteral("普通会员"));
         QCOMPARE(row->text(3), QString("2026-05-20 09:00:00"));
-        picker.txtIDName->clear();
-        click(&picker, "cmdFind");
-        QCOMPARE(picker.lvJsr->topLevelItemCount(), 3); // with the walk-in member
-        picker.lvJsr->setCurrentItem(picker.lvJsr->topLevelItem(1));
-        click(&picker, "cmdOK");
-        QVERIFY(picker.IsOK);
+        search->clear();
+        test::click(picker, "cmdFind");
+        QCOMPARE(found->topLevelItemCount(), 3); // with the walk-in member
+        found->setCurrentItem(found->topLevelItem(1));
+        test::click(picker, "cmdOK");
+        QCOMPARE(picker.picked(), std::optional<QString>("880001"));
         QVERIFY(!picker.isVisible());
-        QCOMPARE(picker.selectedId(), QString("880001"));
 
         ReferrerPicker cancelled(f.ctx);
         cancelled.show();
-        click(&cancelled, "cmdFind");
-        click(&cancelled, "cmdCC");
-        QVERIFY(!cancelled.IsOK);
+        test::click(cancelled, "cmdFind");
+        test::click(cancelled, "cmdCC");
+        QVERIFY(!cancelled.picked());
     }
 
     void editingKeepsWhatTheScreenDoesNotShow() {
@@ -342,29 +342,29 @@ private slots:
         const QString hash = findMember(f.db(), "E1")->pwd;
         CardTargetScope consoleScope(f.ctx, kCardMemberList);
         {
-            MemberDialog missing(f.ctx);
-            QVERIFY(!missing.ReadInfo("NOPE"));
+            MemberDialog missing(f.ctx, "NOPE");
+            QVERIFY(!missing.hasMember());
         }
         QCOMPARE(f.ctx.session().CardTarget, int(kCardMemberList));
 
-        MemberDialog screen(f.ctx);
-        QVERIFY(screen.ReadInfo("E1"));
+        MemberDialog screen(f.ctx, "E1");
+        QVERIFY(screen.hasMember());
         screen.show();
         QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
         QCOMPARE(screen.windowTitle(), QStringLiteral("修改会员信息"));
         QVERIFY(!screen.isAdd());
-        QVERIFY(!screen.txtID->isEnabled());
-        QCOMPARE(screen.txtID->text(), QString("E1"));
-        QVERIFY(screen.chkCon->isHidden());
-        QCOMPARE(screen.comHylx->currentIndex(), -1);
-        QCOMPARE(screen.comZjlx->currentText(), QStringLiteral("护照"));
-        QVERIFY(screen.txtPwd1->text().isEmpty());
-        QVERIFY(screen.txtPwd2->text().isEmpty());
+        QVERIFY(!child<QLineEdit>(screen, "txtID")->isEnabled());
+        QCOMPARE(child<QLineEdit>(screen, "txtID")->text(), QString("E1"));
+        QVERIFY(child<QCheckBox>(screen, "chkCon")->isHidden());
+        QCOMPARE(child<QComboBox>(screen, "comHylx")->currentIndex(), -1);
+        QCOMPARE(child<QComboBox>(screen, "comZjlx")->currentText(), QStringLiteral("护照"));
+        QVERIFY(child<QLineEdit>(screen, "txtPwd1")->text().isEmpty());
+        QVERIFY(child<QLineEdit>(screen, "txtPwd2")->text().isEmpty());
         f.reader().presentCard("111122223333"); // dropped while editing
-        QCOMPARE(screen.txtID->text(), QString("E1"));
+        QCOMPARE(child<QLineEdit>(screen, "txtID")->text(), QString("E1"));
 
-        screen.txtName->setText(QStringLiteral("新名"));
-        click(&screen, "cmdSave");
+        child<QLineEdit>(screen, "txtName")->setText(QStringLiteral("新名"));
+        test::click(screen, "cmdSave");
         QVERIFY(f.prompter.empty());
         QVERIFY(!screen.isVisible());
         QCOMPARE(f.ctx.session().CardTarget, int(kCardMemberList));
@@ -377,12 +377,12 @@ private slots:
         QCOMPARE(m.pwd, hash);
         QVERIFY(f.ctx.notices().last().isEmpty()); // an edit registers nobody
 
-        MemberDialog again(f.ctx);
-        QVERIFY(again.ReadInfo("E1"));
-        again.comHylx->setCurrentIndex(0);
-        again.txtPwd1->setText("neu");
-        again.txtPwd2->setText("neu");
-        click(&again, "cmdSave");
+        MemberDialog again(f.ctx, "E1");
+        QVERIFY(again.hasMember());
+        child<QComboBox>(again, "comHylx")->setCurrentIndex(0);
+        child<QLineEdit>(again, "txtPwd1")->setText("neu");
+        child<QLineEdit>(again, "txtPwd2")->setText("neu");
+        test::click(again, "cmdSave");
         QCOMPARE(findMember(f.db(), "E1")->lv, QStringLiteral("普通会员"));
         QVERIFY(verifyPassword(findMember(f.db(), "E1")->pwd, "neu"));
     }
@@ -393,10 +393,10 @@ private slots:
         f.ctx.devices().camera.reset(camera);
         MemberDialog screen(f.ctx);
         screen.show();
-        click(&screen, "cmdPz");
+        test::click(screen, "cmdPz");
         QCOMPARE(f.prompter.last().text, QStringLiteral("请先输入卡号！"));
 
-        screen.txtID->setText(" P1 ");
+        child<QLineEdit>(screen, "txtID")->setText(" P1 ");
         const QString folder = f.dir.path() + "/photo/";
         bool drove = false;
         whenModalOpens([&](QDialog* dialog) {
@@ -404,20 +404,22 @@ private slots:
             QVERIFY(p);
             drove = true;
             QCOMPARE(p->windowTitle(), QStringLiteral("会员拍照"));
-            QCOMPARE(p->PSave, folder);
-            QCOMPARE(p->lblPath->text(), QStringLiteral("照片保存路径：") + folder);
+            QCOMPARE(p->photoFolder(), folder);
+            QCOMPARE(child<QLabel>(p, "lblPath")->text(),
+                     QStringLiteral("照片保存路径：") + folder);
             QVERIFY(camera->started());
-            QVERIFY(!p->P1->pixmap().isNull()); // the preview shows the camera's frame
-            click(p, "cmdOK");
+            QVERIFY(
+                !child<QLabel>(p, "P1")->pixmap().isNull()); // the preview shows the camera's frame
+            test::click(*p, "cmdOK");
             QCOMPARE(f.prompter.last().text, QStringLiteral("请先拍照！"));
             QVERIFY(p->isVisible());
-            click(p, "cmdPz");
-            click(p, "cmdPz"); // the second photo replaces the first
-            QVERIFY(!p->P2->pixmap().isNull());
-            click(p, "cmdOK");
+            test::click(*p, "cmdPz");
+            test::click(*p, "cmdPz"); // the second photo replaces the first
+            QVERIFY(!child<QLabel>(p, "P2")->pixmap().isNull());
+            test::click(*p, "cmdOK");
         });
         f.prompter.clear();
-        click(&screen, "cmdPz");
+        test::click(screen, "cmdPz");
         QVERIFY(drove);
         QVERIFY(!camera->started());
         QCOMPARE(f.prompter.shown.size(), 1); // only the early confirm above
@@ -427,7 +429,7 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"P1.bmp"});
         QCOMPARE(test::fileMode(folder + "P1.bmp"), 0600); // a member's face: the owner only
 
-        click(&screen, "cmdSave");
+        test::click(screen, "cmdSave");
         QCOMPARE(findMember(f.db(), " P1 ")->photo, folder + "P1.bmp");
     }
 
@@ -435,24 +437,24 @@ private slots:
         Fixture f;
         f.ctx.devices().camera = std::make_unique<FakeCamera>();
         const QString chosen = f.dir.path() + "/my pics";
-        PhotoCaptureDialog p(f.ctx);
-        p.SetID("Q1");
+        PhotoCaptureDialog p(f.ctx, "Q1");
         f.prompter.texts.enqueue(chosen);
-        click(&p, "cmdB");
+        test::click(p, "cmdB");
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Folder);
         QCOMPARE(f.prompter.last().text, QStringLiteral("请选择会员照片保存路径："));
-        QCOMPARE(p.PSave, chosen + "/");
+        QCOMPARE(p.photoFolder(), chosen + "/");
         QCOMPARE(f.ctx.settings().ReadSetting("ppath"), chosen + "/");
-        QCOMPARE(p.lblPath->text(), QStringLiteral("照片保存路径：") + chosen + "/");
-        click(&p, "cmdPz");
+        QCOMPARE(child<QLabel>(p, "lblPath")->text(),
+                 QStringLiteral("照片保存路径：") + chosen + "/");
+        test::click(p, "cmdPz");
         QVERIFY(QFile::exists(chosen + "/Q1.bmp"));
         QCOMPARE(p.savedPhoto(), chosen + "/Q1.bmp");
 
         // Changing the folder after the photo was taken does not lose the file taken.
         f.prompter.texts.enqueue(f.dir.path() + "/other");
-        click(&p, "cmdB");
-        click(&p, "cmdOK");
-        QVERIFY(p.clOK);
+        test::click(p, "cmdB");
+        test::click(p, "cmdOK");
+        QCOMPARE(p.confirmedPhoto(), std::optional<QString>(chosen + "/Q1.bmp"));
         QCOMPARE(p.savedPhoto(), chosen + "/Q1.bmp");
     }
 
@@ -492,8 +494,8 @@ private slots:
         f.addMember("F1", QStringLiteral("甲"));
         f.db().execute("UPDATE mber SET photo = '/old/F1.jpg' WHERE id = 'F1'");
 
-        MemberDialog screen(f.ctx);
-        QVERIFY(screen.ReadInfo("F1"));
+        MemberDialog screen(f.ctx, "F1");
+        QVERIFY(screen.hasMember());
         screen.show();
         bool drove = false;
         whenModalOpens([&](QDialog* dialog) {
@@ -501,24 +503,24 @@ private slots:
             QVERIFY(p);
             drove = true;
             if (failure == "none") {
-                QCOMPARE(p->P1->text(), QStringLiteral("没有可用的摄像头"));
+                QCOMPARE(child<QLabel>(p, "P1")->text(), QStringLiteral("没有可用的摄像头"));
             }
-            click(p, "cmdPz");
+            test::click(*p, "cmdPz");
             QCOMPARE(f.prompter.shown.size(), 1);
             QCOMPARE(int(f.prompter.last().icon), icon);
             QVERIFY2(f.prompter.last().text.startsWith(messageStart),
                      qPrintable(f.prompter.last().text));
             QVERIFY(!p->photoTaken());
-            QVERIFY(p->P2->pixmap().isNull());
-            click(p, "cmdOK");
+            QVERIFY(child<QLabel>(p, "P2")->pixmap().isNull());
+            test::click(*p, "cmdOK");
             QCOMPARE(f.prompter.last().text, QStringLiteral("请先拍照！"));
-            click(p, "cmdCC");
+            test::click(*p, "cmdCC");
         });
-        click(&screen, "cmdPz");
+        test::click(screen, "cmdPz");
         QVERIFY(drove);
         QVERIFY(!QFileInfo(folder + "F1.bmp").isFile());
         QCOMPARE(screen.photoPath(), QString("/old/F1.jpg"));
-        click(&screen, "cmdSave");
+        test::click(screen, "cmdSave");
         QCOMPARE(findMember(f.db(), "F1")->photo, QString("/old/F1.jpg"));
     }
 
@@ -527,18 +529,17 @@ private slots:
         f.ctx.devices().camera = std::make_unique<FakeCamera>();
         MemberDialog screen(f.ctx);
         screen.show();
-        screen.txtID->setText("../../escape");
+        child<QLineEdit>(screen, "txtID")->setText("../../escape");
         bool opened = false;
         whenModalOpens([&](QDialog*) { opened = true; });
-        click(&screen, "cmdPz");
+        test::click(screen, "cmdPz");
         QCOMPARE(f.prompter.last().text,
                  QStringLiteral("卡号中含有不能用于文件名的字符，不能拍照！"));
         QVERIFY(screen.photoPath().isEmpty());
 
         // The photo screen refuses on its own too, whoever opens it.
-        PhotoCaptureDialog p(f.ctx);
-        p.SetID("a/b");
-        click(&p, "cmdPz");
+        PhotoCaptureDialog p(f.ctx, "a/b");
+        test::click(p, "cmdPz");
         QCOMPARE(f.prompter.last().text,
                  QStringLiteral("卡号中含有不能用于文件名的字符，不能拍照！"));
         QVERIFY(!p.photoTaken());
@@ -554,8 +555,8 @@ private slots:
         f.addMember("V1", QStringLiteral("乙"));
         f.db().execute("UPDATE mber SET photo = ? WHERE id = 'V1'", {picture});
 
-        MemberDialog screen(f.ctx);
-        QVERIFY(screen.ReadInfo("V1"));
+        MemberDialog screen(f.ctx, "V1");
+        QVERIFY(screen.hasMember());
         screen.show();
         bool drove = false;
         whenModalOpens([&](QDialog* dialog) {
@@ -563,12 +564,15 @@ private slots:
             QVERIFY(viewer);
             drove = true;
             QCOMPARE(viewer->windowTitle(), QStringLiteral("查看照片"));
-            QCOMPARE(viewer->Pic->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+            QCOMPARE(child<QLabel>(viewer, "Pic")
+                         ->pixmap()
+                         .toImage()
+                         .convertToFormat(QImage::Format_RGB32),
                      FakeCamera::testPattern());
-            click(viewer, "cmdOK");
+            test::click(*viewer, "cmdOK");
             QVERIFY(!viewer->isVisible());
         });
-        click(&screen, "cmdVP");
+        test::click(screen, "cmdVP");
         QVERIFY(drove);
         QVERIFY(f.prompter.empty());
 
@@ -576,19 +580,19 @@ private slots:
         QVERIFY(QFile::remove(picture));
         bool opened = false;
         whenModalOpens([&](QDialog*) { opened = true; });
-        click(&screen, "cmdVP");
+        test::click(screen, "cmdVP");
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(f.prompter.last().text, QStringLiteral("照片文件不存在或无法打开：") + picture);
 
-        click(&screen, "cmdQczp");
-        click(&screen, "cmdVP");
+        test::click(screen, "cmdQczp");
+        test::click(screen, "cmdVP");
         QCOMPARE(f.prompter.last().text, QStringLiteral("照片为空！"));
 
         // A cancelled file choice leaves no photo.
         f.prompter.texts.enqueue(picture);
-        click(&screen, "cmdXzzp");
+        test::click(screen, "cmdXzzp");
         QCOMPARE(screen.photoPath(), picture);
-        click(&screen, "cmdXzzp");
+        test::click(screen, "cmdXzzp");
         QVERIFY(screen.photoPath().isEmpty());
         QCoreApplication::processEvents();
         QVERIFY(!opened);

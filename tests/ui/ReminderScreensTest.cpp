@@ -1,5 +1,6 @@
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/members/Reminders.h"
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
 
 namespace {
 
@@ -59,14 +61,6 @@ QStringList headers(QTreeWidget* list) {
         texts << list->headerItem()->text(c);
     }
     return texts;
-}
-
-template <typename T> T* child(QWidget* parent, const char* name) {
-    T* w = parent->findChild<T*>(name);
-    if (!w) {
-        qFatal("no control %s", name);
-    }
-    return w;
 }
 
 } // namespace
@@ -126,11 +120,13 @@ private slots:
         f.member("C1", "张三", 1, "金卡", "1980-12-28 00:00:00");
         f.event("C1", QDateTime(QDate(2026, 12, 28), QTime(9, 0)), "积分兑换提醒", "兑换毛巾");
         RemindersWindow remind(f.ctx);
-        QCOMPARE(remind.lvSr->topLevelItemCount(), 0);
-        QVERIFY(!remind.cmdSr->isEnabled());
-        QVERIFY(remind.lvSr->isHidden());
-        QVERIFY(!remind.lvSj->isHidden());
-        QCOMPARE(rowTexts(remind.lvSj, 0), (QStringList{"C1", "张三", "积分兑换提醒", "兑换毛巾"}));
+        auto* birthdays = child<QTreeWidget>(remind, "lvSr");
+        auto* events = child<QTreeWidget>(remind, "lvSj");
+        QCOMPARE(birthdays->topLevelItemCount(), 0);
+        QVERIFY(!child<QPushButton>(remind, "cmdSr")->isEnabled());
+        QVERIFY(birthdays->isHidden());
+        QVERIFY(!events->isHidden());
+        QCOMPARE(rowTexts(events, 0), (QStringList{"C1", "张三", "积分兑换提醒", "兑换毛巾"}));
         QVERIFY(remind.wantedAtStartup());
     }
 
@@ -152,8 +148,8 @@ private slots:
         QCOMPARE(f.ctx.session().CardTarget, int(kCardConsoleSearch));
         {
             RemindersWindow remind(f.ctx);
-            QVERIFY(!remind.chkShow->isChecked());
-            remind.chkShow->setChecked(true);
+            QVERIFY(!child<QCheckBox>(remind, "chkShow")->isChecked());
+            child<QCheckBox>(remind, "chkShow")->setChecked(true);
             remind.show();
             remind.close(); // the window's own close button
             QVERIFY(remind.isHidden());
@@ -188,8 +184,8 @@ private slots:
             auto* remind = qobject_cast<RemindersWindow*>(QApplication::activeModalWidget());
             if (remind) {
                 opened = true;
-                QCOMPARE(remind->lvSj->topLevelItemCount(), 1);
-                remind->chkShow->setChecked(false);
+                QCOMPARE(child<QTreeWidget>(remind, "lvSj")->topLevelItemCount(), 1);
+                child<QCheckBox>(remind, "chkShow")->setChecked(false);
                 remind->reject();
             }
         });
@@ -205,9 +201,7 @@ private slots:
         f.member("C1", "张三", 1, "金卡", QVariant());
         QLineEdit console;
         CardTargetScope consoleScope(f.ctx, kCardConsoleSearch, &console);
-        ReminderDialog dialog(f.ctx);
-        dialog.SetMember("C1");
-        dialog.SetMode(true);
+        ReminderDialog dialog(f.ctx, ReminderDialog::NewEvent{"C1"});
         QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
         QCOMPARE(dialog.windowTitle(), QString("增加事件"));
         auto* dtTime = child<QDateTimeEdit>(&dialog, "dtTime");
@@ -221,14 +215,14 @@ private slots:
         QCOMPARE(comLx->itemText(0), QString("领取丢失物品"));
         QCOMPARE(comLx->itemText(1), QString("欠款未付"));
         QCOMPARE(comLx->itemText(2), QString("积分兑换提醒"));
-        QVERIFY(!dialog.IsOK);
+        QVERIFY(!dialog.saved());
 
         QTest::mouseClick(cmdOK, Qt::LeftButton);
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(f.prompter.last().title, QString("提示"));
         QCOMPARE(f.prompter.last().text, QString("说明不能为空！"));
-        QVERIFY(!dialog.IsOK);
+        QVERIFY(!dialog.saved());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(f.db().scalar("SELECT count(*) FROM sjtx").toInt(), 0);
 
@@ -237,7 +231,10 @@ private slots:
         comLx->setCurrentIndex(1);
         txtPs->setText("欠款80元");
         QTest::mouseClick(cmdOK, Qt::LeftButton);
-        QVERIFY(dialog.IsOK);
+        QVERIFY(dialog.saved());
+        QCOMPARE(dialog.saved()->txsj, due);
+        QCOMPARE(dialog.saved()->lx, QString("欠款未付"));
+        QCOMPARE(dialog.saved()->ps, QString("欠款80元"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         Statement row = f.db().query("SELECT * FROM sjtx");
         QVERIFY(row.next());
@@ -255,18 +252,16 @@ private slots:
         const QDateTime was(QDate(2026, 12, 30), QTime(9, 15, 0));
         const qint64 other = f.event("C1", was, "欠款未付", "欠款");
         const qint64 id = f.event("C1", was, "积分兑换提醒", "兑换毛巾");
-        ReminderDialog dialog(f.ctx);
-        dialog.SetEventID(id);
-        dialog.SetMode(false);
+        ReminderDialog dialog(f.ctx, ReminderDialog::ExistingEvent{id});
         QCOMPARE(dialog.windowTitle(), QString("修改事件"));
-        QCOMPARE(dialog.dtTime->dateTime(), was);
-        QCOMPARE(dialog.comLx->currentText(), QString("积分兑换提醒"));
-        QCOMPARE(dialog.txtPs->text(), QString("兑换毛巾"));
+        QCOMPARE(child<QDateTimeEdit>(dialog, "dtTime")->dateTime(), was);
+        QCOMPARE(child<QComboBox>(dialog, "comLx")->currentText(), QString("积分兑换提醒"));
+        QCOMPARE(child<QLineEdit>(dialog, "txtPs")->text(), QString("兑换毛巾"));
 
-        dialog.comLx->setCurrentIndex(0);
-        dialog.txtPs->setText("取回钥匙");
-        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
-        QVERIFY(dialog.IsOK);
+        child<QComboBox>(dialog, "comLx")->setCurrentIndex(0);
+        child<QLineEdit>(dialog, "txtPs")->setText("取回钥匙");
+        test::click(dialog, "cmdOK");
+        QVERIFY(dialog.saved());
         std::optional<MemberEvent> row = findEvent(f.db(), id);
         QVERIFY(row);
         QCOMPARE(row->mberid, QString("C1"));
@@ -283,21 +278,17 @@ private slots:
         Fixture f;
         const qint64 id = f.event("C1", QDateTime(QDate(2026, 12, 30), QTime(9, 0)), "旧类型", "x");
         {
-            ReminderDialog dialog(f.ctx);
-            dialog.SetEventID(id);
-            dialog.SetMode(false);
-            QCOMPARE(dialog.comLx->currentText(), QString("旧类型"));
-            dialog.txtPs->setText("改了");
-            QTest::mouseClick(dialog.cmdCC, Qt::LeftButton);
-            QVERIFY(!dialog.IsOK);
+            ReminderDialog dialog(f.ctx, ReminderDialog::ExistingEvent{id});
+            QCOMPARE(child<QComboBox>(dialog, "comLx")->currentText(), QString("旧类型"));
+            child<QLineEdit>(dialog, "txtPs")->setText("改了");
+            test::click(dialog, "cmdCC");
+            QVERIFY(!dialog.saved());
             QCOMPARE(findEvent(f.db(), id)->ps, QString("x"));
         }
-        ReminderDialog dialog(f.ctx);
-        dialog.SetEventID(id);
-        dialog.SetMode(false);
-        dialog.txtPs->setText("y");
-        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
-        QVERIFY(dialog.IsOK);
+        ReminderDialog dialog(f.ctx, ReminderDialog::ExistingEvent{id});
+        child<QLineEdit>(dialog, "txtPs")->setText("y");
+        test::click(dialog, "cmdOK");
+        QVERIFY(dialog.saved());
         QCOMPARE(findEvent(f.db(), id)->lx, QString("旧类型"));
     }
 
@@ -305,12 +296,10 @@ private slots:
         Fixture f;
         const qint64 id =
             f.event("C1", QDateTime(QDate(2026, 12, 30), QTime(9, 0)), "欠款未付", "x");
-        ReminderDialog dialog(f.ctx);
-        dialog.SetEventID(id);
-        dialog.SetMode(false);
+        ReminderDialog dialog(f.ctx, ReminderDialog::ExistingEvent{id});
         QVERIFY(deleteMemberEvent(f.db(), id));
-        QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
-        QVERIFY(!dialog.IsOK);
+        test::click(dialog, "cmdOK");
+        QVERIFY(!dialog.saved());
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(f.prompter.last().text, QString("没有指定事件记录！"));

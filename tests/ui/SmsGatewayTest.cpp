@@ -1,6 +1,7 @@
 #include "Rows.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/transactions/Sms.h"
@@ -20,6 +21,7 @@
 #include <optional>
 
 using namespace norvex;
+using test::child;
 
 namespace {
 
@@ -203,15 +205,15 @@ private slots:
         HttpSmsGateway gateway;
         SmsAccountDialog screen(f.ctx, gateway);
         screen.show();
-        screen.txtID->setText(" shop01 ");
-        screen.txtPwd->setText("Abc123");
-        QTest::mouseClick(screen.cmdLogin, Qt::LeftButton);
+        child<QLineEdit>(screen, "txtID")->setText(" shop01 ");
+        child<QLineEdit>(screen, "txtPwd")->setText("Abc123");
+        test::click(screen, "cmdLogin");
         QTRY_VERIFY(!screen.waiting());
         QCOMPARE(f.server.requestLines,
                  QList<QByteArray>{f.get("/login/?id=shop01&pwd=" + kDigest.toLatin1())});
         if (message.isEmpty()) {
             QVERIFY(f.prompter.empty());
-            QCOMPARE(screen.lblDx->text(), QString("短信剩余条数：57条"));
+            QCOMPARE(child<QLabel>(screen, "lblDx")->text(), QString("短信剩余条数：57条"));
             QCOMPARE(f.ctx.session().SmsAccount, QString("shop01"));
             QCOMPARE(f.ctx.session().SmsPassword, kDigest);
         } else {
@@ -220,7 +222,8 @@ private slots:
             QCOMPARE(f.prompter.last().title, QString("提示"));
             QCOMPARE(f.prompter.last().text, message);
             QVERIFY(f.ctx.session().SmsAccount.isEmpty());
-            QVERIFY(screen.txtID->isEnabled() && screen.cmdLogin->isEnabled());
+            QVERIFY(child<QLineEdit>(screen, "txtID")->isEnabled() &&
+                    child<QPushButton>(screen, "cmdLogin")->isEnabled());
         }
     }
 
@@ -233,11 +236,11 @@ private slots:
         f.logIn();
         SmsAccountDialog screen(f.ctx, gateway); // logs in again at once, with the kept digest
         screen.show();
-        QTRY_VERIFY(!screen.picInfo->isHidden());
+        QTRY_VERIFY(!child<QWidget>(screen, "picInfo")->isHidden());
         auto opener = std::make_unique<RecordingDocumentOpener>();
         RecordingDocumentOpener& opened = *opener;
         f.ctx.devices().opener = std::move(opener);
-        QTest::mouseClick(screen.cmdPwd, Qt::LeftButton);
+        test::click(screen, "cmdPwd");
         QCOMPARE(opened.opened.size(), 1);
         // What the browser asks the gateway for.
         QCOMPARE(fetchNow(gateway, opened.opened[0]), answered(QByteArray("12")));
@@ -252,20 +255,22 @@ private slots:
         HttpSmsGateway gateway(300);
         SmsAccountDialog screen(f.ctx, gateway);
         screen.show();
-        screen.txtID->setText("shop01");
-        screen.txtPwd->setText("Abc123");
-        QTest::mouseClick(screen.cmdLogin, Qt::LeftButton);
+        child<QLineEdit>(screen, "txtID")->setText("shop01");
+        child<QLineEdit>(screen, "txtPwd")->setText("Abc123");
+        test::click(screen, "cmdLogin");
         // The click came back at once: the screen waits with its fields locked.
         QVERIFY(screen.waiting());
-        QVERIFY(!screen.txtID->isEnabled() && !screen.txtPwd->isEnabled() &&
-                !screen.cmdLogin->isEnabled());
+        QVERIFY(!child<QLineEdit>(screen, "txtID")->isEnabled() &&
+                !child<QLineEdit>(screen, "txtPwd")->isEnabled() &&
+                !child<QPushButton>(screen, "cmdLogin")->isEnabled());
         QVERIFY(f.prompter.empty());
         QTRY_VERIFY(!screen.waiting());
         QCOMPARE(f.server.requestLines.size(), 1);
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().text, QString("登陆失败！网络错误！"));
-        QVERIFY(screen.txtID->isEnabled() && screen.txtPwd->isEnabled() &&
-                screen.cmdLogin->isEnabled());
+        QVERIFY(child<QLineEdit>(screen, "txtID")->isEnabled() &&
+                child<QLineEdit>(screen, "txtPwd")->isEnabled() &&
+                child<QPushButton>(screen, "cmdLogin")->isEnabled());
 
         // A notice to the same silent gateway returns at once and is never heard of again.
         f.logIn();

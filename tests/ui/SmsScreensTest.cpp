@@ -1,5 +1,6 @@
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/transactions/Sms.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
 
 namespace {
 
@@ -38,18 +40,10 @@ struct Fixture {
     }
 };
 
-template <typename T> T* child(QWidget& screen, const char* name) {
-    T* found = screen.findChild<T*>(name);
-    if (!found) {
-        qWarning("missing control %s", name);
-    }
-    return found;
-}
-
 void logIn(SmsAccountDialog& screen, const QString& account, const QString& password) {
     child<QLineEdit>(screen, "txtID")->setText(account);
     child<QLineEdit>(screen, "txtPwd")->setText(password);
-    QTest::mouseClick(child<QPushButton>(screen, "cmdLogin"), Qt::LeftButton);
+    test::click(screen, "cmdLogin");
 }
 
 bool showsInfo(SmsAccountDialog& screen) {
@@ -107,7 +101,7 @@ private slots:
         QCOMPARE(f.prompter.last().title, QString("提示"));
         QCOMPARE(f.prompter.last().text, QString("请输入填写完整！"));
         QVERIFY(f.gateway.fetched.isEmpty());
-        QVERIFY(screen.cmdLogin->isEnabled());
+        QVERIFY(child<QPushButton>(screen, "cmdLogin")->isEnabled());
     }
 
     void aLoginKeepsTheAccountForTheRunAndOnlyTheDigest() {
@@ -118,36 +112,38 @@ private slots:
         QCOMPARE(f.gateway.fetched, QList<QUrl>{kLoginUrl});
         QVERIFY(!f.gateway.fetched[0].toString().contains("Abc123"));
         QVERIFY(screen.waiting());
-        QVERIFY(!screen.txtID->isEnabled() && !screen.txtPwd->isEnabled() &&
-                !screen.cmdLogin->isEnabled());
+        QVERIFY(!child<QLineEdit>(screen, "txtID")->isEnabled() &&
+                !child<QLineEdit>(screen, "txtPwd")->isEnabled() &&
+                !child<QPushButton>(screen, "cmdLogin")->isEnabled());
         QVERIFY(f.session().SmsAccount.isEmpty()); // not before the gateway said yes
 
         QVERIFY(f.gateway.answer(QByteArray("300")));
         QVERIFY(f.prompter.empty());
         QVERIFY(showsInfo(screen));
-        QCOMPARE(screen.lblID->text(), QString("账号：shop01"));
-        QCOMPARE(screen.lblDx->text(), QString("短信剩余条数：300条"));
+        QCOMPARE(child<QLabel>(screen, "lblID")->text(), QString("账号：shop01"));
+        QCOMPARE(child<QLabel>(screen, "lblDx")->text(), QString("短信剩余条数：300条"));
         QCOMPARE(f.session().SmsAccount, QString("shop01"));
         QCOMPARE(f.session().SmsPassword, kDigest);
-        QVERIFY(screen.txtID->isEnabled() && screen.txtPwd->isEnabled() &&
-                screen.cmdLogin->isEnabled());
+        QVERIFY(child<QLineEdit>(screen, "txtID")->isEnabled() &&
+                child<QLineEdit>(screen, "txtPwd")->isEnabled() &&
+                child<QPushButton>(screen, "cmdLogin")->isEnabled());
 
         // The gateway's password page, in the browser.
-        QTest::mouseClick(screen.cmdPwd, Qt::LeftButton);
+        test::click(screen, "cmdPwd");
         QCOMPARE(f.opener().opened, QList<QUrl>{QUrl("http://sms.norvex.cn/chpwd/?id=shop01")});
 
         // Opening the screen again asks the gateway again, with the kept digest.
         SmsAccountDialog again(f.ctx, f.gateway);
         again.show();
-        QCOMPARE(again.txtID->text(), QString("shop01"));
+        QCOMPARE(child<QLineEdit>(again, "txtID")->text(), QString("shop01"));
         QVERIFY(again.waiting());
         QCOMPARE(f.gateway.fetched, (QList<QUrl>{kLoginUrl, kLoginUrl}));
         QVERIFY(f.gateway.answer(QByteArray("299")));
         QVERIFY(showsInfo(again));
-        QCOMPARE(again.lblDx->text(), QString("短信剩余条数：299条"));
+        QCOMPARE(child<QLabel>(again, "lblDx")->text(), QString("短信剩余条数：299条"));
 
         // Logging out forgets both.
-        QTest::mouseClick(again.cmdExit, Qt::LeftButton);
+        test::click(again, "cmdExit");
         QVERIFY(f.session().SmsAccount.isEmpty());
         QVERIFY(f.session().SmsPassword.isEmpty());
         QVERIFY(!showsInfo(again));
@@ -173,7 +169,7 @@ private slots:
         SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         QVERIFY(f.gateway.answer(QByteArray("1"))); // the refresh at opening
-        QTest::mouseClick(screen.cmdExit, Qt::LeftButton);
+        test::click(screen, "cmdExit");
         f.session().SmsAccount = "old";
         f.session().SmsPassword = "olddigest";
         logIn(screen, "shop01", "Abc123");
@@ -185,8 +181,9 @@ private slots:
         QCOMPARE(f.session().SmsAccount, QString("old"));
         QCOMPARE(f.session().SmsPassword, QString("olddigest"));
         QVERIFY(!showsInfo(screen));
-        QVERIFY(screen.txtID->isEnabled() && screen.cmdLogin->isEnabled());
-        QCOMPARE(screen.txtPwd->text(), QString("Abc123"));
+        QVERIFY(child<QLineEdit>(screen, "txtID")->isEnabled() &&
+                child<QPushButton>(screen, "cmdLogin")->isEnabled());
+        QCOMPARE(child<QLineEdit>(screen, "txtPwd")->text(), QString("Abc123"));
     }
 
     void anAnswerAfterClosingIsDropped() {
@@ -194,7 +191,7 @@ private slots:
         SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         logIn(screen, "shop01", "Abc123");
-        QTest::mouseClick(screen.cmdCC, Qt::LeftButton);
+        test::click(screen, "cmdCC");
         QVERIFY(screen.isHidden());
         QCOMPARE(screen.result(), int(QDialog::Rejected));
         QVERIFY(f.gateway.answer(QByteArray("p")));
@@ -218,7 +215,7 @@ private slots:
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(f.prompter.last().title, QString("错误提示"));
         QVERIFY(f.prompter.last().text.contains("smsurl"));
-        QVERIFY(!screen.waiting() && screen.cmdLogin->isEnabled());
+        QVERIFY(!screen.waiting() && child<QPushButton>(screen, "cmdLogin")->isEnabled());
     }
 
     void theTemplateScreenShowsBothTemplates() {
@@ -230,8 +227,8 @@ private slots:
         QCOMPARE(screen.windowTitle(), QString("短信模版"));
         QCOMPARE(child<QPlainTextEdit>(screen, "txtCz")->toPlainText(), QString("充值#充值金额#"));
         QCOMPARE(child<QPlainTextEdit>(screen, "txtXf")->toPlainText(), QString("消费#消费金额#"));
-        QCOMPARE(screen.fraCz->title(), QString("充值短信提示模版"));
-        QCOMPARE(screen.fraXf->title(), QString("消费短信提示模版"));
+        QCOMPARE(child<QGroupBox>(screen, "fraCz")->title(), QString("充值短信提示模版"));
+        QCOMPARE(child<QGroupBox>(screen, "fraXf")->title(), QString("消费短信提示模版"));
         QCOMPARE(child<QPushButton>(screen, "cmdOK")->text(), QString("确定(&O)"));
         QCOMPARE(child<QPushButton>(screen, "cmdCC")->text(), QString("取消(&C)"));
     }
@@ -289,7 +286,7 @@ private slots:
         SmsTemplatesDialog screen(f.ctx);
         screen.show();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
-        auto* target = child<QPlainTextEdit>(screen, box.toLatin1());
+        auto* target = child<QPlainTextEdit>(screen, box);
         auto* other = child<QPlainTextEdit>(screen, box == "txtCz" ? "txtXf" : "txtCz");
         auto* insert = child<QPushButton>(screen, button.toLatin1());
         QCOMPARE(insert->text(), caption);
@@ -313,19 +310,23 @@ private slots:
         Fixture f;
         {
             SmsTemplatesDialog screen(f.ctx);
-            screen.txtCz->setPlainText("新充值 #充值金额#");
-            screen.txtXf->setPlainText("新消费 #消费金额#");
-            QTest::mouseClick(screen.cmdCC, Qt::LeftButton);
+            child<QPlainTextEdit>(screen, "txtCz")->setPlainText("新充值 #充值金额#");
+            child<QPlainTextEdit>(screen, "txtXf")->setPlainText("新消费 #消费金额#");
+            test::click(screen, "cmdCC");
             QCOMPARE(screen.result(), int(QDialog::Rejected));
+            QVERIFY(!screen.saved());
         }
         QVERIFY(!f.ctx.settings().ReadSetting("czmoban").startsWith("新"));
         QVERIFY(!f.ctx.settings().ReadSetting("xfmoban").startsWith("新"));
         {
             SmsTemplatesDialog screen(f.ctx);
-            screen.txtCz->setPlainText("新充值 #充值金额#");
-            screen.txtXf->setPlainText("新消费 #消费金额#");
-            QTest::mouseClick(screen.cmdOK, Qt::LeftButton);
+            child<QPlainTextEdit>(screen, "txtCz")->setPlainText("新充值 #充值金额#");
+            child<QPlainTextEdit>(screen, "txtXf")->setPlainText("新消费 #消费金额#");
+            test::click(screen, "cmdOK");
             QCOMPARE(screen.result(), int(QDialog::Accepted));
+            QVERIFY(screen.saved());
+            QCOMPARE(screen.saved()->recharge, QString("新充值 #充值金额#"));
+            QCOMPARE(screen.saved()->consumption, QString("新消费 #消费金额#"));
         }
         QCOMPARE(f.ctx.settings().ReadSetting("czmoban"), QString("新充值 #充值金额#"));
         QCOMPARE(f.ctx.settings().ReadSetting("xfmoban"), QString("新消费 #消费金额#"));

@@ -14,18 +14,18 @@ class ChangePasswordDialog : public QDialog {
 public:
     explicit ChangePasswordDialog(AppContext& ctx, QWidget* parent = nullptr);
 
+private slots:
+    void change();
+
+private:
+    AppContext& ctx_;
+
     QLineEdit* txtCzy;
     QLineEdit* txtOldPwd;
     QLineEdit* txtNewPwd1;
     QLineEdit* txtNewPwd2;
     QPushButton* cmdCh;
     QPushButton* cmdClose;
-
-private slots:
-    void change();
-
-private:
-    AppContext& ctx_;
 };
 
 } // namespace norvex

@@ -93,29 +93,19 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
     // Work areas.
     PicXf = new ConsumptionArea(ctx_, this);
     PicXf->openEvent = [this](bool add) {
-        ReminderDialog dialog(ctx_, this);
-        dialog.SetMember(PicXf->NowMberID);
-        if (!add) {
-            dialog.SetEventID(PicXf->lvTx->selectedCell(0).toLongLong());
+        if (add) {
+            return ReminderDialog::run(ctx_, ReminderDialog::NewEvent{PicXf->NowMberID}, this)
+                .has_value();
         }
-        dialog.SetMode(add);
-        dialog.exec();
-        return dialog.IsOK;
+        const qint64 selected = PicXf->lvTx->selectedCell(0).toLongLong();
+        return ReminderDialog::run(ctx_, ReminderDialog::ExistingEvent{selected}, this).has_value();
     };
     PicXf->showPhoto = [this](const QString& path) { PhotoViewer::showPhoto(ctx_, this, path); };
     PicXf->openRecharge = [this] {
-        RechargeDialog screen(ctx_, this);
-        if (!screen.SetID(PicXf->NowMberID)) {
-            return false;
-        }
-        screen.exec();
-        return screen.IsOK;
+        return RechargeDialog::run(ctx_, PicXf->NowMberID, this).has_value();
     };
     PicXf->openRedeem = [this] {
-        RedemptionDialog screen(ctx_, this);
-        screen.SetID(PicXf->NowMberID);
-        screen.exec();
-        return screen.IsOK;
+        return RedemptionDialog::run(ctx_, PicXf->NowMberID, this).has_value();
     };
     PicXf->openGoodsSale = [this] {
         GoodsSaleDialog screen(ctx_, this);
@@ -128,16 +118,16 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
         }
     };
     PicXf->openDirectSale = [this] {
-        DirectSaleDialog screen(ctx_, this);
-        screen.SetID(PicXf->NowMberID);
-        screen.onPosted = [this] { PicXf->ShowMber(PicXf->NowMberID); };
-        screen.exec();
+        if (DirectSaleDialog::run(ctx_, PicXf->NowMberID, this)) {
+            PicXf->ShowMber(PicXf->NowMberID);
+        }
     };
     PicXf->openReturn = [this] {
-        ReturnDialog screen(ctx_, this);
-        screen.onBalanceRefunded = [this] { PicXf->ShowMber(PicXf->NowMberID); };
-        screen.SetInfo(PicXf->NowMberID, PicXf->lvInfo->selectedCell(0).toLongLong());
-        screen.exec();
+        const auto returned = ReturnDialog::run(ctx_, PicXf->NowMberID,
+                                                PicXf->lvInfo->selectedCell(0).toLongLong(), this);
+        if (returned && returned->toStoredValue) {
+            PicXf->ShowMber(PicXf->NowMberID);
+        }
     };
     PicXf->printRecharges = [this] {
         ExportList(ctx_, this, PicXf->lvCz,
@@ -148,21 +138,12 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
     PicGl = new MemberListArea(ctx_, this);
     PicGl->setObjectName("PicGl");
     PicGl->openRecharge = [this](const QString& card) {
-        RechargeDialog screen(ctx_, this);
-        if (screen.SetID(card)) {
-            screen.exec();
-        }
-        if (screen.IsOK) {
+        if (RechargeDialog::run(ctx_, card, this)) {
             PicGl->reloadList();
         }
     };
     PicGl->openTransfer = [this](const QString& card) {
-        TransferDialog screen(ctx_, this);
-        if (!screen.SetID(card)) {
-            return;
-        }
-        screen.exec();
-        if (screen.IsOK) {
+        if (TransferDialog::run(ctx_, card, this)) {
             PicGl->reloadList();
         }
     };

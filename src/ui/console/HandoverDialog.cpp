@@ -43,7 +43,8 @@ QString tableHtml(const ReportTable& table) {
 
 } // namespace
 
-HandoverDialog::HandoverDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+HandoverDialog::HandoverDialog(AppContext& ctx, Mode mode, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), mode_(mode) {
     setObjectName("FrmChangeOp");
     setWindowTitle(QStringLiteral("操作员交班"));
 
@@ -165,21 +166,20 @@ HandoverDialog::HandoverDialog(AppContext& ctx, QWidget* parent) : QDialog(paren
     if (ctx_.hasStore()) {
         runGuarded(ctx_, this, [&] { chkBk->setChecked(ctx_.settings().isYes("exitbk")); });
     }
+    if (mode_ == Mode::Exit) {
+        showExitCaptions();
+    }
 }
 
 HandoverDialog::~HandoverDialog() = default;
 
 bool HandoverDialog::run(AppContext& ctx, QWidget* parent, bool exitMode) {
-    HandoverDialog dialog(ctx, parent);
-    if (exitMode) {
-        dialog.setExitMode();
-    }
+    HandoverDialog dialog(ctx, exitMode ? Mode::Exit : Mode::Handover, parent);
     dialog.exec();
-    return dialog.confirmed;
+    return dialog.confirmed();
 }
 
-void HandoverDialog::setExitMode() {
-    isExit = true;
+void HandoverDialog::showExitCaptions() {
     setWindowTitle(QStringLiteral("退出系统"));
     Label2[1]->setText(QStringLiteral("退出统计"));
     cmdOK->setText(QStringLiteral("确认退出(&X)"));
@@ -260,7 +260,7 @@ void HandoverDialog::confirm() {
     if (CardReader* reader = ctx_.devices().reader.get()) {
         reader->Disconnect();
     }
-    confirmed = true;
+    confirmed_ = true;
     ctx_.session().ExitConfirmed = true;
     accept();
 }

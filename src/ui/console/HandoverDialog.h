@@ -25,38 +25,19 @@ class ReportList;
 class HandoverDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit HandoverDialog(AppContext& ctx, QWidget* parent = nullptr);
+    // Handing the counter over to the next operator, or leaving the program (exit captions).
+    enum class Mode { Handover, Exit };
+
+    explicit HandoverDialog(AppContext& ctx, Mode mode = Mode::Handover, QWidget* parent = nullptr);
     ~HandoverDialog() override;
 
     // Shows the dialog modally, in exit mode when leaving the program; true when the operator
     // confirmed (also left in the session's ExitConfirmed).
     static bool run(AppContext& ctx, QWidget* parent, bool exitMode);
 
-    // Leaving the program rather than handing over: sets isExit and the exit captions.
-    void setExitMode();
-
-    bool isExit = false;
+    Mode mode() const { return mode_; }
     // True once the operator confirmed; the caller then ends the turn or the program.
-    bool confirmed = false;
-
-    QGroupBox* Frame1;
-    QDateEdit* dtStart;
-    QTimeEdit* TimeStart;
-    QDateEdit* dtEnd;
-    QTimeEdit* TimeEnd;
-    QPushButton* cmdSearch;
-    QPushButton* cmdPrint;
-    std::array<QPushButton*, 3> cmdOp{};
-    std::array<QWidget*, 3> picOp{};
-    // 0 the window, 1 the title, 2 the operator, 3 to 7 the figures.
-    std::array<QLabel*, 8> Label2{};
-    ReportList* lvXf;
-    ReportList* lvCz;
-    QCheckBox* chkJilu;
-    QCheckBox* chkBk;
-    QPushButton* cmdSelBkPath;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
+    bool confirmed() const { return confirmed_; }
 
     // Receives the printout of the summary and both lists; a print preview unless replaced.
     std::function<void(const QString& html)> printHtml;
@@ -82,10 +63,32 @@ private:
     QDateTime windowEnd() const;
     void backUp();
     void writeToStore();
+    void showExitCaptions();
 
     AppContext& ctx_;
+    Mode mode_;
+    bool confirmed_ = false;
     HandoverTally tally_;
     std::optional<CardTargetScope> cardTarget_;
+
+    QGroupBox* Frame1;
+    QDateEdit* dtStart;
+    QTimeEdit* TimeStart;
+    QDateEdit* dtEnd;
+    QTimeEdit* TimeEnd;
+    QPushButton* cmdSearch;
+    QPushButton* cmdPrint;
+    std::array<QPushButton*, 3> cmdOp{};
+    std::array<QWidget*, 3> picOp{};
+    // 0 the window, 1 the title, 2 the operator, 3 to 7 the figures.
+    std::array<QLabel*, 8> Label2{};
+    ReportList* lvXf;
+    ReportList* lvCz;
+    QCheckBox* chkJilu;
+    QCheckBox* chkBk;
+    QPushButton* cmdSelBkPath;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
 };
 
 } // namespace norvex

@@ -295,12 +295,8 @@ void MemberListArea::editMember() {
         ctx_.prompter().warn(this, QStringLiteral("选中会员已被挂失或禁用，不能修改信息！"));
         return;
     }
-    MemberDialog editor(ctx_, this);
-    bool found = false;
-    if (!runGuarded(ctx_, this, [&] { found = editor.ReadInfo(card); })) {
-        return;
-    }
-    if (!found) {
+    MemberDialog editor(ctx_, card, this);
+    if (!editor.hasMember()) {
         ctx_.prompter().warn(this, QStringLiteral("此会员不存在！"));
         return;
     }
@@ -401,18 +397,15 @@ void MemberListArea::reportLost() {
     if (!allowed(0, kNoMember, QStringLiteral("无卡用户不允许被挂失！"))) {
         return;
     }
-    LossReportDialog lossReport(ctx_, this);
-    lossReport.onReissued = [this] { reloadList(); };
-    lossReport.SetID(selectedCard());
-    lossReport.exec();
+    if (LossReportDialog::run(ctx_, selectedCard(), this)) {
+        reloadList();
+    }
 }
 
 void MemberListArea::advancedSearch() {
-    AdvancedSearchDialog search(ctx_, this);
-    search.exec();
-    if (search.IsOK) {
+    if (const auto query = AdvancedSearchDialog::run(ctx_, this)) {
         NowMberListPage = 1;
-        ShowMberList(search.Query);
+        ShowMberList(*query);
     }
 }
 

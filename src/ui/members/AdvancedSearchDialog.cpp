@@ -70,6 +70,12 @@ AdvancedSearchDialog::AdvancedSearchDialog(AppContext& ctx, QWidget* parent)
 
 AdvancedSearchDialog::~AdvancedSearchDialog() = default;
 
+std::optional<MemberQuery> AdvancedSearchDialog::run(AppContext& ctx, QWidget* parent) {
+    AdvancedSearchDialog search(ctx, parent);
+    search.exec();
+    return search.chosen();
+}
+
 void AdvancedSearchDialog::done(int result) {
     cardTarget_.reset();
     QDialog::done(result);
@@ -90,10 +96,9 @@ void AdvancedSearchDialog::search() {
     if (chkZjlx->isChecked()) {
         c.zjlx = comZjlx->currentText();
     }
-    Query = buildAdvancedSearch(c);
-    IsOK = true;
+    chosen_ = buildAdvancedSearch(c);
     accept();
-    emit searchChosen(Query);
+    emit searchChosen(*chosen_);
 }
 
 } // namespace norvex

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <memory>
+#include <optional>
 
 namespace norvex {
 
@@ -23,19 +24,11 @@ public:
     explicit AdvancedSearchDialog(AppContext& ctx, QWidget* parent = nullptr);
     ~AdvancedSearchDialog() override;
 
-    // True once the operator pressed "确定"; Query then holds the search to list.
-    bool IsOK = false;
-    MemberQuery Query;
+    // Shows the screen modally; the search to list, or nothing when it was closed.
+    static std::optional<MemberQuery> run(AppContext& ctx, QWidget* parent);
 
-    // Card number, name, phone and document number, in that order.
-    QCheckBox* chkX[4];
-    QLineEdit* txtX[4];
-    QCheckBox* chkSex;
-    QComboBox* comSex;
-    QCheckBox* chkZjlx;
-    QComboBox* comZjlx;
-    QPushButton* cmdOK;
-    QPushButton* cmdClose;
+    // The search to list, once the operator pressed "确定".
+    const std::optional<MemberQuery>& chosen() const { return chosen_; }
 
 signals:
     // Sent as the screen closes with a search, for a list that refills itself.
@@ -50,6 +43,17 @@ private slots:
 private:
     AppContext& ctx_;
     std::unique_ptr<CardTargetScope> cardTarget_;
+    std::optional<MemberQuery> chosen_;
+
+    // Card number, name, phone and document number, in that order.
+    QCheckBox* chkX[4];
+    QLineEdit* txtX[4];
+    QCheckBox* chkSex;
+    QComboBox* comSex;
+    QCheckBox* chkZjlx;
+    QComboBox* comZjlx;
+    QPushButton* cmdOK;
+    QPushButton* cmdClose;
 };
 
 } // namespace norvex

@@ -12,7 +12,8 @@
 
 namespace norvex {
 
-LossReportDialog::LossReportDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+LossReportDialog::LossReportDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), oldId_(cardNumber) {
     setObjectName("frmGs");
     setWindowTitle(QStringLiteral("挂失"));
 
@@ -42,12 +43,9 @@ LossReportDialog::LossReportDialog(AppContext& ctx, QWidget* parent) : QDialog(p
     layout->addLayout(buttons);
 
     connect(cmdOK, &QPushButton::clicked, this, &LossReportDialog::reissue);
-    connect(cmdCC, &QPushButton::clicked, this, &LossReportDialog::cancel);
+    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
     cardScope_.emplace(ctx_, kCardLossReport, txtNewID);
-}
 
-void LossReportDialog::SetID(const QString& cardNumber) {
-    oldId_ = cardNumber;
     std::optional<Member> member;
     CardReissueRefusal refusal = CardReissueRefusal::None;
     if (!runGuarded(ctx_, this, [&] {
@@ -66,6 +64,13 @@ void LossReportDialog::SetID(const QString& cardNumber) {
         cmdOK->setEnabled(false);
         ctx_.prompter().warn(this, cardReissueMessage(refusal));
     }
+}
+
+std::optional<CardReissueResult> LossReportDialog::run(AppContext& ctx, const QString& cardNumber,
+                                                       QWidget* parent) {
+    LossReportDialog lossReport(ctx, cardNumber, parent);
+    lossReport.exec();
+    return lossReport.reissued();
 }
 
 void LossReportDialog::reissue() {
@@ -98,18 +103,9 @@ void LossReportDialog::reissue() {
         }
         return;
     }
-    IsOK = true;
+    reissued_ = CardReissueResult{oldId_, outcome.newCardNumber};
     ctx_.prompter().warn(this, QStringLiteral("挂失成功！旧卡已作废！"));
-    hide();
-    if (onReissued) {
-        onReissued();
-    }
     accept();
-}
-
-void LossReportDialog::cancel() {
-    IsOK = false;
-    reject();
 }
 
 } // namespace norvex

@@ -7,29 +7,42 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <functional>
 #include <optional>
 
 namespace norvex {
 
 class AppContext;
 
-// Reports a member's card lost and gives the member a new one ("挂失"). The member list names
-// the member with SetID, shows the screen modally and reloads its list when IsOK is true.
-// A card read by the IC reader while it is open fills the new card number.
+// A completed reissue: the old card is void, the member goes on under the new number.
+struct CardReissueResult {
+    QString oldCardNumber;
+    QString newCardNumber;
+};
+
+// Reports a member's card lost and gives the member a new one ("挂失"), after which the member
+// list reloads. A card read by the IC reader while it is open fills the new card number.
 class LossReportDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit LossReportDialog(AppContext& ctx, QWidget* parent = nullptr);
-
     // Shows the member with this (old) card number; a member already lost or disabled is
     // refused here and the button stays disabled.
-    void SetID(const QString& cardNumber);
+    LossReportDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent = nullptr);
 
-    // Runs after a completed reissue, before the screen closes: the console reloads its list.
-    std::function<void()> onReissued;
+    // Shows the screen modally; nothing when it was cancelled.
+    static std::optional<CardReissueResult> run(AppContext& ctx, const QString& cardNumber,
+                                                QWidget* parent);
 
-    bool IsOK = false;
+    // Set once the new card was issued.
+    const std::optional<CardReissueResult>& reissued() const { return reissued_; }
+
+private slots:
+    void reissue();
+
+private:
+    AppContext& ctx_;
+    std::optional<CardTargetScope> cardScope_; // set once txtNewID exists
+    QString oldId_;
+    std::optional<CardReissueResult> reissued_;
 
     QLabel* lblID;
     QLabel* lblName;
@@ -38,15 +51,6 @@ public:
     QLineEdit* txtNewID;
     QPushButton* cmdOK;
     QPushButton* cmdCC;
-
-private slots:
-    void reissue();
-    void cancel();
-
-private:
-    AppContext& ctx_;
-    std::optional<CardTargetScope> cardScope_; // set once txtNewID exists
-    QString oldId_;
 };
 
 } // namespace norvex

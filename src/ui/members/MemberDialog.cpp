@@ -109,6 +109,11 @@ MemberDialog::MemberDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), 
     chkCon->setChecked(false);
 }
 
+MemberDialog::MemberDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
+    : MemberDialog(ctx, parent) {
+    hasMember_ = readInfo(cardNumber);
+}
+
 MemberDialog::~MemberDialog() = default;
 
 void MemberDialog::buildLayout() {
@@ -199,7 +204,7 @@ void MemberDialog::prepareNext() {
     }
 }
 
-bool MemberDialog::ReadInfo(const QString& cardNumber) {
+bool MemberDialog::readInfo(const QString& cardNumber) {
     isAdd_ = false;
     // An edit takes no card numbers from the reader.
     cardTarget_.reset();
@@ -330,11 +335,8 @@ void MemberDialog::takePhoto() {
         ctx_.prompter().warn(this, QStringLiteral("卡号中含有不能用于文件名的字符，不能拍照！"));
         return;
     }
-    PhotoCaptureDialog camera(ctx_, this);
-    camera.SetID(cardNumber);
-    camera.exec();
-    if (camera.clOK) {
-        photoPath_ = camera.savedPhoto();
+    if (const auto photo = PhotoCaptureDialog::run(ctx_, cardNumber, this)) {
+        photoPath_ = *photo;
     }
 }
 
@@ -357,10 +359,8 @@ void MemberDialog::viewPhoto() {
 }
 
 void MemberDialog::addIntroducer() {
-    ReferrerPicker picker(ctx_, this);
-    picker.exec();
-    if (picker.IsOK) {
-        txtJsr->setText(picker.selectedId());
+    if (const auto introducer = ReferrerPicker::run(ctx_, this)) {
+        txtJsr->setText(*introducer);
     }
 }
 

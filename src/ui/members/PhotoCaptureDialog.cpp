@@ -43,8 +43,8 @@ bool saveBitmap(const QImage& image, const QString& path) {
 
 } // namespace
 
-PhotoCaptureDialog::PhotoCaptureDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx) {
+PhotoCaptureDialog::PhotoCaptureDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), cardNumber_(cardNumber) {
     setObjectName("frmP");
     setWindowTitle(QStringLiteral("会员拍照"));
     P1 = pictureBox(this, "P1");
@@ -76,19 +76,7 @@ PhotoCaptureDialog::PhotoCaptureDialog(AppContext& ctx, QWidget* parent)
     connect(cmdB, &QPushButton::clicked, this, &PhotoCaptureDialog::changeFolder);
     connect(cmdOK, &QPushButton::clicked, this, &PhotoCaptureDialog::confirm);
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
-}
 
-PhotoCaptureDialog::~PhotoCaptureDialog() {
-    stopPreview();
-}
-
-void PhotoCaptureDialog::SetID(const QString& cardNumber) {
-    cardNumber_ = cardNumber;
-    clOK = false;
-    savedPhoto_.clear();
-    P2->clear();
-
-    stopPreview();
     Camera* camera = ctx_.devices().camera.get();
     if (!camera || !camera->isAvailable()) {
         P1->setText(QStringLiteral("没有可用的摄像头"));
@@ -103,9 +91,20 @@ void PhotoCaptureDialog::SetID(const QString& cardNumber) {
 
     runGuarded(ctx_, this, [&] {
         Settings settings = ctx_.settings();
-        PSave = resolvePhotoFolder(settings, ctx_.dataFolder());
+        photoFolder_ = resolvePhotoFolder(settings, ctx_.dataFolder());
     });
     showPath();
+}
+
+PhotoCaptureDialog::~PhotoCaptureDialog() {
+    stopPreview();
+}
+
+std::optional<QString> PhotoCaptureDialog::run(AppContext& ctx, const QString& cardNumber,
+                                               QWidget* parent) {
+    PhotoCaptureDialog camera(ctx, cardNumber, parent);
+    camera.exec();
+    return camera.confirmedPhoto();
 }
 
 void PhotoCaptureDialog::showFrame(const QImage& frame) {
@@ -122,7 +121,7 @@ void PhotoCaptureDialog::stopPreview() {
 }
 
 void PhotoCaptureDialog::showPath() {
-    lblPath->setText(QStringLiteral("照片保存路径：") + PSave);
+    lblPath->setText(QStringLiteral("照片保存路径：") + photoFolder_);
 }
 
 void PhotoCaptureDialog::takePhoto() {
@@ -130,11 +129,11 @@ void PhotoCaptureDialog::takePhoto() {
         ctx_.prompter().warn(this, QStringLiteral("卡号中含有不能用于文件名的字符，不能拍照！"));
         return;
     }
-    if (PSave.isEmpty()) {
+    if (photoFolder_.isEmpty()) {
         ctx_.prompter().warn(this, QStringLiteral("请先选择照片保存路径！"));
         return;
     }
-    const QString path = photoFilePath(PSave, cardNumber_);
+    const QString path = photoFilePath(photoFolder_, cardNumber_);
     if (!camera_) {
         ctx_.prompter().warn(this, QStringLiteral("没有可用的摄像头，不能拍照！"));
         return;
@@ -144,8 +143,8 @@ void PhotoCaptureDialog::takePhoto() {
         ctx_.prompter().warn(this, QStringLiteral("拍照失败，没有取得摄像头的图像！"));
         return;
     }
-    if (!QDir().mkpath(PSave)) {
-        ctx_.prompter().error(this, QStringLiteral("无法创建照片保存路径：") + PSave);
+    if (!QDir().mkpath(photoFolder_)) {
+        ctx_.prompter().error(this, QStringLiteral("无法创建照片保存路径：") + photoFolder_);
         return;
     }
     if (!saveBitmap(still, path)) {
@@ -160,14 +159,14 @@ void PhotoCaptureDialog::takePhoto() {
 }
 
 void PhotoCaptureDialog::changeFolder() {
-    const QString folder =
-        ctx_.prompter().BrowseFolder(this, QStringLiteral("请选择会员照片保存路径："), PSave);
+    const QString folder = ctx_.prompter().BrowseFolder(
+        this, QStringLiteral("请选择会员照片保存路径："), photoFolder_);
     if (folder.isEmpty()) {
         return;
     }
     runGuarded(ctx_, this, [&] {
         Settings settings = ctx_.settings();
-        PSave = storePhotoFolder(settings, folder);
+        photoFolder_ = storePhotoFolder(settings, folder);
     });
     showPath();
 }
@@ -177,7 +176,7 @@ void PhotoCaptureDialog::confirm() {
         ctx_.prompter().warn(this, QStringLiteral("请先拍照！"));
         return;
     }
-    clOK = true;
+    confirmedPhoto_ = savedPhoto_;
     accept();
 }
 

@@ -10,7 +10,7 @@
 
 namespace norvex {
 
-PhotoViewer::PhotoViewer(AppContext&, QWidget* parent) : QDialog(parent) {
+PhotoViewer::PhotoViewer(AppContext&, const QString& path, QWidget* parent) : QDialog(parent) {
     setObjectName("frmVP");
     setWindowTitle(QStringLiteral("查看照片"));
     Pic = new QLabel(this);
@@ -25,6 +25,7 @@ PhotoViewer::PhotoViewer(AppContext&, QWidget* parent) : QDialog(parent) {
     layout->addWidget(Pic, 1);
     layout->addLayout(buttons);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    hasPicture_ = loadPicture(path);
 }
 
 bool PhotoViewer::loadPicture(const QString& path) {
@@ -40,8 +41,8 @@ bool PhotoViewer::loadPicture(const QString& path) {
 }
 
 void PhotoViewer::showPhoto(AppContext& ctx, QWidget* parent, const QString& path) {
-    PhotoViewer viewer(ctx, parent);
-    if (!viewer.loadPicture(path)) {
+    PhotoViewer viewer(ctx, path, parent);
+    if (!viewer.hasPicture()) {
         ctx.prompter().warn(parent, QStringLiteral("照片文件不存在或无法打开：") + path);
         return;
     }

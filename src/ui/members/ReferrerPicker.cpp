@@ -52,6 +52,12 @@ ReferrerPicker::ReferrerPicker(AppContext& ctx, QWidget* parent) : QDialog(paren
 
 ReferrerPicker::~ReferrerPicker() = default;
 
+std::optional<QString> ReferrerPicker::run(AppContext& ctx, QWidget* parent) {
+    ReferrerPicker picker(ctx, parent);
+    picker.exec();
+    return picker.picked();
+}
+
 QString ReferrerPicker::selectedId() const {
     const QTreeWidgetItem* item = lvJsr->currentItem();
     return item ? item->text(0) : QString();
@@ -82,13 +88,13 @@ void ReferrerPicker::confirm() {
         ctx_.prompter().warn(this, QStringLiteral("您还没有选择介绍人！"));
         return;
     }
-    IsOK = true;
+    picked_ = selectedId();
     accept();
 }
 
 void ReferrerPicker::done(int result) {
     if (result != QDialog::Accepted) {
-        IsOK = false;
+        picked_.reset();
     }
     // Card reads go back where they went before the picker opened.
     cardTarget_.reset();

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <optional>
 
 namespace norvex {
 
@@ -19,16 +20,11 @@ public:
     explicit ReferrerPicker(AppContext& ctx, QWidget* parent = nullptr);
     ~ReferrerPicker() override;
 
-    // True when the operator confirmed a row; the caller then reads the selected row.
-    bool IsOK = false;
-    // Card number of the selected row; empty when there is none.
-    QString selectedId() const;
+    // Shows the picker modally; the card number picked, or nothing when it was cancelled.
+    static std::optional<QString> run(AppContext& ctx, QWidget* parent);
 
-    QLineEdit* txtIDName;
-    QPushButton* cmdFind;
-    QTreeWidget* lvJsr;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
+    // Card number of the row the operator confirmed (empty when no row was current).
+    const std::optional<QString>& picked() const { return picked_; }
 
 protected:
     void done(int result) override;
@@ -38,8 +34,18 @@ private slots:
     void confirm();
 
 private:
+    // Card number of the selected row; empty when there is none.
+    QString selectedId() const;
+
     AppContext& ctx_;
     std::unique_ptr<CardTargetScope> cardTarget_;
+    std::optional<QString> picked_;
+
+    QLineEdit* txtIDName;
+    QPushButton* cmdFind;
+    QTreeWidget* lvJsr;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
 };
 
 } // namespace norvex

@@ -42,11 +42,33 @@ ReminderDialog::ReminderDialog(AppContext& ctx, QWidget* parent)
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void ReminderDialog::SetMode(bool add) {
-    add_ = add;
-    if (add_) {
-        return;
-    }
+ReminderDialog::ReminderDialog(AppContext& ctx, const NewEvent& event, QWidget* parent)
+    : ReminderDialog(ctx, parent) {
+    memberId_ = event.memberId;
+}
+
+ReminderDialog::ReminderDialog(AppContext& ctx, const ExistingEvent& event, QWidget* parent)
+    : ReminderDialog(ctx, parent) {
+    add_ = false;
+    eventId_ = event.id;
+    loadEvent();
+}
+
+std::optional<EventInput> ReminderDialog::run(AppContext& ctx, const NewEvent& event,
+                                              QWidget* parent) {
+    ReminderDialog dialog(ctx, event, parent);
+    dialog.exec();
+    return dialog.saved();
+}
+
+std::optional<EventInput> ReminderDialog::run(AppContext& ctx, const ExistingEvent& event,
+                                              QWidget* parent) {
+    ReminderDialog dialog(ctx, event, parent);
+    dialog.exec();
+    return dialog.saved();
+}
+
+void ReminderDialog::loadEvent() {
     setWindowTitle(QStringLiteral("修改事件"));
     std::optional<MemberEvent> event;
     runGuarded(ctx_, this, [&] { event = findEvent(ctx_.store(), eventId_); });
@@ -81,7 +103,7 @@ void ReminderDialog::save() {
         ctx_.prompter().warn(this, outcome.refusal);
         return;
     }
-    IsOK = true;
+    saved_ = input;
     accept();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/members/Reminders.h"
 #include "ui/CardRouting.h"
 
 #include <QComboBox>
@@ -8,34 +9,40 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 namespace norvex {
 
 class AppContext;
 
-// Adds an event to the member being served, or changes one of the member's events. The caller
-// names the member (add) or the event (edit), calls SetMode, shows it modally, and refreshes the
-// member panel when IsOK is true.
+// Adds an event to the member being served, or changes one of the member's events, and reports
+// what it stored; the caller then refreshes the member panel.
 class ReminderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ReminderDialog(AppContext& ctx, QWidget* parent = nullptr);
+    // A new event of the member with this card number.
+    struct NewEvent {
+        QString memberId;
+    };
+    // The event selected in the member panel's event list, whose values are shown.
+    struct ExistingEvent {
+        qint64 id = 0;
+    };
 
-    // The card number of the member being served; used by an add.
-    void SetMember(const QString& cardNumber) { memberId_ = cardNumber; }
-    // The event selected in the member panel's event list; set it before SetMode(false).
-    void SetEventID(qint64 id) { eventId_ = id; }
-    // true: add (the default); false: edit the event given by SetEventID, whose values are shown.
-    void SetMode(bool add);
+    ReminderDialog(AppContext& ctx, const NewEvent& event, QWidget* parent = nullptr);
+    ReminderDialog(AppContext& ctx, const ExistingEvent& event, QWidget* parent = nullptr);
 
-    bool IsOK = false;
+    // Shows the screen modally; nothing when it was cancelled.
+    static std::optional<EventInput> run(AppContext& ctx, const NewEvent& event, QWidget* parent);
+    static std::optional<EventInput> run(AppContext& ctx, const ExistingEvent& event,
+                                         QWidget* parent);
 
-    QDateTimeEdit* dtTime;
-    QComboBox* comLx;
-    QLineEdit* txtPs;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
+    // The values stored, once the event was saved.
+    const std::optional<EventInput>& saved() const { return saved_; }
 
 private:
+    ReminderDialog(AppContext& ctx, QWidget* parent);
+    void loadEvent();
     void save();
 
     AppContext& ctx_;
@@ -43,6 +50,13 @@ private:
     bool add_ = true;
     QString memberId_;
     qint64 eventId_ = 0;
+    std::optional<EventInput> saved_;
+
+    QDateTimeEdit* dtTime;
+    QComboBox* comLx;
+    QLineEdit* txtPs;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
 };
 
 } // namespace norvex

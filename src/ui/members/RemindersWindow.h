@@ -27,12 +27,6 @@ public:
 
     void done(int result) override;
 
-    QPushButton* cmdSr;
-    QPushButton* cmdSj;
-    QTreeWidget* lvSr;
-    QTreeWidget* lvSj;
-    QCheckBox* chkShow;
-
 private:
     void load();
     void showBirthdays();
@@ -40,6 +34,12 @@ private:
 
     AppContext& ctx_;
     CardTargetScope cardScope_;
+
+    QPushButton* cmdSr;
+    QPushButton* cmdSj;
+    QTreeWidget* lvSr;
+    QTreeWidget* lvSj;
+    QCheckBox* chkShow;
 };
 
 } // namespace norvex

@@ -18,8 +18,8 @@
 
 namespace norvex {
 
-DirectSaleDialog::DirectSaleDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
+DirectSaleDialog::DirectSaleDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber) {
     setObjectName("FrmZhijieXf");
     setWindowTitle(QStringLiteral("直接消费"));
     ctx_.session().DirectSaleOpen = true;
@@ -66,17 +66,20 @@ DirectSaleDialog::DirectSaleDialog(AppContext& ctx, QWidget* parent)
 
     runGuarded(ctx_, this, [&] { printReceipt_ = ReceiptPrintingOn(ctx_.settings()); });
     txtXfje->setFocus();
+    if (cardNumber_ == QLatin1String(kWalkInCardNumber)) {
+        optXj->setChecked(true);
+    }
 }
 
 DirectSaleDialog::~DirectSaleDialog() {
     ctx_.session().DirectSaleOpen = false;
 }
 
-void DirectSaleDialog::SetID(const QString& cardNumber) {
-    cardNumber_ = cardNumber;
-    if (cardNumber == QLatin1String(kWalkInCardNumber)) {
-        optXj->setChecked(true);
-    }
+std::optional<DirectSaleResult> DirectSaleDialog::run(AppContext& ctx, const QString& cardNumber,
+                                                      QWidget* parent) {
+    DirectSaleDialog screen(ctx, cardNumber, parent);
+    screen.exec();
+    return screen.sold();
 }
 
 void DirectSaleDialog::confirm() {
@@ -114,7 +117,7 @@ void DirectSaleDialog::confirm() {
         return;
     }
 
-    IsOK = true;
+    sold_ = DirectSaleResult{outcome.amount, outcome.balance};
     ctx_.notices().announce(saleNotice(cardNumber_, outcome.amount, outcome.balance));
     if (printReceipt_) {
         DirectSaleReceipt receipt;
@@ -126,9 +129,6 @@ void DirectSaleDialog::confirm() {
     }
     SendConsumptionSms(ctx_, *ctx_.devices().sms, outcome.memberName, cardNumber_,
                        outcome.amountText(), outcome.balanceText());
-    if (onPosted) {
-        onPosted();
-    }
     accept();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Money.h"
 #include "ui/CardRouting.h"
 
 #include <QButtonGroup>
@@ -9,28 +10,44 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <functional>
+#include <optional>
 
 namespace norvex {
 
 class AppContext;
 
+// A completed direct consumption; the console then shows the member again.
+struct DirectSaleResult {
+    Money amount;
+    Money balance; // the member's balance after the posting
+};
+
 // Direct consumption ("直接消费"): a plain amount without goods, paid in cash or from the
-// balance, for the member the console names with SetID (also the walk-in member). While open it
-// holds the DirectSaleOpen guard and no card read reaches another screen.
+// balance, for the member the console serves (also the walk-in member). While open it holds the
+// DirectSaleOpen guard and no card read reaches another screen.
 class DirectSaleDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit DirectSaleDialog(AppContext& ctx, QWidget* parent = nullptr);
+    // The member who consumes; the walk-in member has no balance and starts on cash.
+    DirectSaleDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent = nullptr);
     ~DirectSaleDialog() override;
 
-    // The member who consumes; the walk-in member has no balance and starts on cash.
-    void SetID(const QString& cardNumber);
+    // Shows the screen modally; nothing when it was cancelled.
+    static std::optional<DirectSaleResult> run(AppContext& ctx, const QString& cardNumber,
+                                               QWidget* parent);
 
-    // Runs after a completed posting, before the screen closes: the console shows the member again.
-    std::function<void()> onPosted;
+    // Set once the consumption was posted.
+    const std::optional<DirectSaleResult>& sold() const { return sold_; }
 
-    bool IsOK = false;
+private slots:
+    void confirm();
+
+private:
+    AppContext& ctx_;
+    CardTargetScope cardScope_;
+    QString cardNumber_;
+    bool printReceipt_ = false;
+    std::optional<DirectSaleResult> sold_;
 
     QLineEdit* txtXfje;
     QGroupBox* fraPay;
@@ -41,15 +58,6 @@ public:
     QLineEdit* txtPs;
     QPushButton* cmdOK;
     QPushButton* cmdCC;
-
-private slots:
-    void confirm();
-
-private:
-    AppContext& ctx_;
-    CardTargetScope cardScope_;
-    QString cardNumber_;
-    bool printReceipt_ = false;
 };
 
 } // namespace norvex

@@ -92,8 +92,8 @@ void LevelUpgradeDialog::setThreshold() {
     }
     UpgradePointsDialog dialog(ctx_, item->text(kName), item->text(kThreshold), this);
     showThresholdDialog(dialog);
-    if (dialog.IsOK) {
-        item->setText(kThreshold, QString::number(thresholdFromEntry(dialog.txtJf->text())));
+    if (dialog.threshold()) {
+        item->setText(kThreshold, QString::number(*dialog.threshold()));
     }
 }
 
@@ -105,6 +105,7 @@ void LevelUpgradeDialog::save() {
         settings.thresholds.append({item->text(kName), thresholdFromEntry(item->text(kThreshold))});
     }
     if (runGuarded(ctx_, this, [&] { saveUpgradeSettings(ctx_.store(), settings); })) {
+        saved_ = settings;
         accept();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "UpgradePointsDialog.h"
+#include "core/transactions/LevelUpgrade.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 
 namespace norvex {
 
@@ -21,12 +23,9 @@ class LevelUpgradeDialog : public QDialog {
 public:
     explicit LevelUpgradeDialog(AppContext& ctx, QWidget* parent = nullptr);
 
-    QCheckBox* chkLvUp;
-    QTreeWidget* lvTb;
-    QPushButton* cmdSet;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
-    QLabel* lblNote;
+    // The switch and thresholds cmdOK wrote (levels deleted meanwhile are skipped by the
+    // store); nothing before that or when cancelled.
+    const std::optional<UpgradeSettings>& saved() const { return saved_; }
 
     // Shows the threshold dialog and returns when the operator has answered it.
     std::function<void(UpgradePointsDialog&)> showThresholdDialog =
@@ -41,6 +40,14 @@ private:
     void load();
 
     AppContext& ctx_;
+    std::optional<UpgradeSettings> saved_;
+
+    QCheckBox* chkLvUp;
+    QTreeWidget* lvTb;
+    QPushButton* cmdSet;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
+    QLabel* lblNote;
 };
 
 } // namespace norvex

@@ -31,7 +31,7 @@ QString balanceLabel(const Money& ye) {
 
 } // namespace
 
-RechargeDialog::RechargeDialog(AppContext& ctx, QWidget* parent)
+RechargeDialog::RechargeDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
     : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
     setObjectName("FrmChongzhi");
     setWindowTitle(QStringLiteral("会员充值"));
@@ -76,20 +76,29 @@ RechargeDialog::RechargeDialog(AppContext& ctx, QWidget* parent)
     connect(chkSd, &QCheckBox::toggled, this, &RechargeDialog::manualToggled);
     connect(cmdOK, &QPushButton::clicked, this, &RechargeDialog::confirm);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (runGuarded(ctx_, this, [&] { terms_ = loadRechargeTerms(ctx_.store(), cardNumber); }) &&
+        terms_.member) {
+        cardNumber_ = cardNumber;
+        showMember();
+    }
 }
 
 RechargeDialog::~RechargeDialog() {
     ctx_.session().RechargeOpen = false;
 }
 
-bool RechargeDialog::SetID(const QString& cardNumber) {
-    if (!runGuarded(ctx_, this, [&] { terms_ = loadRechargeTerms(ctx_.store(), cardNumber); })) {
-        return false;
+std::optional<RechargeResult> RechargeDialog::run(AppContext& ctx, const QString& cardNumber,
+                                                  QWidget* parent) {
+    RechargeDialog screen(ctx, cardNumber, parent);
+    if (!screen.hasMember()) {
+        return std::nullopt;
     }
-    if (!terms_.member) {
-        return false;
-    }
-    CzID = cardNumber;
+    screen.exec();
+    return screen.recharged();
+}
+
+void RechargeDialog::showMember() {
     lblID->setText(QStringLiteral("会员卡号：") + terms_.member->id);
     lblName->setText(QStringLiteral("会员姓名：") + terms_.member->name);
     lblYe->setText(balanceLabel(terms_.member->ye));
@@ -97,7 +106,6 @@ bool RechargeDialog::SetID(const QString& cardNumber) {
         !chkSd->isChecked()) {
         lblShow->setText(ratioOfferText(terms_.levelName, terms_.ratio));
     }
-    return true;
 }
 
 void RechargeDialog::cashChanged() {
@@ -129,7 +137,7 @@ void RechargeDialog::manualToggled(bool on) {
 
 void RechargeDialog::confirm() {
     Recharge r;
-    r.cardNumber = CzID;
+    r.cardNumber = cardNumber_;
     r.paid = LeadingAmount(txtSsje->text());
     r.credit = LeadingAmount(txtCzje->text());
     r.offerText = lblShow->text();
@@ -157,13 +165,13 @@ void RechargeDialog::confirm() {
         return;
     }
 
-    IsOK = true;
+    recharged_ = RechargeResult{cardNumber_, outcome.credit, outcome.balance};
     ctx_.notices().announce(rechargeNotice(outcome.credit, outcome.balance));
     lblYe->setText(balanceLabel(outcome.balance));
     if (printing) {
         RechargeReceipt receipt;
         receipt.memberName = outcome.memberName;
-        receipt.cardNumber = CzID;
+        receipt.cardNumber = cardNumber_;
         receipt.paid = r.paid.toReal();
         receipt.credited = outcome.credit.toReal();
         receipt.balance = outcome.balance.toReal();
@@ -171,7 +179,7 @@ void RechargeDialog::confirm() {
                      RechargeReceiptBody(receipt, ctx_.session().CardMode));
     }
     if (sms) {
-        SendRechargeSms(ctx_, *ctx_.devices().sms, outcome.memberName, CzID,
+        SendRechargeSms(ctx_, *ctx_.devices().sms, outcome.memberName, cardNumber_,
                         GeneralFormat(outcome.credit), outcome.balance.toReal());
     }
     ctx_.prompter().inform(this, QStringLiteral("充值成功，此会员最新余额为") +

@@ -9,24 +9,49 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 namespace norvex {
 
 class AppContext;
 
-// Credits money to a member's balance ("会员充值"). The console names the member with SetID,
-// shows the screen modally and reloads the member panel when IsOK is true. Card reads are
-// dropped while it is open.
+// A completed recharge.
+struct RechargeResult {
+    QString cardNumber;
+    Money credit;
+    Money balance; // the member's balance after the recharge
+};
+
+// Credits money to a member's balance ("会员充值") and reports the completed recharge, after
+// which the caller reloads what shows the member. Card reads are dropped while it is open.
 class RechargeDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit RechargeDialog(AppContext& ctx, QWidget* parent = nullptr);
+    // Shows the member with this card number; hasMember() tells whether there is one.
+    RechargeDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent = nullptr);
     ~RechargeDialog() override;
 
-    // Shows the member with this card number; false when there is none.
-    bool SetID(const QString& cardNumber);
+    // Shows the screen modally for a known member; nothing when there is none or it was cancelled.
+    static std::optional<RechargeResult> run(AppContext& ctx, const QString& cardNumber,
+                                             QWidget* parent);
 
-    QString CzID;      // the card number given to SetID when found
-    bool IsOK = false; // true after a completed recharge
+    bool hasMember() const { return terms_.member.has_value(); }
+    // Set once a recharge was posted.
+    const std::optional<RechargeResult>& recharged() const { return recharged_; }
+
+private slots:
+    void cashChanged();
+    void manualToggled(bool on);
+    void confirm();
+
+private:
+    void showMember();
+
+    AppContext& ctx_;
+    CardTargetScope cardScope_;
+    QString cardNumber_;
+    RechargeTerms terms_;
+    std::optional<RechargeResult> recharged_;
 
     QLabel* lblID;
     QLabel* lblName;
@@ -38,16 +63,6 @@ public:
     QLineEdit* txtPs;
     QPushButton* cmdOK;
     QPushButton* cmdClose;
-
-private slots:
-    void cashChanged();
-    void manualToggled(bool on);
-    void confirm();
-
-private:
-    AppContext& ctx_;
-    CardTargetScope cardScope_;
-    RechargeTerms terms_;
 };
 
 } // namespace norvex

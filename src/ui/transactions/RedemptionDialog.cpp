@@ -12,8 +12,8 @@
 
 namespace norvex {
 
-RedemptionDialog::RedemptionDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
+RedemptionDialog::RedemptionDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber) {
     setObjectName("FrmDHJF");
     setWindowTitle(QStringLiteral("兑换积分"));
     ctx_.session().RedeemOpen = true;
@@ -39,18 +39,22 @@ RedemptionDialog::RedemptionDialog(AppContext& ctx, QWidget* parent)
 
     connect(cmdOK, &QPushButton::clicked, this, &RedemptionDialog::redeem);
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+
+    std::optional<Member> member;
+    runGuarded(ctx_, this, [&] { member = findMember(ctx_.store(), cardNumber_); });
+    lblJf->setText(QStringLiteral("现有积分：") +
+                   (member ? QString::number(member->jf) : QString()));
 }
 
 RedemptionDialog::~RedemptionDialog() {
     ctx_.session().RedeemOpen = false;
 }
 
-void RedemptionDialog::SetID(const QString& cardNumber) {
-    cardNumber_ = cardNumber;
-    std::optional<Member> member;
-    runGuarded(ctx_, this, [&] { member = findMember(ctx_.store(), cardNumber); });
-    lblJf->setText(QStringLiteral("现有积分：") +
-                   (member ? QString::number(member->jf) : QString()));
+std::optional<RedemptionResult> RedemptionDialog::run(AppContext& ctx, const QString& cardNumber,
+                                                      QWidget* parent) {
+    RedemptionDialog screen(ctx, cardNumber, parent);
+    screen.exec();
+    return screen.redeemed();
 }
 
 void RedemptionDialog::redeem() {
@@ -75,7 +79,7 @@ void RedemptionDialog::redeem() {
         txtJf->selectAll();
         return;
     }
-    IsOK = true;
+    redeemed_ = RedemptionResult{outcome.points, outcome.pointsLeft};
     accept();
 }
 

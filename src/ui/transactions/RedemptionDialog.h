@@ -7,30 +7,34 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
+
 namespace norvex {
 
 class AppContext;
 
-// Redeems points of the member shown on the console ("兑换积分"). The console names the member
-// with SetID, shows the screen modally and reloads the member panel when IsOK is true. While it
-// is open card reads are dropped and the F3 hot key does not open it again (RedeemOpen).
+// A completed redemption.
+struct RedemptionResult {
+    qint64 points = 0;     // taken
+    qint64 pointsLeft = 0; // the member's points afterwards
+};
+
+// Redeems points of the member shown on the console ("兑换积分") and reports the completed
+// redemption, after which the console reloads the member panel. While it is open card reads are
+// dropped and the F3 hot key does not open it again (RedeemOpen).
 class RedemptionDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit RedemptionDialog(AppContext& ctx, QWidget* parent = nullptr);
+    // Shows the points the member with this card number has now.
+    RedemptionDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent = nullptr);
     ~RedemptionDialog() override;
 
-    // The member whose points are redeemed; shows the points the member has now.
-    void SetID(const QString& cardNumber);
+    // Shows the screen modally; nothing when it was cancelled.
+    static std::optional<RedemptionResult> run(AppContext& ctx, const QString& cardNumber,
+                                               QWidget* parent);
 
-    // True after a completed redemption.
-    bool IsOK = false;
-
-    QLabel* lblJf;
-    QLineEdit* txtJf;
-    QLineEdit* txtPs;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
+    // Set once a redemption was posted.
+    const std::optional<RedemptionResult>& redeemed() const { return redeemed_; }
 
 private slots:
     void redeem();
@@ -39,6 +43,13 @@ private:
     AppContext& ctx_;
     CardTargetScope cardScope_;
     QString cardNumber_;
+    std::optional<RedemptionResult> redeemed_;
+
+    QLabel* lblJf;
+    QLineEdit* txtJf;
+    QLineEdit* txtPs;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
 };
 
 } // namespace norvex

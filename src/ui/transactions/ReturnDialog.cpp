@@ -13,8 +13,10 @@
 
 namespace norvex {
 
-ReturnDialog::ReturnDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
+ReturnDialog::ReturnDialog(AppContext& ctx, const QString& cardNumber, qint64 consumptionId,
+                           QWidget* parent)
+    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber),
+      consumptionId_(consumptionId) {
     setObjectName("FrmTuihuo");
     setWindowTitle(QStringLiteral("退货"));
 
@@ -50,11 +52,7 @@ ReturnDialog::ReturnDialog(AppContext& ctx, QWidget* parent)
 
     connect(cmdOK, &QPushButton::clicked, this, &ReturnDialog::giveBack);
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
-}
 
-void ReturnDialog::SetInfo(const QString& cardNumber, qint64 consumptionId) {
-    cardNumber_ = cardNumber;
-    consumptionId_ = consumptionId;
     if (cardNumber == QLatin1String(kWalkInCardNumber)) {
         Opt2->setChecked(true);
         Opt1->setEnabled(false);
@@ -63,6 +61,13 @@ void ReturnDialog::SetInfo(const QString& cardNumber, qint64 consumptionId) {
     runGuarded(ctx_, this, [&] { returnable = ReturnableAmount(ctx_.store(), consumptionId); });
     lblKtje->setText(QStringLiteral("可退金额：") + GeneralFormat(returnable) +
                      QStringLiteral("元"));
+}
+
+std::optional<ReturnResult> ReturnDialog::run(AppContext& ctx, const QString& cardNumber,
+                                              qint64 consumptionId, QWidget* parent) {
+    ReturnDialog screen(ctx, cardNumber, consumptionId, parent);
+    screen.exec();
+    return screen.returned();
 }
 
 void ReturnDialog::giveBack() {
@@ -90,9 +95,7 @@ void ReturnDialog::giveBack() {
         return;
     }
     ctx_.notices().announce(returnNotice(outcome.amount, outcome.toStoredValue, outcome.balance));
-    if (outcome.toStoredValue && onBalanceRefunded) {
-        onBalanceRefunded();
-    }
+    returned_ = ReturnResult{outcome.amount, outcome.toStoredValue, outcome.balance};
     accept();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Money.h"
 #include "ui/CardRouting.h"
 
 #include <QDialog>
@@ -9,35 +10,37 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <functional>
+#include <optional>
 
 namespace norvex {
 
 class AppContext;
 
+// A completed return.
+struct ReturnResult {
+    Money amount;
+    // Refunded to the stored value: the member's balance changed and the console shows the
+    // member again. A cash refund changes no amount of the member.
+    bool toStoredValue = false;
+    Money balance; // the member's balance afterwards
+};
+
 // Gives money back against one recorded consumption ("退货"), to the member's stored value or in
-// cash. The console names the member and the consumption selected in its list with SetInfo and
-// shows the screen modally; card reads are dropped while it is open.
+// cash, for the member and the consumption selected in the console's list; card reads are
+// dropped while it is open.
 class ReturnDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ReturnDialog(AppContext& ctx, QWidget* parent = nullptr);
-
     // Reads what is still returnable of the consumption; the walk-in member gets cash only.
-    void SetInfo(const QString& cardNumber, qint64 consumptionId);
+    ReturnDialog(AppContext& ctx, const QString& cardNumber, qint64 consumptionId,
+                 QWidget* parent = nullptr);
 
-    // Runs after a refund to the stored value, before the screen closes: the console shows the
-    // member again, since the balance changed. A cash refund changes no amount of the member.
-    std::function<void()> onBalanceRefunded;
+    // Shows the screen modally; nothing when it was closed without a return.
+    static std::optional<ReturnResult> run(AppContext& ctx, const QString& cardNumber,
+                                           qint64 consumptionId, QWidget* parent);
 
-    QLabel* lblKtje;
-    QLineEdit* txtThje;
-    QGroupBox* Frame1;
-    QRadioButton* Opt1;
-    QRadioButton* Opt2;
-    QLineEdit* txtPs;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
+    // Set once a return was posted.
+    const std::optional<ReturnResult>& returned() const { return returned_; }
 
 private slots:
     void giveBack();
@@ -47,6 +50,16 @@ private:
     CardTargetScope cardScope_;
     QString cardNumber_;
     qint64 consumptionId_ = 0;
+    std::optional<ReturnResult> returned_;
+
+    QLabel* lblKtje;
+    QLineEdit* txtThje;
+    QGroupBox* Frame1;
+    QRadioButton* Opt1;
+    QRadioButton* Opt2;
+    QLineEdit* txtPs;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
 };
 
 } // namespace norvex

@@ -22,18 +22,6 @@ class SmsAccountDialog : public QDialog {
 public:
     SmsAccountDialog(AppContext& ctx, SmsGateway& gateway, QWidget* parent = nullptr);
 
-    QWidget* picLogin;
-    QLineEdit* txtID;
-    QLineEdit* txtPwd;
-    QPushButton* cmdLogin;
-    QPushButton* cmdCC;
-
-    QWidget* picInfo;
-    QLabel* lblID;
-    QLabel* lblDx;
-    QPushButton* cmdExit;
-    QPushButton* cmdPwd;
-
     // True while a login waits for the gateway's answer.
     bool waiting() const { return waiting_; }
 
@@ -58,6 +46,18 @@ private:
     bool waiting_ = false;
     // Answers to an earlier attempt, or arriving after the screen closed, are dropped.
     int attempt_ = 0;
+
+    QWidget* picLogin;
+    QLineEdit* txtID;
+    QLineEdit* txtPwd;
+    QPushButton* cmdLogin;
+    QPushButton* cmdCC;
+
+    QWidget* picInfo;
+    QLabel* lblID;
+    QLabel* lblDx;
+    QPushButton* cmdExit;
+    QPushButton* cmdPwd;
 };
 
 } // namespace norvex

@@ -84,10 +84,11 @@ QPushButton* SmsTemplatesDialog::inserter(QWidget* parent, const char* name, con
 }
 
 void SmsTemplatesDialog::save() {
+    const SmsTemplateTexts texts{txtCz->toPlainText(), txtXf->toPlainText()};
     // Kept open on a failure, so the edited texts are not lost.
-    if (runGuarded(ctx_, this, [this] {
-            saveSmsTemplates(ctx_.store(), txtCz->toPlainText(), txtXf->toPlainText());
-        })) {
+    if (runGuarded(ctx_, this,
+                   [&] { saveSmsTemplates(ctx_.store(), texts.recharge, texts.consumption); })) {
+        saved_ = texts;
         accept();
     }
 }

@@ -5,9 +5,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <optional>
+
 namespace norvex {
 
 class AppContext;
+
+// The two notice templates as stored.
+struct SmsTemplateTexts {
+    QString recharge;
+    QString consumption;
+};
 
 // The SMS notice templates ("短信模版"): the recharge and the consumption notice, with buttons
 // that put a placeholder where the caret is.
@@ -15,6 +23,19 @@ class SmsTemplatesDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SmsTemplatesDialog(AppContext& ctx, QWidget* parent = nullptr);
+
+    // The templates stored by "确定"; nothing when the screen was cancelled.
+    const std::optional<SmsTemplateTexts>& saved() const { return saved_; }
+
+private slots:
+    void save();
+
+private:
+    QPushButton* inserter(QWidget* parent, const char* name, const QString& caption,
+                          QPlainTextEdit* box, const QString& placeholder);
+
+    AppContext& ctx_;
+    std::optional<SmsTemplateTexts> saved_;
 
     QGroupBox* fraCz;
     QPlainTextEdit* txtCz;
@@ -33,15 +54,6 @@ public:
 
     QPushButton* cmdOK;
     QPushButton* cmdCC;
-
-private slots:
-    void save();
-
-private:
-    QPushButton* inserter(QWidget* parent, const char* name, const QString& caption,
-                          QPlainTextEdit* box, const QString& placeholder);
-
-    AppContext& ctx_;
 };
 
 } // namespace norvex

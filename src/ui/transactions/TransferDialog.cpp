@@ -24,7 +24,8 @@ void showMember(const Member& m, QLabel* id, QLabel* name, QLabel* ye) {
 
 } // namespace
 
-TransferDialog::TransferDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+TransferDialog::TransferDialog(AppContext& ctx, const QString& payerCard, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), payerCard_(payerCard) {
     setObjectName("frmZz");
     setWindowTitle(QStringLiteral("转账"));
 
@@ -79,18 +80,22 @@ TransferDialog::TransferDialog(AppContext& ctx, QWidget* parent) : QDialog(paren
     connect(cmdOK, &QPushButton::clicked, this, &TransferDialog::confirm);
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
     cardScope_.emplace(ctx_, kCardTransfer, txtIDName, [this] { find(); });
+
+    std::optional<Member> paying;
+    if (runGuarded(ctx_, this, [&] { paying = findMember(ctx_.store(), payerCard_); }) && paying) {
+        showMember(*paying, lblZcID, lblZcName, lblZcYe);
+        hasPayer_ = true;
+    }
 }
 
-bool TransferDialog::SetID(const QString& cardNumber) {
-    payerCard_ = cardNumber;
-    std::optional<Member> payer;
-    if (!runGuarded(ctx_, this, [&] { payer = findMember(ctx_.store(), cardNumber); })) {
-        return false;
+std::optional<TransferResult> TransferDialog::run(AppContext& ctx, const QString& payerCard,
+                                                  QWidget* parent) {
+    TransferDialog screen(ctx, payerCard, parent);
+    if (!screen.hasPayer()) {
+        return std::nullopt;
     }
-    if (payer) {
-        showMember(*payer, lblZcID, lblZcName, lblZcYe);
-    }
-    return payer.has_value();
+    screen.exec();
+    return screen.transferred();
 }
 
 bool TransferDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -150,7 +155,7 @@ void TransferDialog::confirm() {
         }
         return;
     }
-    IsOK = true;
+    transferred_ = TransferResult{t.payerCard, t.receiverCard, outcome.amount};
     ctx_.notices().announce(transferNotice(outcome.amount));
     ctx_.prompter().inform(this, QStringLiteral("转账成功！"));
     accept();

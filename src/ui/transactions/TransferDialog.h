@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/Money.h"
 #include "ui/CardRouting.h"
 
 #include <QDialog>
@@ -13,18 +14,44 @@ namespace norvex {
 
 class AppContext;
 
-// Moves balance from one member to another ("转账"). The member list names the paying member
-// with SetID and shows the screen modally; IsOK tells it to reload. A card read while it is open
-// fills the search box and runs the search for the receiving member.
+// A completed transfer.
+struct TransferResult {
+    QString payerCard;
+    QString receiverCard;
+    Money amount;
+};
+
+// Moves balance from one member to another ("转账") and reports the completed transfer, after
+// which the member list reloads. A card read while it is open fills the search box and runs the
+// search for the receiving member.
 class TransferDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TransferDialog(AppContext& ctx, QWidget* parent = nullptr);
+    // Shows the paying member; hasPayer() tells whether there is one.
+    TransferDialog(AppContext& ctx, const QString& payerCard, QWidget* parent = nullptr);
 
-    // Shows the paying member; false when there is none.
-    bool SetID(const QString& cardNumber);
+    // Shows the screen modally for a known payer; nothing when there is none or it was cancelled.
+    static std::optional<TransferResult> run(AppContext& ctx, const QString& payerCard,
+                                             QWidget* parent);
 
-    bool IsOK = false; // true after a completed transfer
+    bool hasPayer() const { return hasPayer_; }
+    // Set once a transfer was posted.
+    const std::optional<TransferResult>& transferred() const { return transferred_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void find();
+    void confirm();
+
+private:
+    AppContext& ctx_;
+    QString payerCard_;
+    bool hasPayer_ = false;
+    std::optional<TransferResult> transferred_;
+    QString receiverCard_; // the last receiver found; kept when a later search fails
+    std::optional<CardTargetScope> cardScope_; // set once txtIDName exists
 
     QLabel* lblZcID;
     QLabel* lblZcName;
@@ -38,19 +65,6 @@ public:
     QLineEdit* txtPs;
     QPushButton* cmdOK;
     QPushButton* cmdCC;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private slots:
-    void find();
-    void confirm();
-
-private:
-    AppContext& ctx_;
-    QString payerCard_;
-    QString receiverCard_; // the last receiver found; kept when a later search fails
-    std::optional<CardTargetScope> cardScope_; // set once txtIDName exists
 };
 
 } // namespace norvex

@@ -45,7 +45,7 @@ void UpgradePointsDialog::confirm() {
         ctx_.prompter().warn(this, QString::fromUtf8(kThresholdMissing));
         return;
     }
-    IsOK = true;
+    threshold_ = thresholdFromEntry(txtJf->text());
     accept();
 }
 

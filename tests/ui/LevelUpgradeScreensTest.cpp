@@ -325,7 +325,7 @@ private slots:
                 QTest::mouseClick(screen->cmdOK, Qt::LeftButton);
             },
             &levels);
-        QTest::mouseClick(levels.cmdLvUp, Qt::LeftButton);
+        QTest::mouseClick(levels.findChild<QPushButton*>("cmdLvUp"), Qt::LeftButton);
         QVERIFY(opened);
         QCOMPARE(f.storedSwitch(), QString("no"));
     }

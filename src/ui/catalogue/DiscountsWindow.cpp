@@ -1,4 +1,5 @@
 #include "DiscountsWindow.h"
+#include "DiscountDialog.h"
 
 #include "core/catalogue/Discounts.h"
 #include "core/catalogue/Goods.h"
@@ -12,8 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace norvex {
 
@@ -113,31 +112,29 @@ void DiscountsWindow::appendRow(const QString& level, double zkl) {
 }
 
 void DiscountsWindow::add() {
-    auto dialog = std::make_unique<DiscountDialog>(ctx_, this);
     QStringList levels;
     if (!runGuarded(ctx_, this, [&] { levels = levelsWithoutDiscount(ctx_.store(), theSpID); })) {
         return;
     }
     // The list is what the operator sees: a level shown there is not offered again.
+    QStringList offered;
     for (const QString& level : levels) {
         if (Lv->findItems(level, Qt::MatchExactly, kLevel).isEmpty()) {
-            dialog->comLb->addItem(level);
+            offered << level;
         }
     }
-    if (dialog->comLb->count() == 0) {
+    if (offered.isEmpty()) {
         ctx_.prompter().warn(this, QString::fromUtf8(kNoLevelLeft));
         return;
     }
-    showEntryDialog(*dialog);
-    if (!dialog->IsOK) {
+    const std::optional<GoodsDiscount> discount =
+        askEntry<DiscountDialog>(showEntryDialog, ctx_, offered, this);
+    if (!discount) {
         return;
     }
-    const GoodsDiscount discount{dialog->comLb->currentText(),
-                                 discountRateFromEntry(dialog->txtZk->text())};
-    dialog.reset();
     DiscountOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome = addGoodsDiscount(ctx_.store(), ctx_.session().actor(), theSpID, discount);
+            outcome = addGoodsDiscount(ctx_.store(), ctx_.session().actor(), theSpID, *discount);
         })) {
         return;
     }
@@ -145,7 +142,7 @@ void DiscountsWindow::add() {
         ctx_.prompter().warn(this, outcome.message);
         return;
     }
-    appendRow(discount.lv, discount.zkl);
+    appendRow(discount->lv, discount->zkl);
 }
 
 void DiscountsWindow::remove() {

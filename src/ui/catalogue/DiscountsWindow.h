@@ -1,13 +1,11 @@
 #pragma once
 
-#include "DiscountDialog.h"
+#include "EntryDialog.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-
-#include <functional>
 
 namespace norvex {
 
@@ -23,19 +21,8 @@ public:
     // Loads the goods and its discounts; false when the goods is not stored.
     bool SetInfo(const QString& spid);
 
-    QLabel* lblID;
-    QLabel* lblName;
-    QLabel* lblSj;
-    QTreeWidget* Lv;
-    QPushButton* cmdAdd;
-    QPushButton* cmdDel;
-    QPushButton* cmdAllLb;
-    QPushButton* cmdClose;
-
-    // Shows the add dialog and returns when the operator has answered it.
-    std::function<void(DiscountDialog&)> showEntryDialog = [](DiscountDialog& dialog) {
-        dialog.exec();
-    };
+    // Shows the add dialog.
+    ShowDialog showEntryDialog = execDialog;
 
 private slots:
     void add();
@@ -48,6 +35,14 @@ private:
     AppContext& ctx_;
     QString theSpID;
     double price_ = 0;
+    QLabel* lblID;
+    QLabel* lblName;
+    QLabel* lblSj;
+    QTreeWidget* Lv;
+    QPushButton* cmdAdd;
+    QPushButton* cmdDel;
+    QPushButton* cmdAllLb;
+    QPushButton* cmdClose;
 };
 
 } // namespace norvex

@@ -1,6 +1,5 @@
 #include "ShopSettingsWindow.h"
 
-#include "core/catalogue/ShopSettings.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
 #include "ui/widgets/Controls.h"
@@ -47,13 +46,12 @@ QHBoxLayout* between(const QString& before, QWidget* field, const QString& after
 
 ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
                                        const PrinterList* printers)
-    : QDialog(parent), printerList(printers), ctx_(ctx) {
-    if (!printerList) {
+    : EntryDialog(parent, "FrmOther", QStringLiteral("其它设置")), ctx_(ctx),
+      printerList_(printers) {
+    if (!printerList_) {
         ownPrinters_ = std::make_unique<SystemPrinterList>();
-        printerList = ownPrinters_.get();
+        printerList_ = ownPrinters_.get();
     }
-    setObjectName("FrmOther");
-    setWindowTitle(QStringLiteral("其它设置"));
 
     dcButton2 = namedButton(this, "dcButton2", QStringLiteral("基本设置"));
     dcButton1 = namedButton(this, "dcButton1", QStringLiteral("小票设置"));
@@ -117,15 +115,12 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
     pages->addWidget(Picture2);
     pages->addWidget(Picture1);
 
-    cmdSave = namedButton(this, "cmdSave", QStringLiteral("保存(&S)"));
-    cmdSave->setDefault(true);
-    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
-
     auto* tabs = new QHBoxLayout;
     tabs->addWidget(dcButton2);
     tabs->addWidget(dcButton1);
     tabs->addStretch();
-    auto* buttons = buttonRow({cmdSave, cmdClose});
+    auto* buttons = answerButtons(namedButton(this, "cmdSave", QStringLiteral("保存(&S)")),
+                                  namedButton(this, "cmdClose", QStringLiteral("关闭(&C)")));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tabs);
     layout->addWidget(pages, 1);
@@ -133,8 +128,6 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
 
     connect(dcButton2, &QPushButton::clicked, this, &ShopSettingsWindow::showBasicPage);
     connect(dcButton1, &QPushButton::clicked, this, &ShopSettingsWindow::showReceiptPage);
-    connect(cmdSave, &QPushButton::clicked, this, &ShopSettingsWindow::save);
-    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 
     load();
 }
@@ -145,7 +138,7 @@ void ShopSettingsWindow::load() {
     for (int port = 1; port <= 7; ++port) {
         comQx->addItem(QStringLiteral("COM%1").arg(port));
     }
-    comPrinter->addItems(printerList->printers());
+    comPrinter->addItems(printerList_->printers());
 
     ShopSettings v;
     if (runGuarded(ctx_, this, [&] { v = readShopSettings(ctx_.settings()); })) {
@@ -193,7 +186,7 @@ void ShopSettingsWindow::showReceiptPage() {
     markTab(dcButton1, dcButton2);
 }
 
-void ShopSettingsWindow::save() {
+void ShopSettingsWindow::confirm() {
     ShopSettings v;
     v.printReceipt = chPrint->isChecked();
     v.printer = comPrinter->currentIndex() < 0 ? QString() : comPrinter->currentText();
@@ -224,7 +217,7 @@ void ShopSettingsWindow::save() {
         owner->window()->setWindowTitle(
             QStringLiteral("Norvex会员管理系统 - [%1]").arg(v.shopName));
     }
-    accept();
+    confirmWith(stored);
 }
 
 } // namespace norvex

@@ -1,4 +1,5 @@
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "ui/AppContext.h"
@@ -6,6 +7,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,7 +71,7 @@ private slots:
         QCOMPARE(screen.findChild<QGroupBox*>("Frame1")->title(), QString("数据备份"));
         QCOMPARE(screen.findChild<QGroupBox*>("Frame2")->title(), QString("数据恢复"));
         screen.show();
-        QTest::mouseClick(screen.cmdClose, Qt::LeftButton);
+        test::click(screen, "cmdClose");
         QVERIFY(!screen.isVisible());
     }
 

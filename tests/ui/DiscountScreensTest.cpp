@@ -107,7 +107,7 @@ void checkMessage(const test::TestPrompter& prompter, PromptIcon icon, const cha
 class DiscountScreensTest : public QObject {
     Q_OBJECT
 private slots:
-    void setInfoShowsTheGoodsAndItsDiscountedPrices() {
+    void opensOnTheGoodsAndItsDiscountedPrices() {
         Fixture f;
         f.seed("A'1", "饮料", 50);
         f.seed("B", "饮料", 9.99);
@@ -115,9 +115,9 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A'1", {kQuoted, 120}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "B", {kVip, 85}));
 
-        DiscountsWindow screen(*f.ctx);
+        DiscountsWindow screen(*f.ctx, "A'1");
         QCOMPARE(screen.windowTitle(), QString("单项打折"));
-        QVERIFY(screen.SetInfo("A'1"));
+        QVERIFY(screen.goodsFound());
         QCOMPARE(screen.findChild<QLabel*>("lblID")->text(), QString("A'1"));
         QCOMPARE(screen.findChild<QLabel*>("lblName")->text(), QString("A'1 'n' \"q\""));
         QCOMPARE(screen.findChild<QLabel*>("lblSj")->text(), QString("50元"));
@@ -138,21 +138,21 @@ private slots:
             QCOMPARE(button->text(), QString::fromUtf8(caption));
         }
 
-        DiscountsWindow cheap(*f.ctx);
-        QVERIFY(cheap.SetInfo("B"));
+        DiscountsWindow cheap(*f.ctx, "B");
+        QVERIFY(cheap.goodsFound());
         QCOMPARE(rows(test::child<QTreeWidget>(cheap, "Lv")),
                  (QList<QStringList>{{kVip, "85%", "8.49元"}}));
 
-        DiscountsWindow missing(*f.ctx);
-        QVERIFY(!missing.SetInfo("nope"));
+        DiscountsWindow missing(*f.ctx, "nope");
+        QVERIFY(!missing.goodsFound());
         QVERIFY(f.prompter.empty());
     }
 
     void addingOffersOnlyFreeLevelsAndStoresTheRate() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("A"));
+        DiscountsWindow screen(*f.ctx, "A");
+        QVERIFY(screen.goodsFound());
         f.answer(screen,
                  {{kVip, "0"}, {kQuoted, "85.5"}, {QString(), QString()}, {"普通会员", "80"}});
 
@@ -212,8 +212,8 @@ private slots:
         f.seed("A", "饮料", 50);
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kQuoted, 90}));
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("A"));
+        DiscountsWindow screen(*f.ctx, "A");
+        QVERIFY(screen.goodsFound());
         test::child<QTreeWidget>(screen, "Lv")
             ->setCurrentItem(test::child<QTreeWidget>(screen, "Lv")->topLevelItem(1));
 
@@ -242,8 +242,8 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G1", {kQuoted, 85.5}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G5", {"普通会员", 95}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "Other", {kVip, 50}));
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("G1"));
+        DiscountsWindow screen(*f.ctx, "G1");
+        QVERIFY(screen.goodsFound());
 
         test::click(screen, "cmdAllLb"); // answered no
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
@@ -268,8 +268,8 @@ private slots:
         f.seed("A", "", 10);
         f.seed("B", "", 10);
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("A"));
+        DiscountsWindow screen(*f.ctx, "A");
+        QVERIFY(screen.goodsFound());
         test::click(screen, "cmdAllLb");
         checkMessage(f.prompter, PromptIcon::Warning, "提示", "此商品没有类别！");
         QCOMPARE(f.prompter.shown.size(), 1);
@@ -279,8 +279,8 @@ private slots:
     void theRealAddDialogAnswersModally() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("A"));
+        DiscountsWindow screen(*f.ctx, "A");
+        QVERIFY(screen.goodsFound());
         screen.show();
         test::whenModal([&](QWidget* d) {
             auto* dialog = qobject_cast<DiscountDialog*>(d);

@@ -29,7 +29,8 @@ QLabel* valueLabel(QWidget* parent, const char* name) {
 
 } // namespace
 
-DiscountsWindow::DiscountsWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+DiscountsWindow::DiscountsWindow(AppContext& ctx, const QString& spid, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), theSpID(spid) {
     setObjectName("FrmDiscount");
     setWindowTitle(QStringLiteral("单项打折"));
     auto* frame = new QGroupBox(this);
@@ -77,29 +78,27 @@ DiscountsWindow::DiscountsWindow(AppContext& ctx, QWidget* parent) : QDialog(par
     connect(cmdDel, &QPushButton::clicked, this, &DiscountsWindow::remove);
     connect(cmdAllLb, &QPushButton::clicked, this, &DiscountsWindow::applyToCategory);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    load();
 }
 
-bool DiscountsWindow::SetInfo(const QString& spid) {
-    theSpID = spid;
-    bool found = false;
+void DiscountsWindow::load() {
     runGuarded(ctx_, this, [&] {
-        const std::optional<Goods> goods = findGoods(ctx_.store(), spid);
+        const std::optional<Goods> goods = findGoods(ctx_.store(), theSpID);
         if (goods) {
-            found = true;
-            lblID->setText(spid);
+            found_ = true;
+            lblID->setText(theSpID);
             lblName->setText(goods->name);
             price_ = goods->sj;
             lblSj->setText(GeneralFormat(price_) + QStringLiteral("元"));
         }
         Lv->clear();
-        for (const GoodsDiscount& d : listGoodsDiscounts(ctx_.store(), spid)) {
+        for (const GoodsDiscount& d : listGoodsDiscounts(ctx_.store(), theSpID)) {
             appendRow(d.lv, d.zkl);
         }
     });
     if (Lv->topLevelItemCount() > 0) {
         Lv->setCurrentItem(Lv->topLevelItem(0));
     }
-    return found;
 }
 
 void DiscountsWindow::appendRow(const QString& level, double zkl) {

@@ -360,8 +360,8 @@ void GoodsWindow::discounts() {
         ctx_.prompter().warn(this, QStringLiteral("请选择要设置折扣的商品！"));
         return;
     }
-    DiscountsWindow dialog(ctx_, this);
-    if (!dialog.SetInfo(item->text(kCode))) {
+    DiscountsWindow dialog(ctx_, item->text(kCode), this);
+    if (!dialog.goodsFound()) {
         ctx_.prompter().warn(this, QString::fromUtf8(kGoodsMissing));
         return;
     }

@@ -20,9 +20,8 @@ class RechargeRulesWindow : public QDialog {
 public:
     explicit RechargeRulesWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    // Show the band and ratio dialogs.
-    ShowDialog showBandDialog = execDialog;
-    ShowDialog showRatioDialog = execDialog;
+    // Show the band dialog (Lv1) and the ratio dialog (Lv2).
+    ShowDialog showBandDialog = execDialog, showRatioDialog = execDialog;
 
 private slots:
     void addBand();

@@ -9,25 +9,15 @@
 
 namespace norvex {
 
-namespace {
-
-QLineEdit* amountBox(QWidget* parent, const char* name) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    return box;
-}
-
-} // namespace
-
 AddRechargeRuleDialog::AddRechargeRuleDialog(const std::optional<RechargeBand>& band,
                                              QWidget* parent)
     : EntryDialog(parent, "FrmAddcz1",
                   band ? QStringLiteral("修改充值规则") : QStringLiteral("增加充值规则")) {
     auto* frame = new QGroupBox(this);
     frame->setObjectName("Frame1");
-    txt1 = amountBox(frame, "txt1");
-    txt2 = amountBox(frame, "txt2");
-    txtJe = amountBox(frame, "txtJe");
+    txt1 = entryBox(frame, "txt1");
+    txt2 = entryBox(frame, "txt2");
+    txtJe = entryBox(frame, "txtJe");
     if (band) {
         txt1->setText(GeneralFormat(band->shangxian));
         txt2->setText(GeneralFormat(band->xiaxian));

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <functional>
@@ -18,6 +19,13 @@ using ShowDialog = std::function<void(QDialog&)>;
 
 inline void execDialog(QDialog& dialog) {
     dialog.exec();
+}
+
+// An entry field carrying its control name, opening on `text`.
+inline QLineEdit* entryBox(QWidget* parent, const char* name, const QString& text = QString()) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
 }
 
 // A dialog that edits one value: it opens on the value it is given and gives back the value the

@@ -14,12 +14,6 @@ namespace norvex {
 
 namespace {
 
-QLineEdit* entryBox(QWidget* parent, const char* name, const QString& text = QString()) {
-    auto* box = new QLineEdit(text, parent);
-    box->setObjectName(name);
-    return box;
-}
-
 QHBoxLayout* withUnit(QWidget* box, const QString& unit, QWidget* parent) {
     auto* row = new QHBoxLayout;
     row->addWidget(box);

@@ -11,16 +11,6 @@
 
 namespace norvex {
 
-namespace {
-
-QLineEdit* entryBox(QWidget* parent, const char* name, const QString& text) {
-    auto* box = new QLineEdit(text, parent);
-    box->setObjectName(name);
-    return box;
-}
-
-} // namespace
-
 LevelDialog::LevelDialog(AppContext& ctx, const Level& level, Purpose purpose, QWidget* parent)
     : EntryDialog(parent, "FrmAddMemLv",
                   purpose == Purpose::Add ? QStringLiteral("增加会员类别")

@@ -12,12 +12,9 @@ namespace norvex {
 
 namespace {
 
-QLineEdit* entryBox(QWidget* parent, const char* name, bool password) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    if (password) {
-        box->setEchoMode(QLineEdit::Password);
-    }
+QLineEdit* passwordBox(QWidget* parent, const char* name) {
+    QLineEdit* box = entryBox(parent, name);
+    box->setEchoMode(QLineEdit::Password);
     return box;
 }
 
@@ -25,9 +22,9 @@ QLineEdit* entryBox(QWidget* parent, const char* name, bool password) {
 
 OperatorDialog::OperatorDialog(AppContext& ctx, QWidget* parent)
     : EntryDialog(parent, "FrmAddOp", QStringLiteral("增加操作员")), ctx_(ctx) {
-    txtName = entryBox(this, "txtName", false);
-    txtPwd1 = entryBox(this, "txtPwd1", true);
-    txtPwd2 = entryBox(this, "txtPwd2", true);
+    txtName = entryBox(this, "txtName");
+    txtPwd1 = passwordBox(this, "txtPwd1");
+    txtPwd2 = passwordBox(this, "txtPwd2");
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员用户名："), txtName);

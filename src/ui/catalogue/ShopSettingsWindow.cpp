@@ -16,12 +16,6 @@ namespace norvex {
 
 namespace {
 
-QLineEdit* lineEdit(QWidget* parent, const char* name) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    return box;
-}
-
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(name);
@@ -59,10 +53,10 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
     // Basic page.
     Picture2 = new QWidget(this);
     Picture2->setObjectName("Picture2");
-    txtShopName = lineEdit(Picture2, "txtShopName");
-    txtYuan = lineEdit(Picture2, "txtYuan");
+    txtShopName = entryBox(Picture2, "txtShopName");
+    txtYuan = entryBox(Picture2, "txtYuan");
     txtYuan->setMaximumWidth(80);
-    txtTian = lineEdit(Picture2, "txtTian");
+    txtTian = entryBox(Picture2, "txtTian");
     txtTian->setMaximumWidth(80);
     comXiaoshu = new QComboBox(Picture2);
     comXiaoshu->setObjectName("comXiaoshu");
@@ -94,12 +88,12 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
     chPrint = checkBox(Picture1, "chPrint", QStringLiteral("打印小票(&P)"));
     comPrinter = new QComboBox(Picture1);
     comPrinter->setObjectName("comPrinter");
-    txtNum = lineEdit(Picture1, "txtNum");
+    txtNum = entryBox(Picture1, "txtNum");
     txtNum->setMaximumWidth(60);
-    txtBt1 = lineEdit(Picture1, "txtBt1");
-    txtBt2 = lineEdit(Picture1, "txtBt2");
-    txtJz1 = lineEdit(Picture1, "txtJz1");
-    txtJz2 = lineEdit(Picture1, "txtJz2");
+    txtBt1 = entryBox(Picture1, "txtBt1");
+    txtBt2 = entryBox(Picture1, "txtBt2");
+    txtJz1 = entryBox(Picture1, "txtJz1");
+    txtJz2 = entryBox(Picture1, "txtJz2");
     auto* receiptForm = new QFormLayout;
     receiptForm->addRow(chPrint);
     receiptForm->addRow(QStringLiteral("选择打印机："), comPrinter);

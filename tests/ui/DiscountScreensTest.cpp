@@ -81,6 +81,11 @@ struct Fixture {
     }
 };
 
+// The discounts of the goods shown.
+QTreeWidget* discountList(const QWidget& screen) {
+    return test::child<QTreeWidget>(screen, "Lv");
+}
+
 QList<QStringList> rows(const QTreeWidget* list) {
     QList<QStringList> result;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -140,8 +145,7 @@ private slots:
 
         DiscountsWindow cheap(*f.ctx, "B");
         QVERIFY(cheap.goodsFound());
-        QCOMPARE(rows(test::child<QTreeWidget>(cheap, "Lv")),
-                 (QList<QStringList>{{kVip, "85%", "8.49元"}}));
+        QCOMPARE(rows(discountList(cheap)), (QList<QStringList>{{kVip, "85%", "8.49元"}}));
 
         DiscountsWindow missing(*f.ctx, "nope");
         QVERIFY(!missing.goodsFound());
@@ -166,10 +170,9 @@ private slots:
         QVERIFY(f.prompter.empty());
 
         // A rate of 0 means full price.
-        QCOMPARE(rows(test::child<QTreeWidget>(screen, "Lv")),
-                 (QList<QStringList>{{kVip, "100%", "50元"},
-                                     {kQuoted, "85.5%", "42.75元"},
-                                     {"普通会员", "80%", "40元"}}));
+        QCOMPARE(rows(discountList(screen)), (QList<QStringList>{{kVip, "100%", "50元"},
+                                                                 {kQuoted, "85.5%", "42.75元"},
+                                                                 {"普通会员", "80%", "40元"}}));
         QCOMPARE(f.stored("A"),
                  (QList<QPair<QString, double>>{{kVip, 100}, {kQuoted, 85.5}, {"普通会员", 80}}));
 
@@ -214,20 +217,18 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kQuoted, 90}));
         DiscountsWindow screen(*f.ctx, "A");
         QVERIFY(screen.goodsFound());
-        test::child<QTreeWidget>(screen, "Lv")
-            ->setCurrentItem(test::child<QTreeWidget>(screen, "Lv")->topLevelItem(1));
+        discountList(screen)->setCurrentItem(discountList(screen)->topLevelItem(1));
 
         test::click(screen, "cmdDel"); // answered no
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
         QCOMPARE(f.prompter.last().title, QString("确认"));
         QCOMPARE(f.prompter.last().text, QString("您确实要删除选定的项目吗？"));
-        QCOMPARE(test::child<QTreeWidget>(screen, "Lv")->topLevelItemCount(), 2);
+        QCOMPARE(discountList(screen)->topLevelItemCount(), 2);
         QCOMPARE(f.stored("A").size(), 2);
 
         f.prompter.yesNo.enqueue(true);
         test::click(screen, "cmdDel");
-        QCOMPARE(rows(test::child<QTreeWidget>(screen, "Lv")),
-                 (QList<QStringList>{{kVip, "80%", "40元"}}));
+        QCOMPARE(rows(discountList(screen)), (QList<QStringList>{{kVip, "80%", "40元"}}));
         QCOMPARE(f.stored("A"), (QList<QPair<QString, double>>{{kVip, 80}}));
     }
 
@@ -292,8 +293,7 @@ private slots:
         });
         test::click(screen, "cmdAdd");
         QCOMPARE(f.stored("A"), (QList<QPair<QString, double>>{{kVip, 80}}));
-        QCOMPARE(rows(test::child<QTreeWidget>(screen, "Lv")),
-                 (QList<QStringList>{{kVip, "80%", "40元"}}));
+        QCOMPARE(rows(discountList(screen)), (QList<QStringList>{{kVip, "80%", "40元"}}));
     }
 };
 

@@ -111,6 +111,16 @@ struct Fixture {
     }
 };
 
+// The categories, "全部类别" first.
+QListWidget* categoryList(const QWidget& screen) {
+    return test::child<QListWidget>(screen, "Lb");
+}
+
+// The goods of the chosen category or search.
+QTreeWidget* goodsList(const QWidget& screen) {
+    return test::child<QTreeWidget>(screen, "lvSp");
+}
+
 QList<QStringList> rows(const QTreeWidget* list) {
     QList<QStringList> result;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -178,7 +188,7 @@ private slots:
         QVERIFY(list);
         QCOMPARE(rows(list), (QList<QStringList>{kCola}));
         QCOMPARE(test::child<QLabel>(*screen, "lblAll")->text(), QString("总计：1"));
-        QCOMPARE(test::child<QListWidget>(*screen, "Lb")->currentRow(), 0);
+        QCOMPARE(categoryList(*screen)->currentRow(), 0);
         QStringList headers;
         for (int c = 0; c < list->columnCount(); ++c) {
             headers << list->headerItem()->text(c);
@@ -224,13 +234,13 @@ private slots:
         f.seed("2001", "薯片", "零食");
         auto screen = f.open();
         screen->show();
-        auto* list = test::child<QTreeWidget>(*screen, "lvSp");
+        auto* list = goodsList(*screen);
         auto* count = screen->findChild<QLabel*>("lblAll");
 
         // The screen opens on every usable goods, and the switch repeats that query.
         QCOMPARE(rows(list), (QList<QStringList>{kCola, kChips}));
         QCOMPARE(count->text(), QString("总计：2"));
-        QCOMPARE(test::child<QListWidget>(*screen, "Lb")->currentRow(), 0);
+        QCOMPARE(categoryList(*screen)->currentRow(), 0);
         QVERIFY(test::child<QLabel>(*screen, "picShow")->isHidden());
         test::click(*screen, "chkXsjy");
         QVERIFY(test::child<QCheckBox>(*screen, "chkXsjy")->isChecked());
@@ -238,13 +248,13 @@ private slots:
         QCOMPARE(count->text(), QString("总计：3"));
         test::click(*screen, "chkXsjy");
 
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         QCOMPARE(rows(list), (QList<QStringList>{kCola, kChips}));
         QCOMPARE(count->text(), QString("总计：2"));
         QVERIFY(test::child<QLabel>(*screen, "picShow")->isHidden());
-        QVERIFY(test::child<QListWidget>(*screen, "Lb")->isEnabled());
+        QVERIFY(categoryList(*screen)->isEnabled());
 
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "饮料");
+        clickEntry(categoryList(*screen), "饮料");
         QCOMPARE(rows(list), (QList<QStringList>{kCola}));
         QCOMPARE(count->text(), QString("总计：1"));
 
@@ -275,7 +285,7 @@ private slots:
         f.seedCategory("Joe's \"茶\"");
         auto screen = f.open();
         screen->show();
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "饮料");
+        clickEntry(categoryList(*screen), "饮料");
         const Entry typed{"T'1\"", "Earl's \"Grey\"", "Joe's \"茶\"", "盒'\"", "12.50", "20", "",
                           "abc"};
         f.answer(*screen, {typed});
@@ -304,7 +314,7 @@ private slots:
                                            "添加商品[Earl's \"Grey\"]，商品编号为[T'1\"]。",
                                            "2026-05-20 09:15:30"}));
         // Appended whatever the filter, showing what was stored.
-        QCOMPARE(rows(test::child<QTreeWidget>(*screen, "lvSp")),
+        QCOMPARE(rows(goodsList(*screen)),
                  (QList<QStringList>{{"T'1\"", "Earl's \"Grey\"", "Joe's \"茶\"", "盒'\"", "12.5",
                                       "20", "0", "有效", "0"}}));
         QCOMPARE(test::child<QLabel>(*screen, "lblAll")->text(), QString("总计：1"));
@@ -349,7 +359,7 @@ private slots:
         QCOMPARE(findGoods(f.db(), "1001")->name, QString("可乐"));
         QCOMPARE(f.logCount(), 1);
         // The goods listed on opening, no other.
-        QCOMPARE(test::child<QTreeWidget>(*screen, "lvSp")->topLevelItemCount(), 1);
+        QCOMPARE(goodsList(*screen)->topLevelItemCount(), 1);
     }
 
     void editingChangesTheStoredGoodsOnlyWhenConfirmed() {
@@ -359,7 +369,7 @@ private slots:
         f.seed("1001", "可乐", "饮料");
         auto screen = f.open();
         screen->show();
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         const int logged = f.logCount();
 
         // Cancelled: nothing stored, nothing logged.
@@ -392,11 +402,9 @@ private slots:
                  (QStringList{kOperator, "修改商品信息", "修改了商品编号为[1001]的商品信息。",
                               "2026-05-20 09:15:30"}));
         // The row shows the change at the next filling.
-        QCOMPARE(test::child<QTreeWidget>(*screen, "lvSp")->topLevelItem(0)->text(1),
-                 QString("可乐"));
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
-        QCOMPARE(test::child<QTreeWidget>(*screen, "lvSp")->topLevelItem(0)->text(1),
-                 QString("Pepsi's \"无糖\""));
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(1), QString("可乐"));
+        clickEntry(categoryList(*screen), "全部类别");
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(1), QString("Pepsi's \"无糖\""));
 
         // Deleted meanwhile: refused before any dialog.
         f.db().execute("DELETE FROM sp");
@@ -411,7 +419,7 @@ private slots:
         f.seed("1001", "可乐", "");
         auto screen = f.open();
         screen->show();
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         QString title;
         test::whenModal([&](QWidget* d) {
             title = d->windowTitle();
@@ -420,12 +428,10 @@ private slots:
             test::child<QLineEdit>(dialog, "txtName")->setText("雪碧");
             test::click(*dialog, "cmdOK");
         });
-        QTreeWidgetItem* item = test::child<QTreeWidget>(*screen, "lvSp")->topLevelItem(0);
-        const QPoint at = test::child<QTreeWidget>(*screen, "lvSp")->visualItemRect(item).center();
-        QTest::mouseClick(test::child<QTreeWidget>(*screen, "lvSp")->viewport(), Qt::LeftButton, {},
-                          at);
-        QTest::mouseDClick(test::child<QTreeWidget>(*screen, "lvSp")->viewport(), Qt::LeftButton,
-                           {}, at);
+        QTreeWidgetItem* item = goodsList(*screen)->topLevelItem(0);
+        const QPoint at = goodsList(*screen)->visualItemRect(item).center();
+        QTest::mouseClick(goodsList(*screen)->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(goodsList(*screen)->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(title, QString("修改商品信息"));
         QCOMPARE(findGoods(f.db(), "1001")->name, QString("雪碧"));
     }
@@ -438,8 +444,8 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "1002", {"普通会员", 90}));
         auto screen = f.open();
         screen->show();
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
-        selectGoods(test::child<QTreeWidget>(*screen, "lvSp"), "1001");
+        clickEntry(categoryList(*screen), "全部类别");
+        selectGoods(goodsList(*screen), "1001");
         const int logged = f.logCount();
 
         test::click(*screen, "cmdDelgoods"); // answered no
@@ -447,7 +453,7 @@ private slots:
         QCOMPARE(f.prompter.last().title, QString("确认"));
         QCOMPARE(f.prompter.last().text, QString("您确实要删除商品[1001|Joe's \"可乐\"]吗？"));
         QVERIFY(findGoods(f.db(), "1001"));
-        QCOMPARE(test::child<QTreeWidget>(*screen, "lvSp")->topLevelItemCount(), 2);
+        QCOMPARE(goodsList(*screen)->topLevelItemCount(), 2);
         QCOMPARE(f.logCount(), logged);
 
         f.prompter.yesNo.enqueue(true);
@@ -459,9 +465,8 @@ private slots:
                  (QStringList{kOperator, "删除商品",
                               "删除商品，商品编号为[1001]，商品名称为[Joe's \"可乐\"]。",
                               "2026-05-20 09:15:30"}));
-        QCOMPARE(rows(test::child<QTreeWidget>(*screen, "lvSp")).size(), 1);
-        QCOMPARE(test::child<QTreeWidget>(*screen, "lvSp")->topLevelItem(0)->text(0),
-                 QString("1002"));
+        QCOMPARE(rows(goodsList(*screen)).size(), 1);
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(0), QString("1002"));
         QCOMPARE(test::child<QLabel>(*screen, "lblAll")->text(), QString("总计：1"));
     }
 
@@ -500,7 +505,7 @@ private slots:
 
         f.prompter.texts.enqueue("  Tom's \"零食\" ");
         test::click(*screen, "cmdAddLb");
-        QCOMPARE(entries(test::child<QListWidget>(*screen, "Lb")),
+        QCOMPARE(entries(categoryList(*screen)),
                  (QStringList{"全部类别", "饮料", "Tom's \"零食\""}));
         QCOMPARE(listCategories(f.db()), (QStringList{"饮料", "Tom's \"零食\""}));
         QCOMPARE(f.lastLog(), (QStringList{kOperator, "添加商品类别",
@@ -509,26 +514,25 @@ private slots:
 
         // "全部类别" is no category: nothing asked, nothing deleted.
         f.prompter.clear();
-        test::child<QListWidget>(*screen, "Lb")->setCurrentRow(0);
+        categoryList(*screen)->setCurrentRow(0);
         test::click(*screen, "cmdDelLb");
         QVERIFY(f.prompter.empty());
 
-        test::child<QListWidget>(*screen, "Lb")->setCurrentRow(1);
+        categoryList(*screen)->setCurrentRow(1);
         test::click(*screen, "cmdDelLb");
         checkWarning(f.prompter, "此类别下已经有商品，请先删除此类别下的所有商品才能删除此类别！");
         QCOMPARE(f.prompter.shown.size(), 1);
 
         f.prompter.clear();
-        test::child<QListWidget>(*screen, "Lb")->setCurrentRow(2);
+        categoryList(*screen)->setCurrentRow(2);
         test::click(*screen, "cmdDelLb"); // answered no
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
         QCOMPARE(f.prompter.last().title, QString("确认"));
         QCOMPARE(f.prompter.last().text, QString("您确实要删除[Tom's \"零食\"]吗？"));
-        QCOMPARE(test::child<QListWidget>(*screen, "Lb")->count(), 3);
+        QCOMPARE(categoryList(*screen)->count(), 3);
         f.prompter.yesNo.enqueue(true);
         test::click(*screen, "cmdDelLb");
-        QCOMPARE(entries(test::child<QListWidget>(*screen, "Lb")),
-                 (QStringList{"全部类别", "饮料"}));
+        QCOMPARE(entries(categoryList(*screen)), (QStringList{"全部类别", "饮料"}));
         QCOMPARE(listCategories(f.db()), QStringList{"饮料"});
         QCOMPARE(f.lastLog(), (QStringList{kOperator, "删除商品类别",
                                            "删除商品类别，类别名称为[Tom's \"零食\"]。",
@@ -540,17 +544,15 @@ private slots:
         f.seed("1001", "可乐", "");
         auto screen = f.open();
         screen->show();
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         const int logged = f.logCount();
         screen->findChild<QAction*>("mnuDis")->trigger();
         QVERIFY(!findGoods(f.db(), "1001")->zt);
-        QCOMPARE(test::child<QTreeWidget>(*screen, "lvSp")->topLevelItem(0)->text(7),
-                 QString("有效"));
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
-        QCOMPARE(test::child<QTreeWidget>(*screen, "lvSp")->topLevelItemCount(), 0);
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(7), QString("有效"));
+        clickEntry(categoryList(*screen), "全部类别");
+        QCOMPARE(goodsList(*screen)->topLevelItemCount(), 0);
         test::click(*screen, "chkXsjy");
-        QCOMPARE(test::child<QTreeWidget>(*screen, "lvSp")->topLevelItem(0)->text(7),
-                 QString("无效"));
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(7), QString("无效"));
         screen->findChild<QAction*>("mnuEna")->trigger();
         QVERIFY(findGoods(f.db(), "1001")->zt);
         QCOMPARE(f.logCount(), logged);
@@ -572,7 +574,7 @@ private slots:
         test::click(*screen, "cmdDiscount");
         checkWarning(f.prompter, "请选择要设置折扣的商品！");
 
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         f.prompter.clear();
         test::click(*screen, "cmdDiscount");
         QCOMPARE(shownFor, QStringList{"1001"});
@@ -606,7 +608,7 @@ private slots:
         QVERIFY(exported.isEmpty());
 
         test::child<QCheckBox>(*screen, "chkXsjy")->setChecked(true);
-        clickEntry(test::child<QListWidget>(*screen, "Lb"), "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         test::click(*screen, "cmdExcel");
         QCOMPARE(exported.size(), 1);
         QCOMPARE(exported[0].headers.size(), 9);

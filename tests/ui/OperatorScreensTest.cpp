@@ -43,6 +43,16 @@ struct Fixture {
     QString stored(const QString& name) { return operatorPermissions(db(), name).value_or("-"); }
 };
 
+// The operators' names.
+QListWidget* nameList(const QWidget& screen) {
+    return test::child<QListWidget>(screen, "listName");
+}
+
+// The permissions of the chosen operator, one tick each.
+QListWidget* permissionList(const QWidget& screen) {
+    return test::child<QListWidget>(screen, "listPer");
+}
+
 QStringList names(const QListWidget* list) {
     QStringList result;
     for (int i = 0; i < list->count(); ++i) {
@@ -86,9 +96,8 @@ private slots:
         screen->show();
         QVERIFY(!f.ctx->busyNotice());
         QCOMPARE(screen->windowTitle(), QString("操作员设置"));
-        QCOMPARE(names(test::child<QListWidget>(*screen, "listName")),
-                 (QStringList{"admin", "O'Brien \"Bob\""}));
-        QCOMPARE(test::child<QListWidget>(*screen, "listPer")->count(), 0);
+        QCOMPARE(names(nameList(*screen)), (QStringList{"admin", "O'Brien \"Bob\""}));
+        QCOMPARE(permissionList(*screen)->count(), 0);
         QVERIFY(test::child<QLabel>(*screen, "picShow")->isVisible());
         QCOMPARE(test::child<QLabel>(*screen, "picShow")->text(), QString("正在载入权限..."));
         QVERIFY(!test::child<QLabel>(*screen, "lblAdmin")->isVisible());
@@ -100,18 +109,18 @@ private slots:
             QCOMPARE(button->text(), QString::fromUtf8(caption));
         }
 
-        select(test::child<QListWidget>(*screen, "listName"), "O'Brien \"Bob\"");
+        select(nameList(*screen), "O'Brien \"Bob\"");
         QVERIFY(!test::child<QLabel>(*screen, "picShow")->isVisible());
         QVERIFY(!test::child<QLabel>(*screen, "lblAdmin")->isVisible());
-        QVERIFY(test::child<QListWidget>(*screen, "listPer")->isEnabled());
+        QVERIFY(permissionList(*screen)->isEnabled());
         QStringList shown;
-        for (int i = 0; i < test::child<QListWidget>(*screen, "listPer")->count(); ++i) {
-            shown << test::child<QListWidget>(*screen, "listPer")->item(i)->text();
+        for (int i = 0; i < permissionList(*screen)->count(); ++i) {
+            shown << permissionList(*screen)->item(i)->text();
         }
         QCOMPARE(shown, (QStringList{"增加会员", "会员消费", "退货", "修改系统设置", "充值", "转账",
                                      "积分兑换", "打印数据/导出Excel", "会员挂失/禁用",
                                      "修改/删除会员", "查看统计信息", "增加/删除/修改操作员"}));
-        QCOMPARE(ticks(test::child<QListWidget>(*screen, "listPer")), QString("111011101000"));
+        QCOMPARE(ticks(permissionList(*screen)), QString("111011101000"));
         QVERIFY(f.prompter.empty());
     }
 
@@ -122,8 +131,8 @@ private slots:
             Fixture f;
             f.seed("小李", stored);
             auto screen = f.open();
-            select(test::child<QListWidget>(*screen, "listName"), "小李");
-            QCOMPARE(ticks(test::child<QListWidget>(*screen, "listPer")), shown);
+            select(nameList(*screen), "小李");
+            QCOMPARE(ticks(permissionList(*screen)), shown);
             // Showing does not rewrite the stored string.
             QCOMPARE(f.stored("小李"), stored);
         }
@@ -133,9 +142,9 @@ private slots:
         Fixture f;
         auto screen = f.open();
         screen->show();
-        select(test::child<QListWidget>(*screen, "listName"), "admin");
-        QCOMPARE(ticks(test::child<QListWidget>(*screen, "listPer")), QString("111111111111"));
-        QVERIFY(!test::child<QListWidget>(*screen, "listPer")->isEnabled());
+        select(nameList(*screen), "admin");
+        QCOMPARE(ticks(permissionList(*screen)), QString("111111111111"));
+        QVERIFY(!permissionList(*screen)->isEnabled());
         QVERIFY(test::child<QLabel>(*screen, "lblAdmin")->isVisible());
         QCOMPARE(test::child<QLabel>(*screen, "lblAdmin")->text(),
                  QString("操作员admin为系统自带操作员，不能被删除和修改权限！"));
@@ -144,7 +153,7 @@ private slots:
         QCOMPARE(f.prompter.shown.size(), 1);
         checkBox(f.prompter, PromptIcon::Warning, "提示",
                  "操作员admin为系统自带管理员，不可被删除！");
-        QCOMPARE(names(test::child<QListWidget>(*screen, "listName")), QStringList{"admin"});
+        QCOMPARE(names(nameList(*screen)), QStringList{"admin"});
         QVERIFY(Operators(f.db()).authenticate("admin", "480257"));
     }
 
@@ -156,26 +165,24 @@ private slots:
         f.ctx->session().CurrentOperator = "O'Neil";
         f.ctx->session().CurrentPermissions = "111011101001";
         auto screen = f.open();
-        select(test::child<QListWidget>(*screen, "listName"), "O'Neil");
+        select(nameList(*screen), "O'Neil");
 
-        test::child<QListWidget>(*screen, "listPer")
-            ->item(3)
-            ->setCheckState(Qt::Checked); // 修改系统设置
+        permissionList(*screen)->item(3)->setCheckState(Qt::Checked); // 修改系统设置
         QCOMPARE(f.stored("O'Neil"), QString("111111101001"));
-        test::child<QListWidget>(*screen, "listPer")->item(3)->setCheckState(Qt::Unchecked);
+        permissionList(*screen)->item(3)->setCheckState(Qt::Unchecked);
         QCOMPARE(f.stored("O'Neil"), QString("111011101001"));
         // Taking one's own operator right away counts from the next login.
-        test::child<QListWidget>(*screen, "listPer")->item(11)->setCheckState(Qt::Unchecked);
-        test::child<QListWidget>(*screen, "listPer")->item(0)->setCheckState(Qt::Unchecked);
+        permissionList(*screen)->item(11)->setCheckState(Qt::Unchecked);
+        permissionList(*screen)->item(0)->setCheckState(Qt::Unchecked);
         QCOMPARE(f.stored("O'Neil"), QString("011011101000"));
         QCOMPARE(f.stored("x"), QString("111011101000"));
         QCOMPARE(f.stored("admin"), QString("111111111111"));
         QCOMPARE(f.ctx->session().CurrentPermissions, QString("111011101001"));
 
         // Choosing another operator shows and changes that one only.
-        select(test::child<QListWidget>(*screen, "listName"), "x");
-        QCOMPARE(ticks(test::child<QListWidget>(*screen, "listPer")), QString("111011101000"));
-        test::child<QListWidget>(*screen, "listPer")->item(4)->setCheckState(Qt::Unchecked);
+        select(nameList(*screen), "x");
+        QCOMPARE(ticks(permissionList(*screen)), QString("111011101000"));
+        permissionList(*screen)->item(4)->setCheckState(Qt::Unchecked);
         QCOMPARE(f.stored("x"), QString("111001101000"));
         QCOMPARE(f.stored("O'Neil"), QString("011011101000"));
         QVERIFY(f.prompter.empty());
@@ -185,12 +192,11 @@ private slots:
         Fixture f;
         f.seed("小张", "111011101000");
         auto screen = f.open();
-        select(test::child<QListWidget>(*screen, "listName"), "小张");
+        select(nameList(*screen), "小张");
         f.db().execute("DELETE FROM czy WHERE name = ?", {QString("小张")});
-        test::child<QListWidget>(*screen, "listPer")->item(3)->setCheckState(Qt::Checked);
+        permissionList(*screen)->item(3)->setCheckState(Qt::Checked);
         QVERIFY(!operatorPermissions(f.db(), "小张"));
-        QCOMPARE(test::child<QListWidget>(*screen, "listPer")->item(3)->checkState(),
-                 Qt::Unchecked);
+        QCOMPARE(permissionList(*screen)->item(3)->checkState(), Qt::Unchecked);
     }
 
     void deletingAsksAndRefillsTheList() {
@@ -198,25 +204,24 @@ private slots:
         f.seed("O'Brien \"Bob\"", "111011101000");
         f.seed("x' OR '1'='1", "111011101000");
         auto screen = f.open();
-        select(test::child<QListWidget>(*screen, "listName"), "O'Brien \"Bob\"");
+        select(nameList(*screen), "O'Brien \"Bob\"");
 
         test::child<QPushButton>(*screen, "cmdDel")->click(); // answered no
         QCOMPARE(f.prompter.shown.size(), 1);
         checkBox(f.prompter, PromptIcon::Question, "确认",
                  "您确实要删除操作员[O'Brien \"Bob\"]吗？");
-        QCOMPARE(names(test::child<QListWidget>(*screen, "listName")).size(), 3);
+        QCOMPARE(names(nameList(*screen)).size(), 3);
 
         f.prompter.yesNo.enqueue(true);
         test::child<QPushButton>(*screen, "cmdDel")->click();
         checkBox(f.prompter, PromptIcon::Information, "提示", "删除成功！");
-        QCOMPARE(names(test::child<QListWidget>(*screen, "listName")),
-                 (QStringList{"admin", "x' OR '1'='1"}));
+        QCOMPARE(names(nameList(*screen)), (QStringList{"admin", "x' OR '1'='1"}));
         QCOMPARE(Operators(f.db()).names(), (QStringList{"admin", "x' OR '1'='1"}));
-        QCOMPARE(test::child<QListWidget>(*screen, "listPer")->count(), 0);
+        QCOMPARE(permissionList(*screen)->count(), 0);
 
         // Nothing selected: nothing asked.
         f.prompter.clear();
-        test::child<QListWidget>(*screen, "listName")->setCurrentRow(-1);
+        nameList(*screen)->setCurrentRow(-1);
         test::child<QPushButton>(*screen, "cmdDel")->click();
         QVERIFY(f.prompter.empty());
     }
@@ -233,13 +238,12 @@ private slots:
             test::child<QPushButton>(dialog, "cmdOK")->click();
             seen << test::child<QLineEdit>(dialog, "txtName")->text();
         };
-        select(test::child<QListWidget>(*screen, "listName"), "admin");
+        select(nameList(*screen), "admin");
         test::child<QPushButton>(*screen, "cmdAdd")->click();
         QCOMPARE(seen, (QStringList{"增加操作员", "O'Hara \"新\""}));
         checkBox(f.prompter, PromptIcon::Information, "提示", "操作员添加成功！");
-        QCOMPARE(names(test::child<QListWidget>(*screen, "listName")),
-                 (QStringList{"admin", "O'Hara \"新\""}));
-        QCOMPARE(test::child<QListWidget>(*screen, "listPer")->count(), 0);
+        QCOMPARE(names(nameList(*screen)), (QStringList{"admin", "O'Hara \"新\""}));
+        QCOMPARE(permissionList(*screen)->count(), 0);
         QCOMPARE(f.stored("O'Hara \"新\""), QString("111011101000"));
         const QString pwd =
             f.db()
@@ -254,7 +258,7 @@ private slots:
             test::child<QPushButton>(dialog, "cmdCC")->click();
         };
         test::child<QPushButton>(*screen, "cmdAdd")->click();
-        QCOMPARE(names(test::child<QListWidget>(*screen, "listName")).size(), 2);
+        QCOMPARE(names(nameList(*screen)).size(), 2);
     }
 
     void addDialogRefusals() {

@@ -93,6 +93,16 @@ struct Fixture {
     }
 };
 
+// The amount bands.
+QTreeWidget* bandList(const QWidget& screen) {
+    return test::child<QTreeWidget>(screen, "Lv1");
+}
+
+// The level ratios.
+QTreeWidget* ratioList(const QWidget& screen) {
+    return test::child<QTreeWidget>(screen, "Lv2");
+}
+
 QList<QStringList> rows(const QTreeWidget* list) {
     QList<QStringList> result;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -184,17 +194,15 @@ private slots:
             f.answerBands(*screen, {{"1", "2", "3"}, {"10", "20", "30"}});
             f.answerRatios(*screen, {"25"});
             test::child<QPushButton>(*screen, "cmdAdd1")->click();
-            test::child<QTreeWidget>(*screen, "Lv1")
-                ->setCurrentItem(test::child<QTreeWidget>(*screen, "Lv1")->topLevelItem(0));
+            bandList(*screen)->setCurrentItem(bandList(*screen)->topLevelItem(0));
             test::child<QPushButton>(*screen, "cmdEdit1")->click();
-            test::child<QTreeWidget>(*screen, "Lv1")
-                ->setCurrentItem(test::child<QTreeWidget>(*screen, "Lv1")->topLevelItem(2));
+            bandList(*screen)->setCurrentItem(bandList(*screen)->topLevelItem(2));
             f.prompter.yesNo.enqueue(true);
             test::child<QPushButton>(*screen, "cmdDel1")->click();
             test::child<QRadioButton>(*screen, "Opt2")->click();
             test::child<QPushButton>(*screen, "cmdEdit2")->click();
             QCOMPARE(f.ratioDialogs.size(), 1);
-            QCOMPARE(rows(test::child<QTreeWidget>(*screen, "Lv1")),
+            QCOMPARE(rows(bandList(*screen)),
                      (QList<QStringList>{{"10", "20", "30"}, {"600", "900", "70"}}));
             test::child<QPushButton>(*screen, "cmdCC")->click();
             QCOMPARE(screen->result(), int(QDialog::Rejected));
@@ -219,32 +227,29 @@ private slots:
         test::child<QPushButton>(*screen, "cmdAdd1")->click();
         test::child<QPushButton>(*screen, "cmdAdd1")->click(); // cancelled: nothing added
         QCOMPARE(f.bandDialogs.first(), QString("增加充值规则|||"));
-        QCOMPARE(rows(test::child<QTreeWidget>(*screen, "Lv1")),
-                 (QList<QStringList>{{"100", "500", "50"},
-                                     {"300", "800", "80"},
-                                     {"500", "100", "10"},
-                                     {"0", "0", "5"}}));
+        QCOMPARE(rows(bandList(*screen)), (QList<QStringList>{{"100", "500", "50"},
+                                                              {"300", "800", "80"},
+                                                              {"500", "100", "10"},
+                                                              {"0", "0", "5"}}));
 
         // A double click on a band edits it like the edit button.
-        QTreeWidgetItem* first = test::child<QTreeWidget>(*screen, "Lv1")->topLevelItem(0);
-        test::child<QTreeWidget>(*screen, "Lv1")->setCurrentItem(first);
-        emit test::child<QTreeWidget>(*screen, "Lv1")->itemDoubleClicked(first, 0);
+        QTreeWidgetItem* first = bandList(*screen)->topLevelItem(0);
+        bandList(*screen)->setCurrentItem(first);
+        emit bandList(*screen)->itemDoubleClicked(first, 0);
         QCOMPARE(f.bandDialogs.last(), QString("修改充值规则|100|500|50"));
-        QCOMPARE(rows(test::child<QTreeWidget>(*screen, "Lv1")).first(),
-                 (QStringList{"150", "450.5", "45"}));
+        QCOMPARE(rows(bandList(*screen)).first(), (QStringList{"150", "450.5", "45"}));
 
         // Deleting asks first; "no" keeps the band.
-        test::child<QTreeWidget>(*screen, "Lv1")
-            ->setCurrentItem(test::child<QTreeWidget>(*screen, "Lv1")->topLevelItem(3));
+        bandList(*screen)->setCurrentItem(bandList(*screen)->topLevelItem(3));
         test::child<QPushButton>(*screen, "cmdDel1")->click();
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
         QCOMPARE(f.prompter.last().title, QString("提示"));
         QCOMPARE(f.prompter.last().text, QString("您确定要删除选定项吗？"));
-        QCOMPARE(test::child<QTreeWidget>(*screen, "Lv1")->topLevelItemCount(), 4);
+        QCOMPARE(bandList(*screen)->topLevelItemCount(), 4);
         f.prompter.yesNo.enqueue(true);
         test::child<QPushButton>(*screen, "cmdDel1")->click();
-        QCOMPARE(test::child<QTreeWidget>(*screen, "Lv1")->topLevelItemCount(), 3);
+        QCOMPARE(bandList(*screen)->topLevelItemCount(), 3);
 
         test::child<QPushButton>(*screen, "cmdOK")->click();
         QCOMPARE(screen->result(), int(QDialog::Accepted));
@@ -275,15 +280,14 @@ private slots:
         auto screen = f.open();
         f.answerRatios(*screen, {"abc", QString(), "12.5"});
 
-        test::child<QTreeWidget>(*screen, "Lv2")
-            ->setCurrentItem(test::child<QTreeWidget>(*screen, "Lv2")->topLevelItem(1));
+        ratioList(*screen)->setCurrentItem(ratioList(*screen)->topLevelItem(1));
         test::child<QPushButton>(*screen, "cmdEdit2")->click();
         QCOMPARE(f.ratioDialogs.last(), QString("修改充值规则|会员等级：O'Neil \"金\"|10|10"));
-        QCOMPARE(test::child<QTreeWidget>(*screen, "Lv2")->topLevelItem(1)->text(1), QString("0%"));
+        QCOMPARE(ratioList(*screen)->topLevelItem(1)->text(1), QString("0%"));
 
-        QTreeWidgetItem* silver = test::child<QTreeWidget>(*screen, "Lv2")->topLevelItem(2);
-        test::child<QTreeWidget>(*screen, "Lv2")->setCurrentItem(silver);
-        emit test::child<QTreeWidget>(*screen, "Lv2")->itemDoubleClicked(silver, 0); // cancelled
+        QTreeWidgetItem* silver = ratioList(*screen)->topLevelItem(2);
+        ratioList(*screen)->setCurrentItem(silver);
+        emit ratioList(*screen)->itemDoubleClicked(silver, 0); // cancelled
         QCOMPARE(f.ratioDialogs.last(), QString("修改充值规则|会员等级：银卡|3|3"));
         QCOMPARE(silver->text(1), QString("3%"));
         test::child<QPushButton>(*screen, "cmdEdit2")->click();

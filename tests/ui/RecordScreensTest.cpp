@@ -105,6 +105,11 @@ QList<ScreenCase> screens() {
     };
 }
 
+// The records listed.
+ReportList* reportList(const QWidget& screen) {
+    return test::child<ReportList>(screen, "lvTb");
+}
+
 void presentCard(AppContext& ctx, const QString& data) {
     static_cast<SimulatedCardReader&>(*ctx.devices().reader).presentCard(data);
 }
@@ -130,22 +135,20 @@ private slots:
             QVERIFY2(screen->windowTitle() == c.title, c.name);
             QVERIFY2(ctx.session().CardTarget == c.cardTarget, c.name);
             QCOMPARE(ctx.session().SavedCardTarget, int(kCardMemberList));
-            QVERIFY2(test::child<ReportList>(*screen, "lvTb")->isEmpty(), c.name);
-            QVERIFY2(!test::child<ReportList>(*screen, "lvTb")->table().headers.isEmpty(), c.name);
+            QVERIFY2(reportList(*screen)->isEmpty(), c.name);
+            QVERIFY2(!reportList(*screen)->table().headers.isEmpty(), c.name);
 
             QPushButton* search = test::child<QPushButton>(*screen, c.searchName);
             search->click();
             QVERIFY2(search->isEnabled(), c.name);
             QVERIFY2(test::child<QLabel>(*screen, "picShow")->isHidden(), c.name);
-            QVERIFY2(
-                test::child<ReportList>(*screen, "lvTb")->table().rowCount() == c.rows,
-                qPrintable(QStringLiteral("%1: %2 rows")
-                               .arg(c.name)
-                               .arg(test::child<ReportList>(*screen, "lvTb")->table().rowCount())));
-            QVERIFY2(
-                test::child<ReportList>(*screen, "lvTb")->table().cell(0, c.column) == c.text,
-                qPrintable(QStringLiteral("%1: %2").arg(
-                    c.name, test::child<ReportList>(*screen, "lvTb")->table().cell(0, c.column))));
+            QVERIFY2(reportList(*screen)->table().rowCount() == c.rows,
+                     qPrintable(QStringLiteral("%1: %2 rows")
+                                    .arg(c.name)
+                                    .arg(reportList(*screen)->table().rowCount())));
+            QVERIFY2(reportList(*screen)->table().cell(0, c.column) == c.text,
+                     qPrintable(QStringLiteral("%1: %2").arg(
+                         c.name, reportList(*screen)->table().cell(0, c.column))));
             QVERIFY2(counter.prompter.empty(), c.name);
 
             screen->reject();
@@ -167,11 +170,11 @@ private slots:
         // Combined filters: a level nobody's records carry lists nothing.
         levels->setCurrentIndex(1);
         test::child<QPushButton>(screen, "cmdSearch")->click();
-        QVERIFY(test::child<ReportList>(screen, "lvTb")->isEmpty());
+        QVERIFY(reportList(screen)->isEmpty());
         levels->setCurrentIndex(2);
         test::child<QDateEdit>(screen, "dtStart")->setDate(counter.clock.today().addDays(-1));
         test::child<QPushButton>(screen, "cmdSearch")->click();
-        QCOMPARE(test::child<ReportList>(screen, "lvTb")->table().rowCount(), 2);
+        QCOMPARE(reportList(screen)->table().rowCount(), 2);
     }
 
     void aCardReadFillsTheCardFieldAndSearches() {
@@ -193,15 +196,13 @@ private slots:
             std::unique_ptr<RecordReport> screen(c.open(counter.ctx));
             presentCard(counter.ctx, "XXXXXXXXXXXXXXM1"); // the last 12 characters are the card
             QVERIFY2(test::child<QLineEdit>(*screen, "txtID")->text() == "XXXXXXXXXXM1", c.name);
-            QVERIFY2(test::child<ReportList>(*screen, "lvTb")->isEmpty(), c.name);
+            QVERIFY2(reportList(*screen)->isEmpty(), c.name);
             QVERIFY2(counter.prompter.empty() == (std::string(c.name) != "FrmYuee"), c.name);
 
             presentCard(counter.ctx, "M1");
             QVERIFY2(test::child<QLineEdit>(*screen, "txtID")->text() == "M1", c.name);
-            QVERIFY2(test::child<ReportList>(*screen, "lvTb")->table().rowCount() == c.rows,
-                     c.name);
-            QVERIFY2(test::child<ReportList>(*screen, "lvTb")->table().rows[0].contains("M1"),
-                     c.name);
+            QVERIFY2(reportList(*screen)->table().rowCount() == c.rows, c.name);
+            QVERIFY2(reportList(*screen)->table().rows[0].contains("M1"), c.name);
         }
     }
 
@@ -221,11 +222,9 @@ private slots:
             presentCard(ctx, "M1");
             QCOMPARE(test::child<QLineEdit>(screen, "txtZrID")->text(), QStringLiteral("M1"));
             QVERIFY(test::child<QLineEdit>(screen, "txtZcID")->text().isEmpty());
-            QVERIFY(
-                test::child<ReportList>(screen, "lvTb")->isEmpty()); // a read only fills the field
+            QVERIFY(reportList(screen)->isEmpty()); // a read only fills the field
             test::child<QPushButton>(screen, "cmdSearch")->click();
-            QVERIFY(
-                test::child<ReportList>(screen, "lvTb")->isEmpty()); // M1 never received a transfer
+            QVERIFY(reportList(screen)->isEmpty()); // M1 never received a transfer
             focus(test::child<QLineEdit>(screen, "txtZrID"), QEvent::FocusOut);
             QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
 
@@ -236,7 +235,7 @@ private slots:
             QCOMPARE(test::child<QLineEdit>(screen, "txtZcID")->text(), QStringLiteral("M1"));
             test::child<QPushButton>(screen, "cmdSearch")->click();
             QCOMPARE(test::child<QLineEdit>(screen, "txtZrID")->text(), QStringLiteral("M2"));
-            QCOMPARE(test::child<ReportList>(screen, "lvTb")->table().rowCount(), 1);
+            QCOMPARE(reportList(screen)->table().rowCount(), 1);
             // Closed while a card field still has the focus.
             screen.reject();
             QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
@@ -258,18 +257,18 @@ private slots:
         QVERIFY(test::child<QLineEdit>(screen, "txtID")->text().isEmpty());
 
         test::child<QPushButton>(screen, "cmdAll")->click();
-        QCOMPARE(test::child<ReportList>(screen, "lvTb")->table().rowCount(), 3);
+        QCOMPARE(reportList(screen)->table().rowCount(), 3);
         test::child<QLineEdit>(screen, "txtID")->setText("NOBODY");
         test::child<QPushButton>(screen, "cmdSearch")->click();
         QCOMPARE(counter.prompter.shown.size(), 2);
         QCOMPARE(counter.prompter.last().text, QStringLiteral("您输入的卡号不存在！"));
-        QVERIFY(test::child<ReportList>(screen, "lvTb")->isEmpty());
+        QVERIFY(reportList(screen)->isEmpty());
         QCOMPARE(test::child<QLineEdit>(screen, "txtID")->selectedText(), QStringLiteral("NOBODY"));
 
         test::child<QLineEdit>(screen, "txtID")->setText(" M2 "); // reported lost, still listed
         test::child<QPushButton>(screen, "cmdSearch")->click();
         QCOMPARE(counter.prompter.shown.size(), 2);
-        QCOMPARE(test::child<ReportList>(screen, "lvTb")->table().rows,
+        QCOMPARE(reportList(screen)->table().rows,
                  QList<QStringList>({{"M2", QStringLiteral("李四"), QStringLiteral("3元")}}));
     }
 
@@ -279,14 +278,14 @@ private slots:
         const QStringList before = QDir(counter.dir.path()).entryList(QDir::Files);
         RechargeRecordsReport screen(counter.ctx);
         test::child<QPushButton>(screen, "cmdSearch")->click();
-        QVERIFY(!test::child<ReportList>(screen, "lvTb")->isEmpty());
+        QVERIFY(!reportList(screen)->isEmpty());
         test::child<QPushButton>(screen, "cmdExcel")
             ->click(); // no file chosen: the prompter cancels the save dialog
         QCOMPARE(QDir(counter.dir.path()).entryList(QDir::Files), before);
         for (const auto& shown : counter.prompter.shown) {
             QVERIFY(shown.kind == test::TestPrompter::Kind::SaveFile);
         }
-        QCOMPARE(test::child<ReportList>(screen, "lvTb")->table().rowCount(),
+        QCOMPARE(reportList(screen)->table().rowCount(),
                  1); // the list is untouched
 
         OperationLogReport log(counter.ctx);

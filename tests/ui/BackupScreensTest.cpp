@@ -1,6 +1,7 @@
 #include "Rows.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "ui/AppContext.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -72,7 +74,7 @@ private slots:
         QCOMPARE(screen.findChild<QGroupBox*>("Frame1")->title(), QString("数据备份"));
         QCOMPARE(screen.findChild<QGroupBox*>("Frame2")->title(), QString("数据恢复"));
         screen.show();
-        QTest::mouseClick(screen.cmdClose, Qt::LeftButton);
+        test::click(screen, "cmdClose");
         QVERIFY(!screen.isVisible());
     }
 

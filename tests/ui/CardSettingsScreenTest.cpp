@@ -1,5 +1,6 @@
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "devices/reader/CardReader.h"
@@ -107,11 +108,11 @@ private slots:
         f.ctx->session().CardMode = 1;
         auto screen = f.open();
         QSignalSpy finished(screen.get(), &QDialog::finished);
-        screen->Op[0]->setChecked(true);
-        screen->comPort->setEditText("5");
-        screen->comBt->setCurrentIndex(1);
-        screen->txtPwd->setText(typed);
-        QTest::mouseClick(screen->cmdSave, Qt::LeftButton);
+        test::child<QRadioButton>(*screen, "Op0")->setChecked(true);
+        test::child<QComboBox>(*screen, "comPort")->setEditText("5");
+        test::child<QComboBox>(*screen, "comBt")->setCurrentIndex(1);
+        test::child<QLineEdit>(*screen, "txtPwd")->setText(typed);
+        test::click(*screen, "cmdSave");
 
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Information);
@@ -124,8 +125,13 @@ private slots:
         QCOMPARE(s.ReadSetting("klx"), QString("0"));
         QCOMPARE(s.ReadSetting("ckh"), QString("5"));
         QCOMPARE(s.ReadSetting("bt"), QString("19200"));
-        QCOMPARE(screen->cmdSave->text(), QString("保存(&S)"));
-        QVERIFY(screen->cmdSave->isEnabled());
+        // The dialog gives back the settings as stored.
+        QVERIFY(screen->entry());
+        QCOMPARE(screen->entry()->kind, CardKind::IcCard);
+        QCOMPARE(screen->entry()->password, typed.toUpper());
+        QCOMPARE(screen->entry()->baudRate, QString("19200"));
+        QCOMPARE(test::child<QPushButton>(*screen, "cmdSave")->text(), QString("保存(&S)"));
+        QVERIFY(test::child<QPushButton>(*screen, "cmdSave")->isEnabled());
         // The new kind counts from the next start only.
         QCOMPARE(f.ctx->session().CardMode, 1);
     }
@@ -144,20 +150,21 @@ private slots:
         auto screen = f.open();
         screen->show();
         QSignalSpy finished(screen.get(), &QDialog::finished);
-        screen->Op[0]->setChecked(true);
-        screen->comPort->setEditText("6");
-        screen->txtPwd->setText(typed);
-        QTest::mouseClick(screen->cmdSave, Qt::LeftButton);
+        test::child<QRadioButton>(*screen, "Op0")->setChecked(true);
+        test::child<QComboBox>(*screen, "comPort")->setEditText("6");
+        test::child<QLineEdit>(*screen, "txtPwd")->setText(typed);
+        test::click(*screen, "cmdSave");
 
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(f.prompter.last().title, QString("提示"));
         QCOMPARE(f.prompter.last().text, kRefusal);
         QCOMPARE(finished.count(), 0);
-        QCOMPARE(screen->txtPwd->selectedText(), typed);
-        QCOMPARE(screen->focusWidget(), screen->txtPwd);
-        QCOMPARE(screen->cmdSave->text(), QString("保存(&S)"));
-        QVERIFY(screen->cmdSave->isEnabled());
+        QVERIFY(!screen->entry());
+        QCOMPARE(test::child<QLineEdit>(*screen, "txtPwd")->selectedText(), typed);
+        QCOMPARE(screen->focusWidget(), test::child<QLineEdit>(*screen, "txtPwd"));
+        QCOMPARE(test::child<QPushButton>(*screen, "cmdSave")->text(), QString("保存(&S)"));
+        QVERIFY(test::child<QPushButton>(*screen, "cmdSave")->isEnabled());
         Settings s = f.settings();
         QCOMPARE(s.ReadSetting("klx"), QString("1"));
         QCOMPARE(s.ReadSetting("ckh"), QString("1"));
@@ -170,10 +177,10 @@ private slots:
         s.WriteSetting("klx", "0");
         s.WriteSetting("icpwd", "o'k\"pw");
         auto screen = f.open();
-        QCOMPARE(screen->txtPwd->text(), QString("o'k\"pw"));
-        screen->Op[1]->setChecked(true);
-        screen->comBt->setEditText("快");
-        QTest::mouseClick(screen->cmdSave, Qt::LeftButton);
+        QCOMPARE(test::child<QLineEdit>(*screen, "txtPwd")->text(), QString("o'k\"pw"));
+        test::child<QRadioButton>(*screen, "Op1")->setChecked(true);
+        test::child<QComboBox>(*screen, "comBt")->setEditText("快");
+        test::click(*screen, "cmdSave");
         QCOMPARE(f.prompter.last().text, kSaved);
         QCOMPARE(s.ReadSetting("klx"), QString("1"));
         QCOMPARE(s.ReadSetting("icpwd"), QString("o'k\"pw"));
@@ -183,10 +190,11 @@ private slots:
     void closingWithoutSavingWritesNothing() {
         Fixture f;
         auto screen = f.open();
-        screen->Op[0]->setChecked(true);
-        screen->txtPwd->setText("0123456789AB");
-        QTest::mouseClick(screen->cmdClose, Qt::LeftButton);
+        test::child<QRadioButton>(*screen, "Op0")->setChecked(true);
+        test::child<QLineEdit>(*screen, "txtPwd")->setText("0123456789AB");
+        test::click(*screen, "cmdClose");
         QVERIFY(f.prompter.empty());
+        QVERIFY(!screen->entry());
         QCOMPARE(f.settings().ReadSetting("klx"), QString("1"));
         QCOMPARE(f.settings().ReadSetting("icpwd"), QString("FFFFFFFFFFFF"));
     }

@@ -1,6 +1,7 @@
 #include "Modal.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/catalogue/Discounts.h"
@@ -54,20 +55,21 @@ struct Fixture {
 
     // Answers the next add dialogs: a level and a rate, or a cancel for an empty level.
     void answer(DiscountsWindow& screen, QList<QPair<QString, QString>> entries) {
-        screen.showEntryDialog = [this, entries](DiscountDialog& d) mutable {
+        screen.showEntryDialog = [this, entries](QDialog& d) mutable {
+            auto* level = test::child<QComboBox>(d, "comLb");
             QStringList levels;
-            for (int i = 0; i < d.comLb->count(); ++i) {
-                levels << d.comLb->itemText(i);
+            for (int i = 0; i < level->count(); ++i) {
+                levels << level->itemText(i);
             }
             offered << levels;
             const auto e = entries.isEmpty() ? QPair<QString, QString>() : entries.takeFirst();
             if (e.first.isEmpty()) {
-                QTest::mouseClick(d.cmdCC, Qt::LeftButton);
+                test::click(d, "cmdCC");
                 return;
             }
-            d.comLb->setCurrentIndex(d.comLb->findText(e.first, Qt::MatchExactly));
-            d.txtZk->setText(e.second);
-            QTest::mouseClick(d.cmdAdd, Qt::LeftButton);
+            level->setCurrentIndex(level->findText(e.first, Qt::MatchExactly));
+            test::child<QLineEdit>(d, "txtZk")->setText(e.second);
+            test::click(d, "cmdAdd");
         };
     }
 
@@ -79,6 +81,11 @@ struct Fixture {
         return rows;
     }
 };
+
+// The discounts of the goods shown.
+QTreeWidget* discountList(const QWidget& screen) {
+    return test::child<QTreeWidget>(screen, "Lv");
+}
 
 QList<QStringList> rows(const QTreeWidget* list) {
     QList<QStringList> result;
@@ -106,7 +113,7 @@ void checkMessage(const test::TestPrompter& prompter, PromptIcon icon, const cha
 class DiscountScreensTest : public QObject {
     Q_OBJECT
 private slots:
-    void setInfoShowsTheGoodsAndItsDiscountedPrices() {
+    void opensOnTheGoodsAndItsDiscountedPrices() {
         Fixture f;
         f.seed("A'1", "饮料", 50);
         f.seed("B", "饮料", 9.99);
@@ -114,9 +121,9 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A'1", {kQuoted, 120}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "B", {kVip, 85}));
 
-        DiscountsWindow screen(*f.ctx);
+        DiscountsWindow screen(*f.ctx, "A'1");
         QCOMPARE(screen.windowTitle(), QString("单项打折"));
-        QVERIFY(screen.SetInfo("A'1"));
+        QVERIFY(screen.goodsFound());
         QCOMPARE(screen.findChild<QLabel*>("lblID")->text(), QString("A'1"));
         QCOMPARE(screen.findChild<QLabel*>("lblName")->text(), QString("A'1 'n' \"q\""));
         QCOMPARE(screen.findChild<QLabel*>("lblSj")->text(), QString("50元"));
@@ -137,68 +144,71 @@ private slots:
             QCOMPARE(button->text(), QString::fromUtf8(caption));
         }
 
-        DiscountsWindow cheap(*f.ctx);
-        QVERIFY(cheap.SetInfo("B"));
-        QCOMPARE(rows(cheap.Lv), (QList<QStringList>{{kVip, "85%", "8.49元"}}));
+        DiscountsWindow cheap(*f.ctx, "B");
+        QVERIFY(cheap.goodsFound());
+        QCOMPARE(rows(discountList(cheap)), (QList<QStringList>{{kVip, "85%", "8.49元"}}));
 
-        DiscountsWindow missing(*f.ctx);
-        QVERIFY(!missing.SetInfo("nope"));
+        DiscountsWindow missing(*f.ctx, "nope");
+        QVERIFY(!missing.goodsFound());
         QVERIFY(f.prompter.empty());
     }
 
     void addingOffersOnlyFreeLevelsAndStoresTheRate() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("A"));
+        DiscountsWindow screen(*f.ctx, "A");
+        QVERIFY(screen.goodsFound());
         f.answer(screen,
                  {{kVip, "0"}, {kQuoted, "85.5"}, {QString(), QString()}, {"普通会员", "80"}});
 
-        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        test::click(screen, "cmdAdd");
         QCOMPARE(f.offered.last(), (QStringList{"普通会员", kVip, kQuoted}));
-        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        test::click(screen, "cmdAdd");
         QCOMPARE(f.offered.last(), (QStringList{"普通会员", kQuoted}));
-        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton); // cancelled
-        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        test::click(screen, "cmdAdd"); // cancelled
+        test::click(screen, "cmdAdd");
         QCOMPARE(f.offered.last(), QStringList{"普通会员"});
         QVERIFY(f.prompter.empty());
 
         // A rate of 0 means full price.
-        QCOMPARE(rows(screen.Lv), (QList<QStringList>{{kVip, "100%", "50元"},
-                                                      {kQuoted, "85.5%", "42.75元"},
-                                                      {"普通会员", "80%", "40元"}}));
+        QCOMPARE(rows(discountList(screen)), (QList<QStringList>{{kVip, "100%", "50元"},
+                                                                 {kQuoted, "85.5%", "42.75元"},
+                                                                 {"普通会员", "80%", "40元"}}));
         QCOMPARE(f.stored("A"),
                  (QList<QPair<QString, double>>{{kVip, 100}, {kQuoted, 85.5}, {"普通会员", 80}}));
 
         // Every level has its row: nothing left to offer, no dialog.
-        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        test::click(screen, "cmdAdd");
         checkMessage(f.prompter, PromptIcon::Warning, "提示", "没有会员类别项可添加！");
         QCOMPARE(f.offered.size(), 4);
     }
 
     void theAddDialogStaysOpenUntilComplete() {
         Fixture f;
-        DiscountDialog dialog(*f.ctx);
+        DiscountDialog dialog(*f.ctx, {kVip});
         QCOMPARE(dialog.windowTitle(), QString("添加打折"));
-        dialog.comLb->addItem(kVip);
+        auto* level = test::child<QComboBox>(dialog, "comLb");
+        auto* rate = test::child<QLineEdit>(dialog, "txtZk");
         struct Case {
             int level;
             QString rate;
         } cases[] = {{-1, "80"}, {0, ""}, {-1, ""}};
         for (const Case& c : cases) {
             f.prompter.clear();
-            dialog.comLb->setCurrentIndex(c.level);
-            dialog.txtZk->setText(c.rate);
-            QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
+            level->setCurrentIndex(c.level);
+            rate->setText(c.rate);
+            test::click(dialog, "cmdAdd");
             checkMessage(f.prompter, PromptIcon::Warning, "提示", "请将信息填写完整！");
-            QVERIFY(!dialog.IsOK);
+            QVERIFY(!dialog.entry());
         }
-        dialog.comLb->setCurrentIndex(0);
-        dialog.txtZk->setText("80");
-        QTest::mouseClick(dialog.cmdAdd, Qt::LeftButton);
-        QVERIFY(dialog.IsOK);
-        QTest::mouseClick(dialog.cmdCC, Qt::LeftButton);
-        QVERIFY(!dialog.IsOK);
+        level->setCurrentIndex(0);
+        rate->setText("80");
+        test::click(dialog, "cmdAdd");
+        QVERIFY(dialog.entry());
+        QCOMPARE(dialog.entry()->lv, kVip);
+        QCOMPARE(dialog.entry()->zkl, 80.0);
+        test::click(dialog, "cmdCC");
+        QVERIFY(!dialog.entry());
     }
 
     void deletingAsksFirst() {
@@ -206,20 +216,20 @@ private slots:
         f.seed("A", "饮料", 50);
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kQuoted, 90}));
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("A"));
-        screen.Lv->setCurrentItem(screen.Lv->topLevelItem(1));
+        DiscountsWindow screen(*f.ctx, "A");
+        QVERIFY(screen.goodsFound());
+        discountList(screen)->setCurrentItem(discountList(screen)->topLevelItem(1));
 
-        QTest::mouseClick(screen.cmdDel, Qt::LeftButton); // answered no
+        test::click(screen, "cmdDel"); // answered no
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
         QCOMPARE(f.prompter.last().title, QString("确认"));
         QCOMPARE(f.prompter.last().text, QString("您确实要删除选定的项目吗？"));
-        QCOMPARE(screen.Lv->topLevelItemCount(), 2);
+        QCOMPARE(discountList(screen)->topLevelItemCount(), 2);
         QCOMPARE(f.stored("A").size(), 2);
 
         f.prompter.yesNo.enqueue(true);
-        QTest::mouseClick(screen.cmdDel, Qt::LeftButton);
-        QCOMPARE(rows(screen.Lv), (QList<QStringList>{{kVip, "80%", "40元"}}));
+        test::click(screen, "cmdDel");
+        QCOMPARE(rows(discountList(screen)), (QList<QStringList>{{kVip, "80%", "40元"}}));
         QCOMPARE(f.stored("A"), (QList<QPair<QString, double>>{{kVip, 80}}));
     }
 
@@ -234,10 +244,10 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G1", {kQuoted, 85.5}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G5", {"普通会员", 95}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "Other", {kVip, 50}));
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("G1"));
+        DiscountsWindow screen(*f.ctx, "G1");
+        QVERIFY(screen.goodsFound());
 
-        QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton); // answered no
+        test::click(screen, "cmdAllLb"); // answered no
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
         QCOMPARE(f.prompter.last().title, QString("确认"));
         QCOMPARE(f.prompter.last().text,
@@ -245,7 +255,7 @@ private slots:
         QCOMPARE(f.stored("G5"), (QList<QPair<QString, double>>{{"普通会员", 95}}));
 
         f.prompter.yesNo.enqueue(true);
-        QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton);
+        test::click(screen, "cmdAllLb");
         checkMessage(f.prompter, PromptIcon::Information, "设置成功",
                      "共有12件商品应用了此打折设置！");
         const QList<QPair<QString, double>> expected = {{kVip, 80}, {kQuoted, 85.5}};
@@ -260,9 +270,9 @@ private slots:
         f.seed("A", "", 10);
         f.seed("B", "", 10);
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("A"));
-        QTest::mouseClick(screen.cmdAllLb, Qt::LeftButton);
+        DiscountsWindow screen(*f.ctx, "A");
+        QVERIFY(screen.goodsFound());
+        test::click(screen, "cmdAllLb");
         checkMessage(f.prompter, PromptIcon::Warning, "提示", "此商品没有类别！");
         QCOMPARE(f.prompter.shown.size(), 1);
         QVERIFY(f.stored("B").isEmpty());
@@ -271,19 +281,20 @@ private slots:
     void theRealAddDialogAnswersModally() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        DiscountsWindow screen(*f.ctx);
-        QVERIFY(screen.SetInfo("A"));
+        DiscountsWindow screen(*f.ctx, "A");
+        QVERIFY(screen.goodsFound());
         screen.show();
         test::whenModal([&](QWidget* d) {
             auto* dialog = qobject_cast<DiscountDialog*>(d);
             QVERIFY(dialog);
-            dialog->comLb->setCurrentIndex(dialog->comLb->findText(kVip));
-            dialog->txtZk->setText("80");
-            QTest::mouseClick(dialog->cmdAdd, Qt::LeftButton);
+            auto* level = test::child<QComboBox>(dialog, "comLb");
+            level->setCurrentIndex(level->findText(kVip));
+            test::child<QLineEdit>(dialog, "txtZk")->setText("80");
+            test::click(*dialog, "cmdAdd");
         });
-        QTest::mouseClick(screen.cmdAdd, Qt::LeftButton);
+        test::click(screen, "cmdAdd");
         QCOMPARE(f.stored("A"), (QList<QPair<QString, double>>{{kVip, 80}}));
-        QCOMPARE(rows(screen.Lv), (QList<QStringList>{{kVip, "80%", "40元"}}));
+        QCOMPARE(rows(discountList(screen)), (QList<QStringList>{{kVip, "80%", "40元"}}));
     }
 };
 

@@ -1,12 +1,12 @@
 #include "Modal.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/catalogue/Discounts.h"
 #include "core/catalogue/Goods.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/DiscountsWindow.h"
 #include "ui/catalogue/GoodsItemDialog.h"
 #include "ui/catalogue/GoodsWindow.h"
 
@@ -74,28 +74,31 @@ struct Fixture {
 
     // Answers the next goods dialogs in order with these entries.
     void answer(GoodsWindow& screen, QList<Entry> entries) {
-        screen.showEntryDialog = [this, entries](GoodsItemDialog& d) mutable {
+        screen.showEntryDialog = [this, entries](QDialog& d) mutable {
+            const auto box = [&](const char* name) { return test::child<QLineEdit>(d, name); };
+            auto* category = test::child<QComboBox>(d, "comLb");
+            auto* unit = test::child<QComboBox>(d, "comDw");
             opened.append({d.windowTitle(),
-                           d.txtID->isEnabled(),
-                           {d.txtID->text(), d.txtName->text(), d.comLb->currentText(),
-                            d.comDw->currentText(), d.txtJj->text(), d.txtSj->text(),
-                            d.txtJf->text(), d.txtKc->text()}});
+                           box("txtID")->isEnabled(),
+                           {box("txtID")->text(), box("txtName")->text(), category->currentText(),
+                            unit->currentText(), box("txtJj")->text(), box("txtSj")->text(),
+                            box("txtJf")->text(), box("txtKc")->text()}});
             const Entry e = entries.isEmpty() ? Entry{} : entries.takeFirst();
             if (e.id.isEmpty()) {
-                QTest::mouseClick(d.cmdCC, Qt::LeftButton);
+                test::click(d, "cmdCC");
                 return;
             }
-            if (d.txtID->isEnabled()) {
-                d.txtID->setText(e.id);
+            if (box("txtID")->isEnabled()) {
+                box("txtID")->setText(e.id);
             }
-            d.txtName->setText(e.name);
-            d.comLb->setCurrentIndex(d.comLb->findText(e.category, Qt::MatchExactly));
-            d.comDw->setCurrentText(e.unit);
-            d.txtJj->setText(e.jj);
-            d.txtSj->setText(e.sj);
-            d.txtJf->setText(e.jf);
-            d.txtKc->setText(e.kc);
-            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+            box("txtName")->setText(e.name);
+            category->setCurrentIndex(category->findText(e.category, Qt::MatchExactly));
+            unit->setCurrentText(e.unit);
+            box("txtJj")->setText(e.jj);
+            box("txtSj")->setText(e.sj);
+            box("txtJf")->setText(e.jf);
+            box("txtKc")->setText(e.kc);
+            test::click(d, "cmdOK");
         };
     }
 
@@ -108,6 +111,16 @@ struct Fixture {
         return {s.text("czy"), s.text("czlx"), s.text("cznr"), s.text("createtime")};
     }
 };
+
+// The categories, "全部类别" first.
+QListWidget* categoryList(const QWidget& screen) {
+    return test::child<QListWidget>(screen, "Lb");
+}
+
+// The goods of the chosen category or search.
+QTreeWidget* goodsList(const QWidget& screen) {
+    return test::child<QTreeWidget>(screen, "lvSp");
+}
 
 QList<QStringList> rows(const QTreeWidget* list) {
     QList<QStringList> result;
@@ -175,8 +188,8 @@ private slots:
         auto* list = screen->findChild<QTreeWidget*>("lvSp");
         QVERIFY(list);
         QCOMPARE(rows(list), (QList<QStringList>{kCola}));
-        QCOMPARE(screen->lblAll->text(), QString("总计：1"));
-        QCOMPARE(screen->Lb->currentRow(), 0);
+        QCOMPARE(test::child<QLabel>(*screen, "lblAll")->text(), QString("总计：1"));
+        QCOMPARE(categoryList(*screen)->currentRow(), 0);
         QStringList headers;
         for (int c = 0; c < list->columnCount(); ++c) {
             headers << list->headerItem()->text(c);
@@ -222,46 +235,46 @@ private slots:
         f.seed("2001", "薯片", "零食");
         auto screen = f.open();
         screen->show();
-        auto* list = screen->lvSp;
+        auto* list = goodsList(*screen);
         auto* count = screen->findChild<QLabel*>("lblAll");
 
         // The screen opens on every usable goods, and the switch repeats that query.
         QCOMPARE(rows(list), (QList<QStringList>{kCola, kChips}));
         QCOMPARE(count->text(), QString("总计：2"));
-        QCOMPARE(screen->Lb->currentRow(), 0);
-        QVERIFY(screen->picShow->isHidden());
-        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
-        QVERIFY(screen->chkXsjy->isChecked());
+        QCOMPARE(categoryList(*screen)->currentRow(), 0);
+        QVERIFY(test::child<QLabel>(*screen, "picShow")->isHidden());
+        test::click(*screen, "chkXsjy");
+        QVERIFY(test::child<QCheckBox>(*screen, "chkXsjy")->isChecked());
         QCOMPARE(rows(list), (QList<QStringList>{kCola, kJuice, kChips}));
         QCOMPARE(count->text(), QString("总计：3"));
-        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
+        test::click(*screen, "chkXsjy");
 
-        clickEntry(screen->Lb, "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         QCOMPARE(rows(list), (QList<QStringList>{kCola, kChips}));
         QCOMPARE(count->text(), QString("总计：2"));
-        QVERIFY(screen->picShow->isHidden());
-        QVERIFY(screen->Lb->isEnabled());
+        QVERIFY(test::child<QLabel>(*screen, "picShow")->isHidden());
+        QVERIFY(categoryList(*screen)->isEnabled());
 
-        clickEntry(screen->Lb, "饮料");
+        clickEntry(categoryList(*screen), "饮料");
         QCOMPARE(rows(list), (QList<QStringList>{kCola}));
         QCOMPARE(count->text(), QString("总计：1"));
 
         // The switch repeats the category query, now with the disabled goods in red.
-        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
+        test::click(*screen, "chkXsjy");
         QCOMPARE(rows(list), (QList<QStringList>{kCola, kJuice}));
         QCOMPARE(count->text(), QString("总计：2"));
         QCOMPARE(list->topLevelItem(1)->foreground(0).color(), QColor(Qt::red));
         QVERIFY(list->topLevelItem(0)->foreground(0).color() != QColor(Qt::red));
 
-        screen->txtIDName->setText("O'Neil \"");
-        QTest::mouseClick(screen->cmdFind, Qt::LeftButton);
+        test::child<QLineEdit>(*screen, "txtIDName")->setText("O'Neil \"");
+        test::click(*screen, "cmdFind");
         QCOMPARE(rows(list), (QList<QStringList>{kJuice}));
         QCOMPARE(count->text(), QString("总计：1"));
 
-        screen->txtIDName->setText("100");
-        QTest::mouseClick(screen->cmdFind, Qt::LeftButton);
+        test::child<QLineEdit>(*screen, "txtIDName")->setText("100");
+        test::click(*screen, "cmdFind");
         QCOMPARE(rows(list), (QList<QStringList>{kCola, kJuice}));
-        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
+        test::click(*screen, "chkXsjy");
         QCOMPARE(rows(list), (QList<QStringList>{kCola}));
         QCOMPARE(count->text(), QString("总计：1"));
         QVERIFY(f.prompter.empty());
@@ -273,11 +286,11 @@ private slots:
         f.seedCategory("Joe's \"茶\"");
         auto screen = f.open();
         screen->show();
-        clickEntry(screen->Lb, "饮料");
+        clickEntry(categoryList(*screen), "饮料");
         const Entry typed{"T'1\"", "Earl's \"Grey\"", "Joe's \"茶\"", "盒'\"", "12.50", "20", "",
                           "abc"};
         f.answer(*screen, {typed});
-        QTest::mouseClick(screen->cmdAddgoods, Qt::LeftButton);
+        test::click(*screen, "cmdAddgoods");
 
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].title, QString("添加商品"));
@@ -302,10 +315,10 @@ private slots:
                                            "添加商品[Earl's \"Grey\"]，商品编号为[T'1\"]。",
                                            "2026-05-20 09:15:30"}));
         // Appended whatever the filter, showing what was stored.
-        QCOMPARE(rows(screen->lvSp),
+        QCOMPARE(rows(goodsList(*screen)),
                  (QList<QStringList>{{"T'1\"", "Earl's \"Grey\"", "Joe's \"茶\"", "盒'\"", "12.5",
                                       "20", "0", "有效", "0"}}));
-        QCOMPARE(screen->lblAll->text(), QString("总计：1"));
+        QCOMPARE(test::child<QLabel>(*screen, "lblAll")->text(), QString("总计：1"));
     }
 
     void addingGoodsRefusesIncompleteEntriesAndTakenCodes() {
@@ -313,33 +326,41 @@ private slots:
         f.seed("1001", "可乐", "");
         auto screen = f.open();
         // Each required field left empty in turn keeps the dialog open.
-        screen->showEntryDialog = [&](GoodsItemDialog& d) {
-            QLineEdit* required[] = {d.txtID, d.txtName, d.txtJj, d.txtSj, d.txtKc};
+        screen->showEntryDialog = [&](QDialog& d) {
+            const auto& dialog = dynamic_cast<const GoodsItemDialog&>(d);
+            const auto box = [&](const char* name) { return test::child<QLineEdit>(d, name); };
+            QLineEdit* required[] = {box("txtID"), box("txtName"), box("txtJj"), box("txtSj"),
+                                     box("txtKc")};
             for (QLineEdit* empty : required) {
-                for (QLineEdit* box : required) {
-                    box->setText(box == empty ? (box == d.txtKc ? "  " : "") : "1");
+                for (QLineEdit* field : required) {
+                    field->setText(field == empty ? (field == box("txtKc") ? "  " : "") : "1");
                 }
                 f.prompter.clear();
-                QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+                test::click(d, "cmdOK");
                 checkWarning(f.prompter, "请将信息填写完整！");
-                QVERIFY(!d.IsOK);
+                QVERIFY(!dialog.entry());
             }
-            d.txtID->setText("1001");
-            d.txtJf->setText(" 2.5 ");
-            d.txtKc->setText(" 3 ");
+            box("txtID")->setText("1001");
+            box("txtJf")->setText(" 2.5 ");
+            box("txtKc")->setText(" 3 ");
             f.prompter.clear();
-            QTest::mouseClick(d.cmdOK, Qt::LeftButton);
-            QVERIFY(d.IsOK);
-            QCOMPARE(d.txtJf->text(), QString("2.5"));
-            QCOMPARE(d.txtKc->text(), QString("3"));
+            test::click(d, "cmdOK");
+            QCOMPARE(box("txtJf")->text(), QString("2.5"));
+            QCOMPARE(box("txtKc")->text(), QString("3"));
+            // The entry as typed, numbers read from the trimmed fields.
+            QVERIFY(dialog.entry());
+            QCOMPARE(dialog.entry()->spid, QString("1001"));
+            QCOMPARE(dialog.entry()->jf, 2);
+            QCOMPARE(dialog.entry()->kc, 3.0);
         };
-        QTest::mouseClick(screen->cmdAddgoods, Qt::LeftButton);
+        test::click(*screen, "cmdAddgoods");
         checkWarning(f.prompter, "商品编号不能重复！");
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.db().scalar("SELECT count(*) FROM sp").toInt(), 1);
         QCOMPARE(findGoods(f.db(), "1001")->name, QString("可乐"));
         QCOMPARE(f.logCount(), 1);
-        QCOMPARE(screen->lvSp->topLevelItemCount(), 1); // the goods listed on opening, no other
+        // The goods listed on opening, no other.
+        QCOMPARE(goodsList(*screen)->topLevelItemCount(), 1);
     }
 
     void editingChangesTheStoredGoodsOnlyWhenConfirmed() {
@@ -349,12 +370,12 @@ private slots:
         f.seed("1001", "可乐", "饮料");
         auto screen = f.open();
         screen->show();
-        clickEntry(screen->Lb, "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         const int logged = f.logCount();
 
         // Cancelled: nothing stored, nothing logged.
         f.answer(*screen, {Entry{}});
-        QTest::mouseClick(screen->cmdEditgoods, Qt::LeftButton);
+        test::click(*screen, "cmdEditgoods");
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].title, QString("修改商品信息"));
         QVERIFY(!f.opened[0].idEnabled);
@@ -382,14 +403,14 @@ private slots:
                  (QStringList{kOperator, "修改商品信息", "修改了商品编号为[1001]的商品信息。",
                               "2026-05-20 09:15:30"}));
         // The row shows the change at the next filling.
-        QCOMPARE(screen->lvSp->topLevelItem(0)->text(1), QString("可乐"));
-        clickEntry(screen->Lb, "全部类别");
-        QCOMPARE(screen->lvSp->topLevelItem(0)->text(1), QString("Pepsi's \"无糖\""));
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(1), QString("可乐"));
+        clickEntry(categoryList(*screen), "全部类别");
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(1), QString("Pepsi's \"无糖\""));
 
         // Deleted meanwhile: refused before any dialog.
         f.db().execute("DELETE FROM sp");
         f.opened.clear();
-        QTest::mouseClick(screen->cmdEditgoods, Qt::LeftButton);
+        test::click(*screen, "cmdEditgoods");
         checkWarning(f.prompter, "此商品不存在！");
         QVERIFY(f.opened.isEmpty());
     }
@@ -399,19 +420,19 @@ private slots:
         f.seed("1001", "可乐", "");
         auto screen = f.open();
         screen->show();
-        clickEntry(screen->Lb, "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         QString title;
         test::whenModal([&](QWidget* d) {
             title = d->windowTitle();
             auto* dialog = qobject_cast<GoodsItemDialog*>(d);
             QVERIFY(dialog);
-            dialog->txtName->setText("雪碧");
-            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+            test::child<QLineEdit>(dialog, "txtName")->setText("雪碧");
+            test::click(*dialog, "cmdOK");
         });
-        QTreeWidgetItem* item = screen->lvSp->topLevelItem(0);
-        const QPoint at = screen->lvSp->visualItemRect(item).center();
-        QTest::mouseClick(screen->lvSp->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(screen->lvSp->viewport(), Qt::LeftButton, {}, at);
+        QTreeWidgetItem* item = goodsList(*screen)->topLevelItem(0);
+        const QPoint at = goodsList(*screen)->visualItemRect(item).center();
+        QTest::mouseClick(goodsList(*screen)->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(goodsList(*screen)->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(title, QString("修改商品信息"));
         QCOMPARE(findGoods(f.db(), "1001")->name, QString("雪碧"));
     }
@@ -424,16 +445,16 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "1002", {"普通会员", 90}));
         auto screen = f.open();
         screen->show();
-        clickEntry(screen->Lb, "全部类别");
-        selectGoods(screen->lvSp, "1001");
+        clickEntry(categoryList(*screen), "全部类别");
+        selectGoods(goodsList(*screen), "1001");
         const int logged = f.logCount();
 
-        QTest::mouseClick(screen->cmdDelgoods, Qt::LeftButton); // answered no
+        test::click(*screen, "cmdDelgoods"); // answered no
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
         QCOMPARE(f.prompter.last().title, QString("确认"));
         QCOMPARE(f.prompter.last().text, QString("您确实要删除商品[1001|Joe's \"可乐\"]吗？"));
         QVERIFY(findGoods(f.db(), "1001"));
-        QCOMPARE(screen->lvSp->topLevelItemCount(), 2);
+        QCOMPARE(goodsList(*screen)->topLevelItemCount(), 2);
         QCOMPARE(f.logCount(), logged);
 
         f.prompter.yesNo.enqueue(true);
@@ -445,9 +466,9 @@ private slots:
                  (QStringList{kOperator, "删除商品",
                               "删除商品，商品编号为[1001]，商品名称为[Joe's \"可乐\"]。",
                               "2026-05-20 09:15:30"}));
-        QCOMPARE(rows(screen->lvSp).size(), 1);
-        QCOMPARE(screen->lvSp->topLevelItem(0)->text(0), QString("1002"));
-        QCOMPARE(screen->lblAll->text(), QString("总计：1"));
+        QCOMPARE(rows(goodsList(*screen)).size(), 1);
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(0), QString("1002"));
+        QCOMPARE(test::child<QLabel>(*screen, "lblAll")->text(), QString("总计：1"));
     }
 
     void categoriesAreAddedAndDeletedWithTheirRefusals() {
@@ -467,7 +488,7 @@ private slots:
         for (const Case& c : cases) {
             f.prompter.clear();
             f.prompter.texts.enqueue(c.typed);
-            QTest::mouseClick(screen->cmdAddLb, Qt::LeftButton);
+            test::click(*screen, "cmdAddLb");
             QCOMPARE(f.prompter.shown.first().kind, test::TestPrompter::Kind::Input);
             QCOMPARE(f.prompter.shown.first().title, QString("新增商品类别"));
             QCOMPARE(f.prompter.shown.first().text, QString("请输入新类别的名称："));
@@ -478,14 +499,15 @@ private slots:
             }
         }
         f.prompter.clear();
-        QTest::mouseClick(screen->cmdAddLb, Qt::LeftButton); // cancelled
+        test::click(*screen, "cmdAddLb"); // cancelled
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(listCategories(f.db()), QStringList{"饮料"});
         QCOMPARE(f.logCount(), 2);
 
         f.prompter.texts.enqueue("  Tom's \"零食\" ");
-        QTest::mouseClick(screen->cmdAddLb, Qt::LeftButton);
-        QCOMPARE(entries(screen->Lb), (QStringList{"全部类别", "饮料", "Tom's \"零食\""}));
+        test::click(*screen, "cmdAddLb");
+        QCOMPARE(entries(categoryList(*screen)),
+                 (QStringList{"全部类别", "饮料", "Tom's \"零食\""}));
         QCOMPARE(listCategories(f.db()), (QStringList{"饮料", "Tom's \"零食\""}));
         QCOMPARE(f.lastLog(), (QStringList{kOperator, "添加商品类别",
                                            "添加商品类别，类别名称为[Tom's \"零食\"]。",
@@ -493,25 +515,25 @@ private slots:
 
         // "全部类别" is no category: nothing asked, nothing deleted.
         f.prompter.clear();
-        screen->Lb->setCurrentRow(0);
-        QTest::mouseClick(screen->cmdDelLb, Qt::LeftButton);
+        categoryList(*screen)->setCurrentRow(0);
+        test::click(*screen, "cmdDelLb");
         QVERIFY(f.prompter.empty());
 
-        screen->Lb->setCurrentRow(1);
-        QTest::mouseClick(screen->cmdDelLb, Qt::LeftButton);
+        categoryList(*screen)->setCurrentRow(1);
+        test::click(*screen, "cmdDelLb");
         checkWarning(f.prompter, "此类别下已经有商品，请先删除此类别下的所有商品才能删除此类别！");
         QCOMPARE(f.prompter.shown.size(), 1);
 
         f.prompter.clear();
-        screen->Lb->setCurrentRow(2);
-        QTest::mouseClick(screen->cmdDelLb, Qt::LeftButton); // answered no
+        categoryList(*screen)->setCurrentRow(2);
+        test::click(*screen, "cmdDelLb"); // answered no
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
         QCOMPARE(f.prompter.last().title, QString("确认"));
         QCOMPARE(f.prompter.last().text, QString("您确实要删除[Tom's \"零食\"]吗？"));
-        QCOMPARE(screen->Lb->count(), 3);
+        QCOMPARE(categoryList(*screen)->count(), 3);
         f.prompter.yesNo.enqueue(true);
-        QTest::mouseClick(screen->cmdDelLb, Qt::LeftButton);
-        QCOMPARE(entries(screen->Lb), (QStringList{"全部类别", "饮料"}));
+        test::click(*screen, "cmdDelLb");
+        QCOMPARE(entries(categoryList(*screen)), (QStringList{"全部类别", "饮料"}));
         QCOMPARE(listCategories(f.db()), QStringList{"饮料"});
         QCOMPARE(f.lastLog(), (QStringList{kOperator, "删除商品类别",
                                            "删除商品类别，类别名称为[Tom's \"零食\"]。",
@@ -523,15 +545,15 @@ private slots:
         f.seed("1001", "可乐", "");
         auto screen = f.open();
         screen->show();
-        clickEntry(screen->Lb, "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         const int logged = f.logCount();
         screen->findChild<QAction*>("mnuDis")->trigger();
         QVERIFY(!findGoods(f.db(), "1001")->zt);
-        QCOMPARE(screen->lvSp->topLevelItem(0)->text(7), QString("有效"));
-        clickEntry(screen->Lb, "全部类别");
-        QCOMPARE(screen->lvSp->topLevelItemCount(), 0);
-        QTest::mouseClick(screen->chkXsjy, Qt::LeftButton);
-        QCOMPARE(screen->lvSp->topLevelItem(0)->text(7), QString("无效"));
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(7), QString("有效"));
+        clickEntry(categoryList(*screen), "全部类别");
+        QCOMPARE(goodsList(*screen)->topLevelItemCount(), 0);
+        test::click(*screen, "chkXsjy");
+        QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(7), QString("无效"));
         screen->findChild<QAction*>("mnuEna")->trigger();
         QVERIFY(findGoods(f.db(), "1001")->zt);
         QCOMPARE(f.logCount(), logged);
@@ -544,21 +566,23 @@ private slots:
         auto screen = f.open();
         screen->show();
         QStringList shownFor;
-        screen->showDiscountDialog = [&](DiscountsWindow& d) { shownFor << d.lblID->text(); };
+        screen->showDiscountDialog = [&](QDialog& d) {
+            shownFor << test::child<QLabel>(d, "lblID")->text();
+        };
 
-        screen->txtIDName->setText("NOBODY");
-        QTest::mouseClick(screen->cmdFind, Qt::LeftButton);
-        QTest::mouseClick(screen->cmdDiscount, Qt::LeftButton);
+        test::child<QLineEdit>(*screen, "txtIDName")->setText("NOBODY");
+        test::click(*screen, "cmdFind");
+        test::click(*screen, "cmdDiscount");
         checkWarning(f.prompter, "请选择要设置折扣的商品！");
 
-        clickEntry(screen->Lb, "全部类别");
+        clickEntry(categoryList(*screen), "全部类别");
         f.prompter.clear();
-        QTest::mouseClick(screen->cmdDiscount, Qt::LeftButton);
+        test::click(*screen, "cmdDiscount");
         QCOMPARE(shownFor, QStringList{"1001"});
         QVERIFY(f.prompter.empty());
 
         f.db().execute("DELETE FROM sp");
-        QTest::mouseClick(screen->cmdDiscount, Qt::LeftButton);
+        test::click(*screen, "cmdDiscount");
         checkWarning(f.prompter, "此商品不存在！");
         QCOMPARE(shownFor.size(), 1);
     }
@@ -570,23 +594,23 @@ private slots:
         {
             auto screen = f.open();
             screen->show();
-            QVERIFY(!screen->cmdExcel->isEnabled());
+            QVERIFY(!test::child<QPushButton>(*screen, "cmdExcel")->isEnabled());
         }
         auto screen = f.open();
         QList<ReportTable> exported;
         screen->exportList = [&](const ReportTable& t) { exported << t; };
         screen->show();
-        QVERIFY(screen->cmdExcel->isEnabled());
+        QVERIFY(test::child<QPushButton>(*screen, "cmdExcel")->isEnabled());
 
-        screen->txtIDName->setText("NOBODY");
-        QTest::mouseClick(screen->cmdFind, Qt::LeftButton);
-        QTest::mouseClick(screen->cmdExcel, Qt::LeftButton);
+        test::child<QLineEdit>(*screen, "txtIDName")->setText("NOBODY");
+        test::click(*screen, "cmdFind");
+        test::click(*screen, "cmdExcel");
         checkWarning(f.prompter, "商品列表为空，无法导出！");
         QVERIFY(exported.isEmpty());
 
-        screen->chkXsjy->setChecked(true);
-        clickEntry(screen->Lb, "全部类别");
-        QTest::mouseClick(screen->cmdExcel, Qt::LeftButton);
+        test::child<QCheckBox>(*screen, "chkXsjy")->setChecked(true);
+        clickEntry(categoryList(*screen), "全部类别");
+        test::click(*screen, "cmdExcel");
         QCOMPARE(exported.size(), 1);
         QCOMPARE(exported[0].headers.size(), 9);
         QCOMPARE(exported[0].headers.first(), QString("商品编号"));

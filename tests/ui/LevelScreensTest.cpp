@@ -1,5 +1,6 @@
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/catalogue/Levels.h"
@@ -63,23 +64,30 @@ struct Fixture {
     // Answers the next add/edit dialogs in order with these entries; an entry without a name
     // cancels.
     void answer(LevelsWindow& screen, QList<Entry> entries) {
-        screen.showEntryDialog = [this, entries](LevelDialog& dialog) mutable {
+        screen.showEntryDialog = [this, entries](QDialog& dialog) mutable {
+            const auto field = [&](const char* name) {
+                return test::child<QLineEdit>(dialog, name);
+            };
             opened.append({dialog.windowTitle(),
-                           {dialog.txtName->text(), dialog.txtZk->text(), dialog.txtCsje->text(),
-                            dialog.txtCsjf->text()}});
+                           {field("txtName")->text(), field("txtZk")->text(),
+                            field("txtCsje")->text(), field("txtCsjf")->text()}});
             const Entry e = entries.isEmpty() ? Entry{} : entries.takeFirst();
             if (e.name.isEmpty()) {
-                QTest::mouseClick(dialog.cmdCC, Qt::LeftButton);
+                test::click(dialog, "cmdCC");
                 return;
             }
-            dialog.txtName->setText(e.name);
-            dialog.txtZk->setText(e.zk);
-            dialog.txtCsje->setText(e.csje);
-            dialog.txtCsjf->setText(e.csjf);
-            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            field("txtName")->setText(e.name);
+            field("txtZk")->setText(e.zk);
+            field("txtCsje")->setText(e.csje);
+            field("txtCsjf")->setText(e.csjf);
+            test::click(dialog, "cmdOK");
         };
     }
 };
+
+QTreeWidget* levelList(const LevelsWindow& screen) {
+    return test::child<QTreeWidget>(screen, "Lv");
+}
 
 QList<QStringList> rows(const QTreeWidget* list) {
     QList<QStringList> result;
@@ -187,7 +195,7 @@ private slots:
         Fixture f;
         auto screen = f.open();
         f.answer(*screen, {{"银卡", zk, csje, csjf}});
-        QTest::mouseClick(screen->findChild<QPushButton*>("cmdAdd"), Qt::LeftButton);
+        test::click(*screen, "cmdAdd");
 
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].title, QString("增加会员类别"));
@@ -223,19 +231,19 @@ private slots:
                 return;
             }
             found = true;
-            dialog->txtZk->setText("0");
-            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
-            openAfterEmptyName = dialog->isVisible() && !dialog->IsOK;
+            test::child<QLineEdit>(dialog, "txtZk")->setText("0");
+            test::click(*dialog, "cmdOK");
+            openAfterEmptyName = dialog->isVisible() && !dialog->entry();
             boxesAfterEmptyName = f.prompter.shown.size();
-            dialog->txtName->setText("金卡");
-            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
+            test::child<QLineEdit>(dialog, "txtName")->setText("金卡");
+            test::click(*dialog, "cmdOK");
         });
-        QTest::mouseClick(screen->findChild<QPushButton*>("cmdAdd"), Qt::LeftButton);
+        test::click(*screen, "cmdAdd");
         QVERIFY(found);
         QVERIFY(openAfterEmptyName);
         QCOMPARE(boxesAfterEmptyName, 1);
         checkWarning(f.prompter, "等级名称不能为空！");
-        QCOMPARE(rows(screen->Lv).last(), (QStringList{"金卡", "0", "0", "100%"}));
+        QCOMPARE(rows(levelList(*screen)).last(), (QStringList{"金卡", "0", "0", "100%"}));
         QVERIFY(findLevel(f.db(), "金卡"));
     }
 
@@ -244,12 +252,12 @@ private slots:
         f.seed("金卡", 10, 1, 95);
         auto screen = f.open();
         f.answer(*screen, {{}, {}});
-        QTest::mouseClick(screen->cmdAdd, Qt::LeftButton);
-        select(screen->Lv, "金卡");
-        QTest::mouseClick(screen->cmdEdit, Qt::LeftButton);
+        test::click(*screen, "cmdAdd");
+        select(levelList(*screen), "金卡");
+        test::click(*screen, "cmdEdit");
         QCOMPARE(f.opened.size(), 2);
         QVERIFY(f.prompter.empty());
-        QCOMPARE(rows(screen->Lv),
+        QCOMPARE(rows(levelList(*screen)),
                  (QList<QStringList>{{"普通会员", "0", "0", "100%"}, {"金卡", "10", "1", "95%"}}));
         QCOMPARE(listLevels(f.db()).size(), 2);
     }
@@ -261,7 +269,7 @@ private slots:
         auto screen = f.open();
         // Another counter adds a level after this list was read.
         f.seed("钻石卡", 0, 0, 80);
-        const auto before = rows(screen->Lv);
+        const auto before = rows(levelList(*screen));
 
         struct Attempt {
             const char* button;
@@ -277,12 +285,12 @@ private slots:
         for (const Attempt& a : attempts) {
             f.prompter.clear();
             if (*a.selected) {
-                select(screen->Lv, a.selected);
+                select(levelList(*screen), a.selected);
             }
             f.answer(*screen, {{a.name, "50", "9", "9"}});
-            QTest::mouseClick(screen->findChild<QPushButton*>(a.button), Qt::LeftButton);
+            test::click(*screen, a.button);
             checkWarning(f.prompter, "等级名称不能重复！");
-            QCOMPARE(rows(screen->Lv), before);
+            QCOMPARE(rows(levelList(*screen)), before);
         }
         QCOMPARE(findLevel(f.db(), "金卡")->zk, 95.0);
         QCOMPARE(findLevel(f.db(), "VIP")->zk, 90.0);
@@ -291,9 +299,9 @@ private slots:
         // Names are compared exactly: "vip" is a level of its own.
         f.prompter.clear();
         f.answer(*screen, {{"vip", "85", "0", "0"}});
-        QTest::mouseClick(screen->cmdAdd, Qt::LeftButton);
+        test::click(*screen, "cmdAdd");
         QVERIFY(f.prompter.empty());
-        QCOMPARE(rows(screen->Lv).last(), (QStringList{"vip", "0", "0", "85%"}));
+        QCOMPARE(rows(levelList(*screen)).last(), (QStringList{"vip", "0", "0", "85%"}));
     }
 
     void editKeepsOrRenamesTheLevelAndItsMembers() {
@@ -306,10 +314,10 @@ private slots:
         f.answer(*screen, {{"金卡", "", "12.5", "2.5"}, {"钻石卡", "88", "12.5", "2"}});
 
         // The same name passes its own row; a double click edits like cmdEdit.
-        QTreeWidgetItem* item = screen->Lv->topLevelItem(1);
-        const QPoint at = screen->Lv->visualItemRect(item).center();
-        QTest::mouseClick(screen->Lv->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(screen->Lv->viewport(), Qt::LeftButton, {}, at);
+        QTreeWidgetItem* item = levelList(*screen)->topLevelItem(1);
+        const QPoint at = levelList(*screen)->visualItemRect(item).center();
+        QTest::mouseClick(levelList(*screen)->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(levelList(*screen)->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].title, QString("修改会员类别"));
         QCOMPARE(f.opened[0].fields.name, QString("金卡"));
@@ -317,12 +325,12 @@ private slots:
         QCOMPARE(f.opened[0].fields.csje, QString("10"));
         QCOMPARE(f.opened[0].fields.csjf, QString("1"));
         QVERIFY(f.prompter.empty());
-        QCOMPARE(rows(screen->Lv)[1], (QStringList{"金卡", "12.5", "2", "100%"}));
+        QCOMPARE(rows(levelList(*screen))[1], (QStringList{"金卡", "12.5", "2", "100%"}));
 
-        QTest::mouseClick(screen->cmdEdit, Qt::LeftButton);
+        test::click(*screen, "cmdEdit");
         QVERIFY(f.prompter.empty());
         QCOMPARE(f.opened[1].fields.zk, QString("100"));
-        QCOMPARE(rows(screen->Lv)[1], (QStringList{"钻石卡", "12.5", "2", "88%"}));
+        QCOMPARE(rows(levelList(*screen))[1], (QStringList{"钻石卡", "12.5", "2", "88%"}));
         QVERIFY(!findLevel(f.db(), "金卡"));
         QCOMPARE(findLevel(f.db(), "钻石卡")->zk, 88.0);
         QCOMPARE(storedLevelOf(f.db(), "100000000001"), QString("钻石卡"));
@@ -338,17 +346,17 @@ private slots:
                        {QString("SP01"), QString("银卡"), 80});
         auto screen = f.open();
 
-        select(screen->Lv, "金卡");
-        QTest::mouseClick(screen->cmdDel, Qt::LeftButton);
+        select(levelList(*screen), "金卡");
+        test::click(*screen, "cmdDel");
         checkWarning(f.prompter, "已经有会员应用此等级，此等级不能被删除！");
-        QCOMPARE(screen->Lv->topLevelItemCount(), 3);
+        QCOMPARE(levelList(*screen)->topLevelItemCount(), 3);
         QVERIFY(findLevel(f.db(), "金卡"));
 
         f.prompter.clear();
-        select(screen->Lv, "银卡");
-        QTest::mouseClick(screen->cmdDel, Qt::LeftButton);
+        select(levelList(*screen), "银卡");
+        test::click(*screen, "cmdDel");
         QVERIFY(f.prompter.empty()); // no question asked
-        QCOMPARE(rows(screen->Lv),
+        QCOMPARE(rows(levelList(*screen)),
                  (QList<QStringList>{{"普通会员", "0", "0", "100%"}, {"金卡", "0", "0", "95%"}}));
         QVERIFY(!findLevel(f.db(), "银卡"));
         QCOMPARE(f.db().scalar("SELECT count(*) FROM spdz WHERE lv = ?", {QString("银卡")}).toInt(),
@@ -360,11 +368,11 @@ private slots:
         f.db().execute("DELETE FROM lv");
         auto screen = f.open();
         f.answer(*screen, {{"金卡", "", "0", "0"}});
-        QTest::mouseClick(screen->cmdEdit, Qt::LeftButton);
-        QTest::mouseClick(screen->cmdDel, Qt::LeftButton);
+        test::click(*screen, "cmdEdit");
+        test::click(*screen, "cmdDel");
         QVERIFY(f.opened.isEmpty());
         QVERIFY(f.prompter.empty());
-        QCOMPARE(screen->Lv->topLevelItemCount(), 0);
+        QCOMPARE(levelList(*screen)->topLevelItemCount(), 0);
     }
 };
 

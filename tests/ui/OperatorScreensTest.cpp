@@ -1,5 +1,6 @@
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/catalogue/OperatorAccounts.h"
@@ -42,6 +43,16 @@ struct Fixture {
 
     QString stored(const QString& name) { return operatorPermissions(db(), name).value_or("-"); }
 };
+
+// The operators' names.
+QListWidget* nameList(const QWidget& screen) {
+    return test::child<QListWidget>(screen, "listName");
+}
+
+// The permissions of the chosen operator, one tick each.
+QListWidget* permissionList(const QWidget& screen) {
+    return test::child<QListWidget>(screen, "listPer");
+}
 
 QStringList names(const QListWidget* list) {
     QStringList result;
@@ -86,11 +97,11 @@ private slots:
         screen->show();
         QVERIFY(!f.ctx->busyNotice());
         QCOMPARE(screen->windowTitle(), QString("操作员设置"));
-        QCOMPARE(names(screen->listName), (QStringList{"admin", "O'Brien \"Bob\""}));
-        QCOMPARE(screen->listPer->count(), 0);
-        QVERIFY(screen->picShow->isVisible());
-        QCOMPARE(screen->picShow->text(), QString("正在载入权限..."));
-        QVERIFY(!screen->lblAdmin->isVisible());
+        QCOMPARE(names(nameList(*screen)), (QStringList{"admin", "O'Brien \"Bob\""}));
+        QCOMPARE(permissionList(*screen)->count(), 0);
+        QVERIFY(test::child<QLabel>(*screen, "picShow")->isVisible());
+        QCOMPARE(test::child<QLabel>(*screen, "picShow")->text(), QString("正在载入权限..."));
+        QVERIFY(!test::child<QLabel>(*screen, "lblAdmin")->isVisible());
         const QList<QPair<const char*, const char*>> captions = {
             {"cmdAdd", "增加操作员"}, {"cmdDel", "删除管理员"}, {"cmdClose", "关闭"}};
         for (const auto& [name, caption] : captions) {
@@ -99,18 +110,18 @@ private slots:
             QCOMPARE(button->text(), QString::fromUtf8(caption));
         }
 
-        select(screen->listName, "O'Brien \"Bob\"");
-        QVERIFY(!screen->picShow->isVisible());
-        QVERIFY(!screen->lblAdmin->isVisible());
-        QVERIFY(screen->listPer->isEnabled());
+        select(nameList(*screen), "O'Brien \"Bob\"");
+        QVERIFY(!test::child<QLabel>(*screen, "picShow")->isVisible());
+        QVERIFY(!test::child<QLabel>(*screen, "lblAdmin")->isVisible());
+        QVERIFY(permissionList(*screen)->isEnabled());
         QStringList shown;
-        for (int i = 0; i < screen->listPer->count(); ++i) {
-            shown << screen->listPer->item(i)->text();
+        for (int i = 0; i < permissionList(*screen)->count(); ++i) {
+            shown << permissionList(*screen)->item(i)->text();
         }
         QCOMPARE(shown, (QStringList{"增加会员", "会员消费", "退货", "修改系统设置", "充值", "转账",
                                      "积分兑换", "打印数据/导出Excel", "会员挂失/禁用",
                                      "修改/删除会员", "查看统计信息", "增加/删除/修改操作员"}));
-        QCOMPARE(ticks(screen->listPer), QString("111011101000"));
+        QCOMPARE(ticks(permissionList(*screen)), QString("111011101000"));
         QVERIFY(f.prompter.empty());
     }
 
@@ -121,8 +132,8 @@ private slots:
             Fixture f;
             f.seed("小李", stored);
             auto screen = f.open();
-            select(screen->listName, "小李");
-            QCOMPARE(ticks(screen->listPer), shown);
+            select(nameList(*screen), "小李");
+            QCOMPARE(ticks(permissionList(*screen)), shown);
             // Showing does not rewrite the stored string.
             QCOMPARE(f.stored("小李"), stored);
         }
@@ -132,18 +143,18 @@ private slots:
         Fixture f;
         auto screen = f.open();
         screen->show();
-        select(screen->listName, "admin");
-        QCOMPARE(ticks(screen->listPer), QString("111111111111"));
-        QVERIFY(!screen->listPer->isEnabled());
-        QVERIFY(screen->lblAdmin->isVisible());
-        QCOMPARE(screen->lblAdmin->text(),
+        select(nameList(*screen), "admin");
+        QCOMPARE(ticks(permissionList(*screen)), QString("111111111111"));
+        QVERIFY(!permissionList(*screen)->isEnabled());
+        QVERIFY(test::child<QLabel>(*screen, "lblAdmin")->isVisible());
+        QCOMPARE(test::child<QLabel>(*screen, "lblAdmin")->text(),
                  QString("操作员admin为系统自带操作员，不能被删除和修改权限！"));
 
-        screen->cmdDel->click();
+        test::child<QPushButton>(*screen, "cmdDel")->click();
         QCOMPARE(f.prompter.shown.size(), 1);
         checkBox(f.prompter, PromptIcon::Warning, "提示",
                  "操作员admin为系统自带管理员，不可被删除！");
-        QCOMPARE(names(screen->listName), QStringList{"admin"});
+        QCOMPARE(names(nameList(*screen)), QStringList{"admin"});
         QVERIFY(Operators(f.db()).authenticate("admin", "480257"));
     }
 
@@ -155,24 +166,24 @@ private slots:
         f.ctx->session().CurrentOperator = "O'Neil";
         f.ctx->session().CurrentPermissions = "111011101001";
         auto screen = f.open();
-        select(screen->listName, "O'Neil");
+        select(nameList(*screen), "O'Neil");
 
-        screen->listPer->item(3)->setCheckState(Qt::Checked); // 修改系统设置
+        permissionList(*screen)->item(3)->setCheckState(Qt::Checked); // 修改系统设置
         QCOMPARE(f.stored("O'Neil"), QString("111111101001"));
-        screen->listPer->item(3)->setCheckState(Qt::Unchecked);
+        permissionList(*screen)->item(3)->setCheckState(Qt::Unchecked);
         QCOMPARE(f.stored("O'Neil"), QString("111011101001"));
         // Taking one's own operator right away counts from the next login.
-        screen->listPer->item(11)->setCheckState(Qt::Unchecked);
-        screen->listPer->item(0)->setCheckState(Qt::Unchecked);
+        permissionList(*screen)->item(11)->setCheckState(Qt::Unchecked);
+        permissionList(*screen)->item(0)->setCheckState(Qt::Unchecked);
         QCOMPARE(f.stored("O'Neil"), QString("011011101000"));
         QCOMPARE(f.stored("x"), QString("111011101000"));
         QCOMPARE(f.stored("admin"), QString("111111111111"));
         QCOMPARE(f.ctx->session().CurrentPermissions, QString("111011101001"));
 
         // Choosing another operator shows and changes that one only.
-        select(screen->listName, "x");
-        QCOMPARE(ticks(screen->listPer), QString("111011101000"));
-        screen->listPer->item(4)->setCheckState(Qt::Unchecked);
+        select(nameList(*screen), "x");
+        QCOMPARE(ticks(permissionList(*screen)), QString("111011101000"));
+        permissionList(*screen)->item(4)->setCheckState(Qt::Unchecked);
         QCOMPARE(f.stored("x"), QString("111001101000"));
         QCOMPARE(f.stored("O'Neil"), QString("011011101000"));
         QVERIFY(f.prompter.empty());
@@ -182,11 +193,11 @@ private slots:
         Fixture f;
         f.seed("小张", "111011101000");
         auto screen = f.open();
-        select(screen->listName, "小张");
+        select(nameList(*screen), "小张");
         f.db().execute("DELETE FROM czy WHERE name = ?", {QString("小张")});
-        screen->listPer->item(3)->setCheckState(Qt::Checked);
+        permissionList(*screen)->item(3)->setCheckState(Qt::Checked);
         QVERIFY(!operatorPermissions(f.db(), "小张"));
-        QCOMPARE(screen->listPer->item(3)->checkState(), Qt::Unchecked);
+        QCOMPARE(permissionList(*screen)->item(3)->checkState(), Qt::Unchecked);
     }
 
     void deletingAsksAndRefillsTheList() {
@@ -194,25 +205,25 @@ private slots:
         f.seed("O'Brien \"Bob\"", "111011101000");
         f.seed("x' OR '1'='1", "111011101000");
         auto screen = f.open();
-        select(screen->listName, "O'Brien \"Bob\"");
+        select(nameList(*screen), "O'Brien \"Bob\"");
 
-        screen->cmdDel->click(); // answered no
+        test::child<QPushButton>(*screen, "cmdDel")->click(); // answered no
         QCOMPARE(f.prompter.shown.size(), 1);
         checkBox(f.prompter, PromptIcon::Question, "确认",
                  "您确实要删除操作员[O'Brien \"Bob\"]吗？");
-        QCOMPARE(names(screen->listName).size(), 3);
+        QCOMPARE(names(nameList(*screen)).size(), 3);
 
         f.prompter.yesNo.enqueue(true);
-        screen->cmdDel->click();
+        test::child<QPushButton>(*screen, "cmdDel")->click();
         checkBox(f.prompter, PromptIcon::Information, "提示", "删除成功！");
-        QCOMPARE(names(screen->listName), (QStringList{"admin", "x' OR '1'='1"}));
+        QCOMPARE(names(nameList(*screen)), (QStringList{"admin", "x' OR '1'='1"}));
         QCOMPARE(Operators(f.db()).names(), (QStringList{"admin", "x' OR '1'='1"}));
-        QCOMPARE(screen->listPer->count(), 0);
+        QCOMPARE(permissionList(*screen)->count(), 0);
 
         // Nothing selected: nothing asked.
         f.prompter.clear();
-        screen->listName->setCurrentRow(-1);
-        screen->cmdDel->click();
+        nameList(*screen)->setCurrentRow(-1);
+        test::child<QPushButton>(*screen, "cmdDel")->click();
         QVERIFY(f.prompter.empty());
     }
 
@@ -220,20 +231,20 @@ private slots:
         Fixture f;
         auto screen = f.open();
         QStringList seen;
-        screen->showAddDialog = [&](OperatorDialog& dialog) {
+        screen->showAddDialog = [&](QDialog& dialog) {
             seen << dialog.windowTitle();
-            dialog.txtName->setText("  O'Hara \"新\" ");
-            dialog.txtPwd1->setText("p'w");
-            dialog.txtPwd2->setText("p'w");
-            dialog.cmdOK->click();
-            seen << dialog.txtName->text();
+            test::child<QLineEdit>(dialog, "txtName")->setText("  O'Hara \"新\" ");
+            test::child<QLineEdit>(dialog, "txtPwd1")->setText("p'w");
+            test::child<QLineEdit>(dialog, "txtPwd2")->setText("p'w");
+            test::child<QPushButton>(dialog, "cmdOK")->click();
+            seen << test::child<QLineEdit>(dialog, "txtName")->text();
         };
-        select(screen->listName, "admin");
-        screen->cmdAdd->click();
+        select(nameList(*screen), "admin");
+        test::child<QPushButton>(*screen, "cmdAdd")->click();
         QCOMPARE(seen, (QStringList{"增加操作员", "O'Hara \"新\""}));
         checkBox(f.prompter, PromptIcon::Information, "提示", "操作员添加成功！");
-        QCOMPARE(names(screen->listName), (QStringList{"admin", "O'Hara \"新\""}));
-        QCOMPARE(screen->listPer->count(), 0);
+        QCOMPARE(names(nameList(*screen)), (QStringList{"admin", "O'Hara \"新\""}));
+        QCOMPARE(permissionList(*screen)->count(), 0);
         QCOMPARE(f.stored("O'Hara \"新\""), QString("111011101000"));
         const QString pwd =
             f.db()
@@ -243,12 +254,12 @@ private slots:
         QVERIFY(Operators(f.db()).authenticate("O'Hara \"新\"", "p'w"));
 
         // A cancelled dialog adds nothing.
-        screen->showAddDialog = [](OperatorDialog& dialog) {
-            dialog.txtName->setText("不要");
-            dialog.cmdCC->click();
+        screen->showAddDialog = [](QDialog& dialog) {
+            test::child<QLineEdit>(dialog, "txtName")->setText("不要");
+            test::child<QPushButton>(dialog, "cmdCC")->click();
         };
-        screen->cmdAdd->click();
-        QCOMPARE(names(screen->listName).size(), 2);
+        test::child<QPushButton>(*screen, "cmdAdd")->click();
+        QCOMPARE(names(nameList(*screen)).size(), 2);
     }
 
     void addDialogRefusals() {
@@ -272,15 +283,16 @@ private slots:
             f.prompter.clear();
             OperatorDialog dialog(*f.ctx);
             dialog.show();
-            dialog.txtName->setText(c.name);
-            dialog.txtPwd1->setText(c.pwd1);
-            dialog.txtPwd2->setText(c.pwd2);
-            dialog.cmdOK->click();
+            test::child<QLineEdit>(dialog, "txtName")->setText(c.name);
+            test::child<QLineEdit>(dialog, "txtPwd1")->setText(c.pwd1);
+            test::child<QLineEdit>(dialog, "txtPwd2")->setText(c.pwd2);
+            test::child<QPushButton>(dialog, "cmdOK")->click();
             QCOMPARE(f.prompter.shown.size(), 1);
             checkBox(f.prompter, PromptIcon::Warning, "提示", c.message);
             QVERIFY2(dialog.isVisible(), qPrintable(c.message));
-            QCOMPARE(dialog.txtName->text(), c.nameShown);
-            QCOMPARE(dialog.txtName->selectedText(), c.nameSelected);
+            QCOMPARE(test::child<QLineEdit>(dialog, "txtName")->text(), c.nameShown);
+            QCOMPARE(test::child<QLineEdit>(dialog, "txtName")->selectedText(), c.nameSelected);
+            QVERIFY(!dialog.entry());
         }
         QCOMPARE(Operators(f.db()).names(), (QStringList{"admin", "小王"}));
 
@@ -288,10 +300,11 @@ private slots:
         f.prompter.clear();
         OperatorDialog dialog(*f.ctx);
         dialog.show();
-        dialog.txtName->setText("无密码");
-        dialog.cmdOK->click();
+        test::child<QLineEdit>(dialog, "txtName")->setText("无密码");
+        test::child<QPushButton>(dialog, "cmdOK")->click();
         checkBox(f.prompter, PromptIcon::Information, "提示", "操作员添加成功！");
         QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.entry(), std::optional<QString>("无密码"));
         QVERIFY(Operators(f.db()).authenticate("无密码", ""));
     }
 };

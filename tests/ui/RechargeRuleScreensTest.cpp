@@ -1,13 +1,12 @@
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/catalogue/Levels.h"
 #include "core/catalogue/RechargeRules.h"
 #include "core/store/Settings.h"
 #include "ui/AppContext.h"
-#include "ui/catalogue/AddRechargeRuleDialog.h"
-#include "ui/catalogue/EditRechargeRuleDialog.h"
 #include "ui/catalogue/RechargeRulesWindow.h"
 
 #include <QTemporaryDir>
@@ -64,33 +63,46 @@ struct Fixture {
     }
 
     void answerBands(RechargeRulesWindow& screen, QList<BandEntry> entries) {
-        screen.showBandDialog = [this, entries](AddRechargeRuleDialog& dialog) mutable {
-            bandDialogs << dialog.windowTitle() + "|" + dialog.txt1->text() + "|" +
-                               dialog.txt2->text() + "|" + dialog.txtJe->text();
+        screen.showBandDialog = [this, entries](QDialog& dialog) mutable {
+            const auto box = [&](const char* name) { return test::child<QLineEdit>(dialog, name); };
+            bandDialogs << dialog.windowTitle() + "|" + box("txt1")->text() + "|" +
+                               box("txt2")->text() + "|" + box("txtJe")->text();
             const BandEntry e =
                 entries.isEmpty() ? BandEntry{{}, {}, {}, true} : entries.takeFirst();
-            dialog.txt1->setText(e.from);
-            dialog.txt2->setText(e.to);
-            dialog.txtJe->setText(e.bonus);
-            QTest::mouseClick(e.cancel ? dialog.cmdCC : dialog.cmdOK, Qt::LeftButton);
+            box("txt1")->setText(e.from);
+            box("txt2")->setText(e.to);
+            box("txtJe")->setText(e.bonus);
+            test::click(dialog, e.cancel ? "cmdCC" : "cmdOK");
         };
     }
 
     // Each answer is typed into the ratio box; a null text cancels.
     void answerRatios(RechargeRulesWindow& screen, QStringList answers) {
-        screen.showRatioDialog = [this, answers](EditRechargeRuleDialog& dialog) mutable {
-            ratioDialogs << dialog.windowTitle() + "|" + dialog.lblLv->text() + "|" +
-                                dialog.txtBl->text() + "|" + dialog.txtBl->selectedText();
+        screen.showRatioDialog = [this, answers](QDialog& dialog) mutable {
+            auto* ratio = test::child<QLineEdit>(dialog, "txtBl");
+            ratioDialogs << dialog.windowTitle() + "|" +
+                                test::child<QLabel>(dialog, "lblLv")->text() + "|" + ratio->text() +
+                                "|" + ratio->selectedText();
             const QString typed = answers.isEmpty() ? QString() : answers.takeFirst();
             if (typed.isNull()) {
-                QTest::mouseClick(dialog.cmdCC, Qt::LeftButton);
+                test::click(dialog, "cmdCC");
                 return;
             }
-            dialog.txtBl->setText(typed);
-            QTest::mouseClick(dialog.cmdOK, Qt::LeftButton);
+            ratio->setText(typed);
+            test::click(dialog, "cmdOK");
         };
     }
 };
+
+// The amount bands.
+QTreeWidget* bandList(const QWidget& screen) {
+    return test::child<QTreeWidget>(screen, "Lv1");
+}
+
+// The level ratios.
+QTreeWidget* ratioList(const QWidget& screen) {
+    return test::child<QTreeWidget>(screen, "Lv2");
+}
 
 QList<QStringList> rows(const QTreeWidget* list) {
     QList<QStringList> result;
@@ -165,9 +177,10 @@ private slots:
             Fixture f;
             f.db().execute("UPDATE sysinfo SET keyvalue = ? WHERE infokey = 'czyhfs'", {value});
             auto screen = f.open();
-            QVERIFY(screen->Opt2->isChecked());
-            QVERIFY(!screen->Frame1->isEnabled() && screen->Frame2->isEnabled());
-            screen->cmdOK->click();
+            QVERIFY(test::child<QRadioButton>(*screen, "Opt2")->isChecked());
+            QVERIFY(!test::child<QGroupBox>(*screen, "Frame1")->isEnabled() &&
+                    test::child<QGroupBox>(*screen, "Frame2")->isEnabled());
+            test::child<QPushButton>(*screen, "cmdOK")->click();
             QCOMPARE(screen->result(), int(QDialog::Accepted));
             QCOMPARE(storedMode(f.db()), QString("1"));
         }
@@ -181,18 +194,18 @@ private slots:
             auto screen = f.open();
             f.answerBands(*screen, {{"1", "2", "3"}, {"10", "20", "30"}});
             f.answerRatios(*screen, {"25"});
-            screen->cmdAdd1->click();
-            screen->Lv1->setCurrentItem(screen->Lv1->topLevelItem(0));
-            screen->cmdEdit1->click();
-            screen->Lv1->setCurrentItem(screen->Lv1->topLevelItem(2));
+            test::child<QPushButton>(*screen, "cmdAdd1")->click();
+            bandList(*screen)->setCurrentItem(bandList(*screen)->topLevelItem(0));
+            test::child<QPushButton>(*screen, "cmdEdit1")->click();
+            bandList(*screen)->setCurrentItem(bandList(*screen)->topLevelItem(2));
             f.prompter.yesNo.enqueue(true);
-            screen->cmdDel1->click();
-            screen->Opt2->click();
-            screen->cmdEdit2->click();
+            test::child<QPushButton>(*screen, "cmdDel1")->click();
+            test::child<QRadioButton>(*screen, "Opt2")->click();
+            test::child<QPushButton>(*screen, "cmdEdit2")->click();
             QCOMPARE(f.ratioDialogs.size(), 1);
-            QCOMPARE(rows(screen->Lv1),
+            QCOMPARE(rows(bandList(*screen)),
                      (QList<QStringList>{{"10", "20", "30"}, {"600", "900", "70"}}));
-            screen->cmdCC->click();
+            test::child<QPushButton>(*screen, "cmdCC")->click();
             QCOMPARE(screen->result(), int(QDialog::Rejected));
         }
         QCOMPARE(storedBands(f.db()), before);
@@ -210,36 +223,36 @@ private slots:
                                 {"abc", "", "5元"},
                                 {{}, {}, {}, true},
                                 {"150", "450.5", "45"}});
-        screen->cmdAdd1->click();
-        screen->cmdAdd1->click();
-        screen->cmdAdd1->click();
-        screen->cmdAdd1->click(); // cancelled: nothing added
+        test::child<QPushButton>(*screen, "cmdAdd1")->click();
+        test::child<QPushButton>(*screen, "cmdAdd1")->click();
+        test::child<QPushButton>(*screen, "cmdAdd1")->click();
+        test::child<QPushButton>(*screen, "cmdAdd1")->click(); // cancelled: nothing added
         QCOMPARE(f.bandDialogs.first(), QString("增加充值规则|||"));
-        QCOMPARE(rows(screen->Lv1), (QList<QStringList>{{"100", "500", "50"},
-                                                        {"300", "800", "80"},
-                                                        {"500", "100", "10"},
-                                                        {"0", "0", "5"}}));
+        QCOMPARE(rows(bandList(*screen)), (QList<QStringList>{{"100", "500", "50"},
+                                                              {"300", "800", "80"},
+                                                              {"500", "100", "10"},
+                                                              {"0", "0", "5"}}));
 
         // A double click on a band edits it like the edit button.
-        QTreeWidgetItem* first = screen->Lv1->topLevelItem(0);
-        screen->Lv1->setCurrentItem(first);
-        emit screen->Lv1->itemDoubleClicked(first, 0);
+        QTreeWidgetItem* first = bandList(*screen)->topLevelItem(0);
+        bandList(*screen)->setCurrentItem(first);
+        emit bandList(*screen)->itemDoubleClicked(first, 0);
         QCOMPARE(f.bandDialogs.last(), QString("修改充值规则|100|500|50"));
-        QCOMPARE(rows(screen->Lv1).first(), (QStringList{"150", "450.5", "45"}));
+        QCOMPARE(rows(bandList(*screen)).first(), (QStringList{"150", "450.5", "45"}));
 
         // Deleting asks first; "no" keeps the band.
-        screen->Lv1->setCurrentItem(screen->Lv1->topLevelItem(3));
-        screen->cmdDel1->click();
+        bandList(*screen)->setCurrentItem(bandList(*screen)->topLevelItem(3));
+        test::child<QPushButton>(*screen, "cmdDel1")->click();
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Question);
         QCOMPARE(f.prompter.last().title, QString("提示"));
         QCOMPARE(f.prompter.last().text, QString("您确定要删除选定项吗？"));
-        QCOMPARE(screen->Lv1->topLevelItemCount(), 4);
+        QCOMPARE(bandList(*screen)->topLevelItemCount(), 4);
         f.prompter.yesNo.enqueue(true);
-        screen->cmdDel1->click();
-        QCOMPARE(screen->Lv1->topLevelItemCount(), 3);
+        test::child<QPushButton>(*screen, "cmdDel1")->click();
+        QCOMPARE(bandList(*screen)->topLevelItemCount(), 3);
 
-        screen->cmdOK->click();
+        test::child<QPushButton>(*screen, "cmdOK")->click();
         QCOMPARE(screen->result(), int(QDialog::Accepted));
         QCOMPARE(storedBands(f.db()),
                  (QList<RechargeBand>{{150, 450.5, 45}, {300, 800, 80}, {500, 100, 10}}));
@@ -250,13 +263,13 @@ private slots:
         Fixture f;
         f.db().execute("DELETE FROM lv");
         auto screen = f.open();
-        screen->Opt1->click();
+        test::child<QRadioButton>(*screen, "Opt1")->click();
         f.answerBands(*screen, {});
         f.answerRatios(*screen, {});
-        screen->cmdEdit1->click();
-        screen->cmdDel1->click();
-        screen->Opt2->click();
-        screen->cmdEdit2->click();
+        test::child<QPushButton>(*screen, "cmdEdit1")->click();
+        test::child<QPushButton>(*screen, "cmdDel1")->click();
+        test::child<QRadioButton>(*screen, "Opt2")->click();
+        test::child<QPushButton>(*screen, "cmdEdit2")->click();
         QVERIFY(f.bandDialogs.isEmpty());
         QVERIFY(f.ratioDialogs.isEmpty());
         QVERIFY(f.prompter.empty());
@@ -268,20 +281,20 @@ private slots:
         auto screen = f.open();
         f.answerRatios(*screen, {"abc", QString(), "12.5"});
 
-        screen->Lv2->setCurrentItem(screen->Lv2->topLevelItem(1));
-        screen->cmdEdit2->click();
+        ratioList(*screen)->setCurrentItem(ratioList(*screen)->topLevelItem(1));
+        test::child<QPushButton>(*screen, "cmdEdit2")->click();
         QCOMPARE(f.ratioDialogs.last(), QString("修改充值规则|会员等级：O'Neil \"金\"|10|10"));
-        QCOMPARE(screen->Lv2->topLevelItem(1)->text(1), QString("0%"));
+        QCOMPARE(ratioList(*screen)->topLevelItem(1)->text(1), QString("0%"));
 
-        QTreeWidgetItem* silver = screen->Lv2->topLevelItem(2);
-        screen->Lv2->setCurrentItem(silver);
-        emit screen->Lv2->itemDoubleClicked(silver, 0); // cancelled
+        QTreeWidgetItem* silver = ratioList(*screen)->topLevelItem(2);
+        ratioList(*screen)->setCurrentItem(silver);
+        emit ratioList(*screen)->itemDoubleClicked(silver, 0); // cancelled
         QCOMPARE(f.ratioDialogs.last(), QString("修改充值规则|会员等级：银卡|3|3"));
         QCOMPARE(silver->text(1), QString("3%"));
-        screen->cmdEdit2->click();
+        test::child<QPushButton>(*screen, "cmdEdit2")->click();
         QCOMPARE(silver->text(1), QString("12%"));
 
-        screen->cmdOK->click();
+        test::child<QPushButton>(*screen, "cmdOK")->click();
         QCOMPARE(findLevel(f.db(), "O'Neil \"金\"")->czbl, 0);
         QCOMPARE(findLevel(f.db(), "银卡")->czbl, 12);
         QCOMPARE(findLevel(f.db(), "普通会员")->czbl, 0);
@@ -293,7 +306,7 @@ private slots:
         f.seed({{500, 100, 1}, {100, 500, 50}, {100, 500, 50}}, {{"金卡", 7}},
                RechargeOfferMode::ByAmount);
         auto screen = f.open();
-        screen->cmdOK->click();
+        test::child<QPushButton>(*screen, "cmdOK")->click();
         QCOMPARE(storedBands(f.db()),
                  (QList<RechargeBand>{{500, 100, 1}, {100, 500, 50}, {100, 500, 50}}));
         QCOMPARE(findLevel(f.db(), "金卡")->czbl, 7);
@@ -306,13 +319,13 @@ private slots:
         f.seed({{100, 500, 50}, {600, 900, 70}}, {{"金卡", 5}}, RechargeOfferMode::ByAmount);
         auto screen = f.open();
         f.answerBands(*screen, {{"1", "2", "3"}});
-        screen->cmdAdd1->click();
-        screen->Opt2->click();
+        test::child<QPushButton>(*screen, "cmdAdd1")->click();
+        test::child<QRadioButton>(*screen, "Opt2")->click();
         f.db().executeScript(
             "CREATE TEMP TRIGGER fail_second_band BEFORE INSERT ON czgz "
             "WHEN (SELECT count(*) FROM czgz) >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
         screen->show();
-        screen->cmdOK->click();
+        test::child<QPushButton>(*screen, "cmdOK")->click();
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Critical);
         QCOMPARE(f.prompter.last().title, QString("错误提示"));
@@ -320,13 +333,13 @@ private slots:
         QVERIFY(!f.prompter.last().text.isEmpty());
         QVERIFY(!f.prompter.last().text.contains("disk full"));
         QVERIFY(screen->isVisible());
-        QCOMPARE(screen->cmdOK->text(), QString("确定(&O)"));
-        QVERIFY(screen->cmdOK->isEnabled());
+        QCOMPARE(test::child<QPushButton>(*screen, "cmdOK")->text(), QString("确定(&O)"));
+        QVERIFY(test::child<QPushButton>(*screen, "cmdOK")->isEnabled());
         QCOMPARE(storedBands(f.db()), (QList<RechargeBand>{{100, 500, 50}, {600, 900, 70}}));
         QCOMPARE(storedMode(f.db()), QString("0"));
 
         f.db().executeScript("DROP TRIGGER fail_second_band");
-        screen->cmdOK->click();
+        test::child<QPushButton>(*screen, "cmdOK")->click();
         QVERIFY(!screen->isVisible());
         QCOMPARE(storedBands(f.db()),
                  (QList<RechargeBand>{{100, 500, 50}, {600, 900, 70}, {1, 2, 3}}));
@@ -340,7 +353,7 @@ private slots:
         auto screen = f.open();
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().title, QString("错误提示"));
-        QVERIFY(!screen->cmdOK->isEnabled());
+        QVERIFY(!test::child<QPushButton>(*screen, "cmdOK")->isEnabled());
         f.db().executeScript("ALTER TABLE czgz_away RENAME TO czgz");
         QCOMPARE(storedBands(f.db()), (QList<RechargeBand>{{100, 500, 50}}));
     }

@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Widgets.h"
 
 #include "devices/reader/CardReader.h"
 #include "ui/CardRouting.h"
@@ -27,14 +28,6 @@
 using namespace norvex;
 
 namespace {
-
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(name);
-    if (!found) {
-        qFatal("no control %s", name);
-    }
-    return found;
-}
 
 // Records of today (the counter's clock stands at 2026-05-20 09:00) and of yesterday.
 void seed(test::Counter& counter) {
@@ -112,6 +105,11 @@ QList<ScreenCase> screens() {
     };
 }
 
+// The records listed.
+ReportList* reportList(const QWidget& screen) {
+    return test::child<ReportList>(screen, "lvTb");
+}
+
 void presentCard(AppContext& ctx, const QString& data) {
     static_cast<SimulatedCardReader&>(*ctx.devices().reader).presentCard(data);
 }
@@ -137,20 +135,20 @@ private slots:
             QVERIFY2(screen->windowTitle() == c.title, c.name);
             QVERIFY2(ctx.session().CardTarget == c.cardTarget, c.name);
             QCOMPARE(ctx.session().SavedCardTarget, int(kCardMemberList));
-            QVERIFY2(screen->lvTb->isEmpty(), c.name);
-            QVERIFY2(!screen->lvTb->table().headers.isEmpty(), c.name);
+            QVERIFY2(reportList(*screen)->isEmpty(), c.name);
+            QVERIFY2(!reportList(*screen)->table().headers.isEmpty(), c.name);
 
-            QPushButton* search = child<QPushButton>(*screen, c.searchName);
+            QPushButton* search = test::child<QPushButton>(*screen, c.searchName);
             search->click();
             QVERIFY2(search->isEnabled(), c.name);
-            QVERIFY2(screen->picShow->isHidden(), c.name);
-            QVERIFY2(screen->lvTb->table().rowCount() == c.rows,
+            QVERIFY2(test::child<QLabel>(*screen, "picShow")->isHidden(), c.name);
+            QVERIFY2(reportList(*screen)->table().rowCount() == c.rows,
                      qPrintable(QStringLiteral("%1: %2 rows")
                                     .arg(c.name)
-                                    .arg(screen->lvTb->table().rowCount())));
-            QVERIFY2(screen->lvTb->table().cell(0, c.column) == c.text,
+                                    .arg(reportList(*screen)->table().rowCount())));
+            QVERIFY2(reportList(*screen)->table().cell(0, c.column) == c.text,
                      qPrintable(QStringLiteral("%1: %2").arg(
-                         c.name, screen->lvTb->table().cell(0, c.column))));
+                         c.name, reportList(*screen)->table().cell(0, c.column))));
             QVERIFY2(counter.prompter.empty(), c.name);
 
             screen->reject();
@@ -162,21 +160,21 @@ private slots:
         test::Counter counter;
         seed(counter);
         RechargeRecordsReport screen(counter.ctx);
-        QComboBox* levels = child<QComboBox>(screen, "comLb");
+        QComboBox* levels = test::child<QComboBox>(screen, "comLb");
         QCOMPARE(levels->currentText(), QStringLiteral("不限"));
         QCOMPARE(levels->count(), 3);
         QCOMPARE(levels->itemText(2), QStringLiteral("金卡"));
-        QComboBox* ops = child<QComboBox>(screen, "comCzy");
+        QComboBox* ops = test::child<QComboBox>(screen, "comCzy");
         QCOMPARE(ops->itemText(1), QStringLiteral("admin"));
 
         // Combined filters: a level nobody's records carry lists nothing.
         levels->setCurrentIndex(1);
-        screen.cmdSearch->click();
-        QVERIFY(screen.lvTb->isEmpty());
+        test::child<QPushButton>(screen, "cmdSearch")->click();
+        QVERIFY(reportList(screen)->isEmpty());
         levels->setCurrentIndex(2);
-        screen.dtStart->setDate(counter.clock.today().addDays(-1));
-        screen.cmdSearch->click();
-        QCOMPARE(screen.lvTb->table().rowCount(), 2);
+        test::child<QDateEdit>(screen, "dtStart")->setDate(counter.clock.today().addDays(-1));
+        test::child<QPushButton>(screen, "cmdSearch")->click();
+        QCOMPARE(reportList(screen)->table().rowCount(), 2);
     }
 
     void aCardReadFillsTheCardFieldAndSearches() {
@@ -197,14 +195,14 @@ private slots:
             seed(counter);
             std::unique_ptr<RecordReport> screen(c.open(counter.ctx));
             presentCard(counter.ctx, "XXXXXXXXXXXXXXM1"); // the last 12 characters are the card
-            QVERIFY2(child<QLineEdit>(*screen, "txtID")->text() == "XXXXXXXXXXM1", c.name);
-            QVERIFY2(screen->lvTb->isEmpty(), c.name);
+            QVERIFY2(test::child<QLineEdit>(*screen, "txtID")->text() == "XXXXXXXXXXM1", c.name);
+            QVERIFY2(reportList(*screen)->isEmpty(), c.name);
             QVERIFY2(counter.prompter.empty() == (std::string(c.name) != "FrmYuee"), c.name);
 
             presentCard(counter.ctx, "M1");
-            QVERIFY2(child<QLineEdit>(*screen, "txtID")->text() == "M1", c.name);
-            QVERIFY2(screen->lvTb->table().rowCount() == c.rows, c.name);
-            QVERIFY2(screen->lvTb->table().rows[0].contains("M1"), c.name);
+            QVERIFY2(test::child<QLineEdit>(*screen, "txtID")->text() == "M1", c.name);
+            QVERIFY2(reportList(*screen)->table().rowCount() == c.rows, c.name);
+            QVERIFY2(reportList(*screen)->table().rows[0].contains("M1"), c.name);
         }
     }
 
@@ -216,28 +214,28 @@ private slots:
         {
             TransferRecordsReport screen(ctx);
             presentCard(ctx, "M1");
-            QVERIFY(screen.txtZcID->text().isEmpty());
-            QVERIFY(screen.txtZrID->text().isEmpty());
+            QVERIFY(test::child<QLineEdit>(screen, "txtZcID")->text().isEmpty());
+            QVERIFY(test::child<QLineEdit>(screen, "txtZrID")->text().isEmpty());
 
-            focus(screen.txtZrID, QEvent::FocusIn);
+            focus(test::child<QLineEdit>(screen, "txtZrID"), QEvent::FocusIn);
             QCOMPARE(ctx.session().CardTarget, int(kCardTransferIn));
             presentCard(ctx, "M1");
-            QCOMPARE(screen.txtZrID->text(), QStringLiteral("M1"));
-            QVERIFY(screen.txtZcID->text().isEmpty());
-            QVERIFY(screen.lvTb->isEmpty()); // a read only fills the field
-            screen.cmdSearch->click();
-            QVERIFY(screen.lvTb->isEmpty()); // M1 never received a transfer
-            focus(screen.txtZrID, QEvent::FocusOut);
+            QCOMPARE(test::child<QLineEdit>(screen, "txtZrID")->text(), QStringLiteral("M1"));
+            QVERIFY(test::child<QLineEdit>(screen, "txtZcID")->text().isEmpty());
+            QVERIFY(reportList(screen)->isEmpty()); // a read only fills the field
+            test::child<QPushButton>(screen, "cmdSearch")->click();
+            QVERIFY(reportList(screen)->isEmpty()); // M1 never received a transfer
+            focus(test::child<QLineEdit>(screen, "txtZrID"), QEvent::FocusOut);
             QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
 
-            screen.txtZrID->setText(" M2 ");
-            focus(screen.txtZcID, QEvent::FocusIn);
+            test::child<QLineEdit>(screen, "txtZrID")->setText(" M2 ");
+            focus(test::child<QLineEdit>(screen, "txtZcID"), QEvent::FocusIn);
             QCOMPARE(ctx.session().CardTarget, int(kCardTransferOut));
             presentCard(ctx, "M1");
-            QCOMPARE(screen.txtZcID->text(), QStringLiteral("M1"));
-            screen.cmdSearch->click();
-            QCOMPARE(screen.txtZrID->text(), QStringLiteral("M2"));
-            QCOMPARE(screen.lvTb->table().rowCount(), 1);
+            QCOMPARE(test::child<QLineEdit>(screen, "txtZcID")->text(), QStringLiteral("M1"));
+            test::child<QPushButton>(screen, "cmdSearch")->click();
+            QCOMPARE(test::child<QLineEdit>(screen, "txtZrID")->text(), QStringLiteral("M2"));
+            QCOMPARE(reportList(screen)->table().rowCount(), 1);
             // Closed while a card field still has the focus.
             screen.reject();
             QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
@@ -250,27 +248,27 @@ private slots:
         test::Counter counter;
         seed(counter);
         BalanceReport screen(counter.ctx);
-        screen.txtID->setText("   ");
-        screen.cmdSearch->click();
+        test::child<QLineEdit>(screen, "txtID")->setText("   ");
+        test::child<QPushButton>(screen, "cmdSearch")->click();
         QCOMPARE(counter.prompter.shown.size(), 1);
         QCOMPARE(counter.prompter.last().title, QStringLiteral("提示"));
         QCOMPARE(counter.prompter.last().text, QStringLiteral("请输入会员卡号！"));
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Warning);
-        QVERIFY(screen.txtID->text().isEmpty());
+        QVERIFY(test::child<QLineEdit>(screen, "txtID")->text().isEmpty());
 
-        screen.cmdAll->click();
-        QCOMPARE(screen.lvTb->table().rowCount(), 3);
-        screen.txtID->setText("NOBODY");
-        screen.cmdSearch->click();
+        test::child<QPushButton>(screen, "cmdAll")->click();
+        QCOMPARE(reportList(screen)->table().rowCount(), 3);
+        test::child<QLineEdit>(screen, "txtID")->setText("NOBODY");
+        test::child<QPushButton>(screen, "cmdSearch")->click();
         QCOMPARE(counter.prompter.shown.size(), 2);
         QCOMPARE(counter.prompter.last().text, QStringLiteral("您输入的卡号不存在！"));
-        QVERIFY(screen.lvTb->isEmpty());
-        QCOMPARE(screen.txtID->selectedText(), QStringLiteral("NOBODY"));
+        QVERIFY(reportList(screen)->isEmpty());
+        QCOMPARE(test::child<QLineEdit>(screen, "txtID")->selectedText(), QStringLiteral("NOBODY"));
 
-        screen.txtID->setText(" M2 "); // reported lost, still listed
-        screen.cmdSearch->click();
+        test::child<QLineEdit>(screen, "txtID")->setText(" M2 "); // reported lost, still listed
+        test::child<QPushButton>(screen, "cmdSearch")->click();
         QCOMPARE(counter.prompter.shown.size(), 2);
-        QCOMPARE(screen.lvTb->table().rows,
+        QCOMPARE(reportList(screen)->table().rows,
                  QList<QStringList>({{"M2", QStringLiteral("李四"), QStringLiteral("3元")}}));
     }
 
@@ -279,20 +277,22 @@ private slots:
         seed(counter);
         const QStringList before = QDir(counter.dir.path()).entryList(QDir::Files);
         RechargeRecordsReport screen(counter.ctx);
-        screen.cmdSearch->click();
-        QVERIFY(!screen.lvTb->isEmpty());
-        screen.cmdExcel->click(); // no file chosen: the prompter cancels the save dialog
+        test::child<QPushButton>(screen, "cmdSearch")->click();
+        QVERIFY(!reportList(screen)->isEmpty());
+        test::child<QPushButton>(screen, "cmdExcel")
+            ->click(); // no file chosen: the prompter cancels the save dialog
         QCOMPARE(QDir(counter.dir.path()).entryList(QDir::Files), before);
         for (const auto& shown : counter.prompter.shown) {
             QVERIFY(shown.kind == test::TestPrompter::Kind::SaveFile);
         }
-        QCOMPARE(screen.lvTb->table().rowCount(), 1); // the list is untouched
+        QCOMPARE(reportList(screen)->table().rowCount(),
+                 1); // the list is untouched
 
         OperationLogReport log(counter.ctx);
         QVERIFY(!log.findChild<QPushButton*>("cmdExcel"));
         QVERIFY(!log.findChild<QPushButton*>("cmdPrint"));
         HandoverRecordsReport handovers(counter.ctx);
-        QVERIFY(handovers.cmdExcel);
+        QVERIFY(handovers.findChild<QPushButton*>("cmdExcel"));
         QVERIFY(!handovers.findChild<QPushButton*>("cmdClose"));
     }
 };

@@ -1,5 +1,6 @@
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "devices/printer/PrinterList.h"
@@ -64,7 +65,7 @@ private slots:
         auto screen = f.open();
 
         QCOMPARE(screen->windowTitle(), QString("其它设置"));
-        QCOMPARE(screen->printerList, &f.printers);
+        QCOMPARE(screen->printerList(), &f.printers);
         auto* printer = screen->findChild<QComboBox*>("comPrinter");
         QVERIFY(printer);
         QCOMPARE(items(printer), f.printers.names);
@@ -85,7 +86,8 @@ private slots:
         QCOMPARE(screen->findChild<QLineEdit*>("txtTian")->text(), QString("3"));
         // Loading alone puts the stored drawer port in force.
         QCOMPARE(f.ctx->session().DrawerPort, QString("COM4"));
-        QCOMPARE(screen->pages->currentWidget(), screen->findChild<QWidget*>("Picture2"));
+        QCOMPARE(test::child<QStackedWidget>(*screen, "pages")->currentWidget(),
+                 screen->findChild<QWidget*>("Picture2"));
         QVERIFY(!f.ctx->busyNotice());
         QVERIFY(f.prompter.empty());
     }
@@ -100,11 +102,13 @@ private slots:
         QVERIFY(basic->styleSheet().contains("blue"));
         QVERIFY(!receipt->styleSheet().contains("blue"));
         QTest::mouseClick(receipt, Qt::LeftButton);
-        QCOMPARE(screen->pages->currentWidget(), screen->findChild<QWidget*>("Picture1"));
+        QCOMPARE(test::child<QStackedWidget>(*screen, "pages")->currentWidget(),
+                 screen->findChild<QWidget*>("Picture1"));
         QVERIFY(receipt->styleSheet().contains("blue"));
         QVERIFY(!basic->styleSheet().contains("blue"));
         QTest::mouseClick(basic, Qt::LeftButton);
-        QCOMPARE(screen->pages->currentWidget(), screen->findChild<QWidget*>("Picture2"));
+        QCOMPARE(test::child<QStackedWidget>(*screen, "pages")->currentWidget(),
+                 screen->findChild<QWidget*>("Picture2"));
     }
 
     void savingStoresEveryFieldUnchangedAndRefreshesTheSession() {
@@ -155,6 +159,10 @@ private slots:
         QCOMPARE(session.DrawerPort, QString("/dev/usb/lp0"));
         QCOMPARE(session.YuanPerPoint, 10.0);
         QCOMPARE(f.console.windowTitle(), "Norvex会员管理系统 - [" + kQuoted + "]");
+        // The dialog gives back the settings as stored.
+        QVERIFY(screen->entry());
+        QCOMPARE(screen->entry()->shopName, kQuoted);
+        QCOMPARE(screen->entry()->yuanPerPoint, QString("10"));
 
         // Opened again, the screen shows what was typed.
         auto again = f.open();

@@ -1,27 +1,29 @@
 #pragma once
 
-#include <QDialog>
-#include <QGroupBox>
+#include "EntryDialog.h"
+
+#include "core/catalogue/RechargeRules.h"
+
 #include <QLineEdit>
-#include <QPushButton>
+
+#include <optional>
 
 namespace norvex {
 
-// Entry of one recharge band ("增加充值规则", or "修改充值规则" when editing). Nothing typed is
-// refused; the caller reads IsOK and the fields.
-class AddRechargeRuleDialog : public QDialog {
+// Entry of one recharge band: a new one ("增加充值规则") when given none, else the one given
+// ("修改充值规则"). Nothing typed is refused; the band is read as the rules read typed amounts.
+class AddRechargeRuleDialog : public EntryDialog<RechargeBand> {
     Q_OBJECT
 public:
-    explicit AddRechargeRuleDialog(QWidget* parent = nullptr);
+    explicit AddRechargeRuleDialog(const std::optional<RechargeBand>& band,
+                                   QWidget* parent = nullptr);
 
-    QGroupBox* Frame1;
+private:
+    void confirm() override;
+
     QLineEdit* txt1;  // from, yuan
     QLineEdit* txt2;  // to, yuan
     QLineEdit* txtJe; // bonus, yuan
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
-
-    bool IsOK = false;
 };
 
 } // namespace norvex

@@ -1,51 +1,46 @@
 #include "CardSettingsDialog.h"
 
-#include "core/catalogue/ShopSettings.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
 #include "ui/widgets/Controls.h"
 
 #include <QButtonGroup>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace norvex {
 
 CardSettingsDialog::CardSettingsDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx) {
-    setObjectName("FrmCardset");
-    setWindowTitle(QStringLiteral("卡操作参数设置"));
-
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName("Frame1");
-    Op[0] = new QRadioButton(QStringLiteral("非接触式IC卡(M1)"), Frame1);
+    : EntryDialog(parent, "FrmCardset", QStringLiteral("卡操作参数设置")), ctx_(ctx) {
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName("Frame1");
+    Op[0] = new QRadioButton(QStringLiteral("非接触式IC卡(M1)"), frame);
     Op[0]->setObjectName("Op0");
-    Op[1] = new QRadioButton(QStringLiteral("磁条卡"), Frame1);
+    Op[1] = new QRadioButton(QStringLiteral("磁条卡"), frame);
     Op[1]->setObjectName("Op1");
     auto* kinds = new QButtonGroup(this);
     kinds->addButton(Op[0], 0);
     kinds->addButton(Op[1], 1);
 
     // Editable, as a port or rate outside the lists may be typed.
-    comPort = new QComboBox(Frame1);
+    comPort = new QComboBox(frame);
     comPort->setObjectName("comPort");
     comPort->setEditable(true);
     for (int port = 1; port <= 7; ++port) {
         comPort->addItem(QString::number(port));
     }
-    comBt = new QComboBox(Frame1);
+    comBt = new QComboBox(frame);
     comBt->setObjectName("comBt");
     comBt->setEditable(true);
     comBt->addItems({"9600", "19200", "28800", "38400", "57600", "115200"});
-    txtPwd = new QLineEdit(Frame1);
+    txtPwd = new QLineEdit(frame);
     txtPwd->setObjectName("txtPwd");
     txtPwd->setEchoMode(QLineEdit::Password);
     txtPwd->setMaxLength(12);
 
     cmdSave = namedButton(this, "cmdSave", QStringLiteral("保存(&S)"));
-    cmdSave->setDefault(true);
-    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* options = new QHBoxLayout;
     options->addWidget(Op[0]);
@@ -56,11 +51,11 @@ CardSettingsDialog::CardSettingsDialog(AppContext& ctx, QWidget* parent)
     form->addRow(QStringLiteral("串口号："), comPort);
     form->addRow(QStringLiteral("波特率："), comBt);
     form->addRow(QStringLiteral("密码："), txtPwd);
-    Frame1->setLayout(form);
-    auto* buttons = buttonRow({cmdSave, cmdClose});
+    frame->setLayout(form);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Frame1);
-    layout->addLayout(buttons);
+    layout->addWidget(frame);
+    layout->addLayout(
+        answerButtons(cmdSave, namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"))));
 
     CardSettings v;
     if (runGuarded(ctx_, this, [&] { v = readCardSettings(ctx_.settings()); })) {
@@ -74,8 +69,6 @@ CardSettingsDialog::CardSettingsDialog(AppContext& ctx, QWidget* parent)
     chooseKind();
 
     connect(Op[0], &QRadioButton::toggled, this, &CardSettingsDialog::chooseKind);
-    connect(cmdSave, &QPushButton::clicked, this, &CardSettingsDialog::save);
-    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     ctx_.closeBusy();
 }
 
@@ -86,7 +79,7 @@ void CardSettingsDialog::chooseKind() {
     txtPwd->setEnabled(ic);
 }
 
-void CardSettingsDialog::save() {
+void CardSettingsDialog::confirm() {
     CardSettings v;
     v.kind = Op[0]->isChecked() ? CardKind::IcCard : CardKind::MagneticStripe;
     v.port = comPort->currentText();
@@ -117,7 +110,7 @@ void CardSettingsDialog::save() {
     comPort->setEditText(outcome.stored.port);
     comBt->setEditText(outcome.stored.baudRate);
     ctx_.prompter().inform(this, QStringLiteral("卡操作参数已保存，您需要重新启动软件才能生效！"));
-    accept();
+    confirmWith(outcome.stored);
 }
 
 } // namespace norvex

@@ -1,8 +1,6 @@
 #include "DiscountDialog.h"
 
-#include "core/catalogue/Discounts.h"
 #include "ui/AppContext.h"
-#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,16 +9,13 @@
 
 namespace norvex {
 
-DiscountDialog::DiscountDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName("frmAddDz");
-    setWindowTitle(QStringLiteral("添加打折"));
+DiscountDialog::DiscountDialog(AppContext& ctx, const QStringList& levels, QWidget* parent)
+    : EntryDialog(parent, "frmAddDz", QStringLiteral("添加打折")), ctx_(ctx) {
     comLb = new QComboBox(this);
     comLb->setObjectName("comLb");
+    comLb->addItems(levels);
     txtZk = new QLineEdit(this);
     txtZk->setObjectName("txtZk");
-    cmdAdd = namedButton(this, "cmdAdd", QStringLiteral("添加(&A)"));
-    cmdAdd->setDefault(true);
-    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* rate = new QHBoxLayout;
     rate->addWidget(txtZk);
@@ -28,16 +23,9 @@ DiscountDialog::DiscountDialog(AppContext& ctx, QWidget* parent) : QDialog(paren
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("会员类别："), comLb);
     form->addRow(QStringLiteral("折扣："), rate);
-    auto* buttons = buttonRow({cmdAdd, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-
-    connect(cmdAdd, &QPushButton::clicked, this, &DiscountDialog::confirm);
-    connect(cmdCC, &QPushButton::clicked, this, [this] {
-        IsOK = false;
-        reject();
-    });
+    layout->addLayout(answerButtons("cmdAdd", QStringLiteral("添加(&A)")));
 }
 
 void DiscountDialog::confirm() {
@@ -45,8 +33,7 @@ void DiscountDialog::confirm() {
         ctx_.prompter().warn(this, QString::fromUtf8(kDiscountIncomplete));
         return;
     }
-    IsOK = true;
-    accept();
+    confirmWith({comLb->currentText(), discountRateFromEntry(txtZk->text())});
 }
 
 } // namespace norvex

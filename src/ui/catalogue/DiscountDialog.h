@@ -1,34 +1,29 @@
 #pragma once
 
+#include "EntryDialog.h"
+
+#include "core/catalogue/Discounts.h"
+
 #include <QComboBox>
-#include <QDialog>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace norvex {
 
 class AppContext;
 
-// Entry of one per-level discount of a goods ("添加打折"); the caller fills the levels, shows
-// it, then reads IsOK and the fields.
-class DiscountDialog : public QDialog {
+// Entry of one per-level discount of a goods ("添加打折") for one of the levels given; gives
+// back the level and the rate once both are filled.
+class DiscountDialog : public EntryDialog<GoodsDiscount> {
     Q_OBJECT
 public:
-    explicit DiscountDialog(AppContext& ctx, QWidget* parent = nullptr);
-
-    QComboBox* comLb;
-    QLineEdit* txtZk;
-    QPushButton* cmdAdd;
-    QPushButton* cmdCC;
-
-    // True only when the operator confirmed a level and a rate.
-    bool IsOK = false;
-
-private slots:
-    void confirm();
+    DiscountDialog(AppContext& ctx, const QStringList& levels, QWidget* parent = nullptr);
 
 private:
+    void confirm() override;
+
     AppContext& ctx_;
+    QComboBox* comLb;
+    QLineEdit* txtZk;
 };
 
 } // namespace norvex

@@ -1,4 +1,5 @@
 #include "DiscountsWindow.h"
+#include "DiscountDialog.h"
 
 #include "core/catalogue/Discounts.h"
 #include "core/catalogue/Goods.h"
@@ -12,8 +13,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace norvex {
 
@@ -30,7 +29,8 @@ QLabel* valueLabel(QWidget* parent, const char* name) {
 
 } // namespace
 
-DiscountsWindow::DiscountsWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+DiscountsWindow::DiscountsWindow(AppContext& ctx, const QString& spid, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), theSpID(spid) {
     setObjectName("FrmDiscount");
     setWindowTitle(QStringLiteral("单项打折"));
     auto* frame = new QGroupBox(this);
@@ -78,29 +78,27 @@ DiscountsWindow::DiscountsWindow(AppContext& ctx, QWidget* parent) : QDialog(par
     connect(cmdDel, &QPushButton::clicked, this, &DiscountsWindow::remove);
     connect(cmdAllLb, &QPushButton::clicked, this, &DiscountsWindow::applyToCategory);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+    load();
 }
 
-bool DiscountsWindow::SetInfo(const QString& spid) {
-    theSpID = spid;
-    bool found = false;
+void DiscountsWindow::load() {
     runGuarded(ctx_, this, [&] {
-        const std::optional<Goods> goods = findGoods(ctx_.store(), spid);
+        const std::optional<Goods> goods = findGoods(ctx_.store(), theSpID);
         if (goods) {
-            found = true;
-            lblID->setText(spid);
+            found_ = true;
+            lblID->setText(theSpID);
             lblName->setText(goods->name);
             price_ = goods->sj;
             lblSj->setText(GeneralFormat(price_) + QStringLiteral("元"));
         }
         Lv->clear();
-        for (const GoodsDiscount& d : listGoodsDiscounts(ctx_.store(), spid)) {
+        for (const GoodsDiscount& d : listGoodsDiscounts(ctx_.store(), theSpID)) {
             appendRow(d.lv, d.zkl);
         }
     });
     if (Lv->topLevelItemCount() > 0) {
         Lv->setCurrentItem(Lv->topLevelItem(0));
     }
-    return found;
 }
 
 void DiscountsWindow::appendRow(const QString& level, double zkl) {
@@ -113,31 +111,29 @@ void DiscountsWindow::appendRow(const QString& level, double zkl) {
 }
 
 void DiscountsWindow::add() {
-    auto dialog = std::make_unique<DiscountDialog>(ctx_, this);
     QStringList levels;
     if (!runGuarded(ctx_, this, [&] { levels = levelsWithoutDiscount(ctx_.store(), theSpID); })) {
         return;
     }
     // The list is what the operator sees: a level shown there is not offered again.
+    QStringList offered;
     for (const QString& level : levels) {
         if (Lv->findItems(level, Qt::MatchExactly, kLevel).isEmpty()) {
-            dialog->comLb->addItem(level);
+            offered << level;
         }
     }
-    if (dialog->comLb->count() == 0) {
+    if (offered.isEmpty()) {
         ctx_.prompter().warn(this, QString::fromUtf8(kNoLevelLeft));
         return;
     }
-    showEntryDialog(*dialog);
-    if (!dialog->IsOK) {
+    const std::optional<GoodsDiscount> discount =
+        askEntry<DiscountDialog>(showEntryDialog, ctx_, offered, this);
+    if (!discount) {
         return;
     }
-    const GoodsDiscount discount{dialog->comLb->currentText(),
-                                 discountRateFromEntry(dialog->txtZk->text())};
-    dialog.reset();
     DiscountOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome = addGoodsDiscount(ctx_.store(), ctx_.session().actor(), theSpID, discount);
+            outcome = addGoodsDiscount(ctx_.store(), ctx_.session().actor(), theSpID, *discount);
         })) {
         return;
     }
@@ -145,7 +141,7 @@ void DiscountsWindow::add() {
         ctx_.prompter().warn(this, outcome.message);
         return;
     }
-    appendRow(discount.lv, discount.zkl);
+    appendRow(discount->lv, discount->zkl);
 }
 
 void DiscountsWindow::remove() {

@@ -1,28 +1,42 @@
 #pragma once
 
-#include "DiscountDialog.h"
+#include "EntryDialog.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include <functional>
-
 namespace norvex {
 
 class AppContext;
 
-// The per-level discounts of one goods ("单项打折"): add, delete, and copy them to every goods
-// of its category.
+// The per-level discounts of the goods given by its code ("单项打折"): add, delete, and copy
+// them to every goods of its category.
 class DiscountsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DiscountsWindow(AppContext& ctx, QWidget* parent = nullptr);
+    DiscountsWindow(AppContext& ctx, const QString& spid, QWidget* parent = nullptr);
 
-    // Loads the goods and its discounts; false when the goods is not stored.
-    bool SetInfo(const QString& spid);
+    // False when the goods is not stored: there is nothing to show.
+    bool goodsFound() const { return found_; }
 
+    // Shows the add dialog.
+    ShowDialog showEntryDialog = execDialog;
+
+private slots:
+    void add();
+    void remove();
+    void applyToCategory();
+
+private:
+    void load();
+    void appendRow(const QString& level, double zkl);
+
+    AppContext& ctx_;
+    const QString theSpID;
+    bool found_ = false;
+    double price_ = 0;
     QLabel* lblID;
     QLabel* lblName;
     QLabel* lblSj;
@@ -31,23 +45,6 @@ public:
     QPushButton* cmdDel;
     QPushButton* cmdAllLb;
     QPushButton* cmdClose;
-
-    // Shows the add dialog and returns when the operator has answered it.
-    std::function<void(DiscountDialog&)> showEntryDialog = [](DiscountDialog& dialog) {
-        dialog.exec();
-    };
-
-private slots:
-    void add();
-    void remove();
-    void applyToCategory();
-
-private:
-    void appendRow(const QString& level, double zkl);
-
-    AppContext& ctx_;
-    QString theSpID;
-    double price_ = 0;
 };
 
 } // namespace norvex

@@ -1,25 +1,25 @@
 #pragma once
 
-#include <QDialog>
-#include <QLabel>
+#include "EntryDialog.h"
+
+#include "core/catalogue/RechargeRules.h"
+
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace norvex {
 
-// Entry of one level's recharge bonus ratio ("修改充值规则"). The caller fills lblLv and txtBl,
-// shows it, then reads IsOK and txtBl.
-class EditRechargeRuleDialog : public QDialog {
+// Entry of one level's recharge bonus ratio ("修改充值规则"): opens on the ratio given and gives
+// back the level with the ratio typed, read as a whole percent.
+class EditRechargeRuleDialog : public EntryDialog<LevelRatio> {
     Q_OBJECT
 public:
-    explicit EditRechargeRuleDialog(QWidget* parent = nullptr);
+    explicit EditRechargeRuleDialog(const LevelRatio& ratio, QWidget* parent = nullptr);
 
-    QLabel* lblLv;
+private:
+    void confirm() override;
+
+    QString level_;
     QLineEdit* txtBl; // percent
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
-
-    bool IsOK = false;
 };
 
 } // namespace norvex

@@ -1,11 +1,11 @@
 #include "GoodsItemDialog.h"
 
-#include "core/catalogue/Goods.h"
+#include "core/store/Amount.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
-#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,12 +13,6 @@
 namespace norvex {
 
 namespace {
-
-QLineEdit* entryBox(QWidget* parent, const char* name, const QString& text = QString()) {
-    auto* box = new QLineEdit(text, parent);
-    box->setObjectName(name);
-    return box;
-}
 
 QHBoxLayout* withUnit(QWidget* box, const QString& unit, QWidget* parent) {
     auto* row = new QHBoxLayout;
@@ -29,56 +23,67 @@ QHBoxLayout* withUnit(QWidget* box, const QString& unit, QWidget* parent) {
 
 } // namespace
 
-GoodsItemDialog::GoodsItemDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName("FrmAddGoods");
-    setWindowTitle(QStringLiteral("添加商品"));
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName("Frame1");
-    txtID = entryBox(Frame1, "txtID");
-    txtName = entryBox(Frame1, "txtName");
-    comLb = new QComboBox(Frame1);
+GoodsItemDialog::GoodsItemDialog(AppContext& ctx, const QString& category, QWidget* parent)
+    : EntryDialog(parent, "FrmAddGoods", QStringLiteral("添加商品")), ctx_(ctx) {
+    build();
+    comLb->setCurrentIndex(comLb->findText(category, Qt::MatchExactly));
+}
+
+GoodsItemDialog::GoodsItemDialog(AppContext& ctx, const Goods& stored, QWidget* parent)
+    : EntryDialog(parent, "FrmAddGoods", QStringLiteral("修改商品信息")), ctx_(ctx) {
+    build();
+    txtID->setText(stored.spid);
+    txtID->setEnabled(false);
+    txtName->setText(stored.name);
+    comLb->setCurrentIndex(comLb->findText(stored.lb, Qt::MatchExactly));
+    comDw->setCurrentText(stored.dw);
+    txtJj->setText(GeneralFormat(stored.jj));
+    txtSj->setText(GeneralFormat(stored.sj));
+    txtJf->setText(QString::number(stored.jf));
+    txtKc->setText(GeneralFormat(stored.kc));
+}
+
+void GoodsItemDialog::build() {
+    auto* frame = new QGroupBox(this);
+    frame->setObjectName("Frame1");
+    txtID = entryBox(frame, "txtID");
+    txtName = entryBox(frame, "txtName");
+    comLb = new QComboBox(frame);
     comLb->setObjectName("comLb");
-    comDw = new QComboBox(Frame1);
+    comDw = new QComboBox(frame);
     comDw->setObjectName("comDw");
     comDw->setEditable(true);
     comDw->addItems({QStringLiteral("件"), QStringLiteral("个"), QStringLiteral("瓶"),
                      QStringLiteral("包"), QStringLiteral("袋")});
     comDw->setCurrentIndex(-1);
-    txtJj = entryBox(Frame1, "txtJj");
-    txtSj = entryBox(Frame1, "txtSj");
-    txtJf = entryBox(Frame1, "txtJf", QStringLiteral("0"));
-    txtKc = entryBox(Frame1, "txtKc", QStringLiteral("0"));
+    txtJj = entryBox(frame, "txtJj");
+    txtSj = entryBox(frame, "txtSj");
+    txtJf = entryBox(frame, "txtJf", QStringLiteral("0"));
+    txtKc = entryBox(frame, "txtKc", QStringLiteral("0"));
     auto* note =
         new QLabel(QStringLiteral("\"商品积分\"：默认为0，表示不是特殊商品；其它为特殊商品，"
                                   "表示消费时不在另外计算积分。"),
-                   Frame1);
+                   frame);
     note->setObjectName("lblJfNote");
     note->setWordWrap(true);
-    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
-    cmdOK->setDefault(true);
-    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     runGuarded(ctx_, this, [&] { comLb->addItems(listCategories(ctx_.store())); });
     // No category until the operator (or the caller) chooses one.
     comLb->setCurrentIndex(-1);
 
-    auto* form = new QFormLayout(Frame1);
+    auto* form = new QFormLayout(frame);
     form->addRow(QStringLiteral("商品编号："), txtID);
     form->addRow(QStringLiteral("商品名称："), txtName);
     form->addRow(QStringLiteral("商品类别："), comLb);
     form->addRow(QStringLiteral("商品单位："), comDw);
-    form->addRow(QStringLiteral("商品进价："), withUnit(txtJj, QStringLiteral("元"), Frame1));
-    form->addRow(QStringLiteral("商品售价："), withUnit(txtSj, QStringLiteral("元"), Frame1));
+    form->addRow(QStringLiteral("商品进价："), withUnit(txtJj, QStringLiteral("元"), frame));
+    form->addRow(QStringLiteral("商品售价："), withUnit(txtSj, QStringLiteral("元"), frame));
     form->addRow(QStringLiteral("商品积分："), txtJf);
     form->addRow(QStringLiteral("库存量："), txtKc);
     form->addRow(note);
-    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Frame1);
-    layout->addLayout(buttons);
-
-    connect(cmdOK, &QPushButton::clicked, this, &GoodsItemDialog::confirm);
-    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(frame);
+    layout->addLayout(answerButtons("cmdOK", QStringLiteral("确定(&O)")));
 }
 
 void GoodsItemDialog::confirm() {
@@ -91,8 +96,9 @@ void GoodsItemDialog::confirm() {
             return;
         }
     }
-    IsOK = true;
-    accept();
+    confirmWith(goodsFromEntry(txtID->text(), txtName->text(), comLb->currentText(),
+                               comDw->currentText(), txtJj->text(), txtSj->text(), txtJf->text(),
+                               txtKc->text()));
 }
 
 } // namespace norvex

@@ -1,23 +1,30 @@
 #pragma once
 
+#include "EntryDialog.h"
+
+#include "core/catalogue/Goods.h"
+
 #include <QComboBox>
-#include <QDialog>
-#include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace norvex {
 
 class AppContext;
 
-// Entry of one goods, for an add ("添加商品") or an edit (the caller sets "修改商品信息").
-// Both buttons only close it; the caller reads IsOK and the fields.
-class GoodsItemDialog : public QDialog {
+// Entry of one goods: a new one ("添加商品") in the category given (none when empty), or the
+// stored goods given ("修改商品信息"), whose code stays as it is. Gives back the goods as typed
+// once every required field is filled.
+class GoodsItemDialog : public EntryDialog<Goods> {
     Q_OBJECT
 public:
-    explicit GoodsItemDialog(AppContext& ctx, QWidget* parent = nullptr);
+    GoodsItemDialog(AppContext& ctx, const QString& category, QWidget* parent = nullptr);
+    GoodsItemDialog(AppContext& ctx, const Goods& stored, QWidget* parent = nullptr);
 
-    QGroupBox* Frame1;
+private:
+    void build();
+    void confirm() override;
+
+    AppContext& ctx_;
     QLineEdit* txtID;
     QLineEdit* txtName;
     QComboBox* comLb;
@@ -26,17 +33,6 @@ public:
     QLineEdit* txtSj;
     QLineEdit* txtJf;
     QLineEdit* txtKc;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
-
-    // True only when the operator confirmed a complete entry.
-    bool IsOK = false;
-
-private slots:
-    void confirm();
-
-private:
-    AppContext& ctx_;
 };
 
 } // namespace norvex

@@ -1,4 +1,6 @@
 #include "GoodsWindow.h"
+#include "DiscountsWindow.h"
+#include "GoodsItemDialog.h"
 
 #include "core/store/Amount.h"
 #include "ui/AppContext.h"
@@ -10,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace norvex {
 
@@ -265,23 +265,19 @@ void GoodsWindow::deleteCategory() {
 }
 
 void GoodsWindow::addGoods() {
-    auto dialog = std::make_unique<GoodsItemDialog>(ctx_, this);
-    if (QListWidgetItem* category = Lb->currentItem(); category && Lb->row(category) > 0) {
-        dialog->comLb->setCurrentIndex(dialog->comLb->findText(category->text(), Qt::MatchExactly));
+    QString category;
+    if (QListWidgetItem* chosen = Lb->currentItem(); chosen && Lb->row(chosen) > 0) {
+        category = chosen->text();
     }
-    showEntryDialog(*dialog);
-    if (!dialog->IsOK) {
+    const std::optional<Goods> entered =
+        askEntry<GoodsItemDialog>(showEntryDialog, ctx_, category, this);
+    if (!entered) {
         return;
     }
-    const Goods entered =
-        goodsFromEntry(dialog->txtID->text(), dialog->txtName->text(), dialog->comLb->currentText(),
-                       dialog->comDw->currentText(), dialog->txtJj->text(), dialog->txtSj->text(),
-                       dialog->txtJf->text(), dialog->txtKc->text());
-    dialog.reset();
     CatalogueOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
-            outcome =
-                norvex::addGoods(ctx_.store(), ctx_.session().actor(), entered, ctx_.clock().now());
+            outcome = norvex::addGoods(ctx_.store(), ctx_.session().actor(), *entered,
+                                       ctx_.clock().now());
         })) {
         return;
     }
@@ -291,7 +287,7 @@ void GoodsWindow::addGoods() {
     }
     // Shown whatever the current filter, with the values as stored.
     auto* item = new QTreeWidgetItem(lvSp);
-    setRow(item, entered);
+    setRow(item, *entered);
     lvSp->setCurrentItem(item);
     countRows();
 }
@@ -309,30 +305,16 @@ void GoodsWindow::editGoods() {
         ctx_.prompter().warn(this, QString::fromUtf8(kGoodsMissing));
         return;
     }
-    auto dialog = std::make_unique<GoodsItemDialog>(ctx_, this);
-    dialog->setWindowTitle(QStringLiteral("修改商品信息"));
-    dialog->txtID->setText(stored->spid);
-    dialog->txtID->setEnabled(false);
-    dialog->txtName->setText(stored->name);
-    dialog->comLb->setCurrentIndex(dialog->comLb->findText(stored->lb, Qt::MatchExactly));
-    dialog->comDw->setCurrentText(stored->dw);
-    dialog->txtJj->setText(GeneralFormat(stored->jj));
-    dialog->txtSj->setText(GeneralFormat(stored->sj));
-    dialog->txtJf->setText(QString::number(stored->jf));
-    dialog->txtKc->setText(GeneralFormat(stored->kc));
-    showEntryDialog(*dialog);
-    if (!dialog->IsOK) {
+    std::optional<Goods> changed = askEntry<GoodsItemDialog>(showEntryDialog, ctx_, *stored, this);
+    if (!changed) {
         return;
     }
-    const Goods changed =
-        goodsFromEntry(stored->spid, dialog->txtName->text(), dialog->comLb->currentText(),
-                       dialog->comDw->currentText(), dialog->txtJj->text(), dialog->txtSj->text(),
-                       dialog->txtJf->text(), dialog->txtKc->text());
-    dialog.reset();
+    // The code is the stored one whatever the field held.
+    changed->spid = stored->spid;
     CatalogueOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
             outcome =
-                updateGoods(ctx_.store(), ctx_.session().actor(), changed, ctx_.clock().now());
+                updateGoods(ctx_.store(), ctx_.session().actor(), *changed, ctx_.clock().now());
         })) {
         return;
     }
@@ -378,8 +360,8 @@ void GoodsWindow::discounts() {
         ctx_.prompter().warn(this, QStringLiteral("请选择要设置折扣的商品！"));
         return;
     }
-    DiscountsWindow dialog(ctx_, this);
-    if (!dialog.SetInfo(item->text(kCode))) {
+    DiscountsWindow dialog(ctx_, item->text(kCode), this);
+    if (!dialog.goodsFound()) {
         ctx_.prompter().warn(this, QString::fromUtf8(kGoodsMissing));
         return;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "DiscountsWindow.h"
-#include "GoodsItemDialog.h"
+#include "EntryDialog.h"
 
 #include "core/catalogue/Goods.h"
 #include "core/reports/ReportTable.h"
@@ -29,36 +28,11 @@ class GoodsWindow : public QDialog {
 public:
     explicit GoodsWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    QListWidget* Lb;
-    QPushButton* cmdAddLb;
-    QPushButton* cmdDelLb;
-    QLineEdit* txtIDName;
-    QPushButton* cmdFind;
-    QCheckBox* chkXsjy;
-    QTreeWidget* lvSp;
-    QLabel* lblAll;
-    QLabel* picShow;
-    QPushButton* cmdAddgoods;
-    QPushButton* cmdEditgoods;
-    QPushButton* cmdDelgoods;
-    QPushButton* cmdDiscount;
-    QPushButton* cmdExcel;
-    QPushButton* cmdClose;
-    QMenu* mnuRight;
-    QAction* mnuEdit;
-    QAction* mnuDel;
-    QAction* mnuDis;
-    QAction* mnuEna;
-
     // Exports the goods list ("商品信息报表"); "导出为Excel" stays disabled while it is not set.
     std::function<void(const ReportTable&)> exportList;
-    // Show the dialogs and return when the operator has answered them.
-    std::function<void(GoodsItemDialog&)> showEntryDialog = [](GoodsItemDialog& dialog) {
-        dialog.exec();
-    };
-    std::function<void(DiscountsWindow&)> showDiscountDialog = [](DiscountsWindow& dialog) {
-        dialog.exec();
-    };
+    // Show the goods entry dialog and the discounts of the selected goods.
+    ShowDialog showEntryDialog = execDialog;
+    ShowDialog showDiscountDialog = execDialog;
 
     // The goods list as shown, for export.
     ReportTable goodsTable() const;
@@ -88,6 +62,26 @@ private:
 
     AppContext& ctx_;
     std::optional<GoodsQuery> lastQuery_;
+    QListWidget* Lb;
+    QPushButton* cmdAddLb;
+    QPushButton* cmdDelLb;
+    QLineEdit* txtIDName;
+    QPushButton* cmdFind;
+    QCheckBox* chkXsjy;
+    QTreeWidget* lvSp;
+    QLabel* lblAll;
+    QLabel* picShow;
+    QPushButton* cmdAddgoods;
+    QPushButton* cmdEditgoods;
+    QPushButton* cmdDelgoods;
+    QPushButton* cmdDiscount;
+    QPushButton* cmdExcel;
+    QPushButton* cmdClose;
+    QMenu* mnuRight;
+    QAction* mnuEdit;
+    QAction* mnuDel;
+    QAction* mnuDis;
+    QAction* mnuEna;
 };
 
 } // namespace norvex

@@ -1,37 +1,32 @@
 #pragma once
 
-#include <QDialog>
-#include <QGroupBox>
+#include "EntryDialog.h"
+
+#include "core/catalogue/Levels.h"
+
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace norvex {
 
 class AppContext;
 
-// Entry of one member level, for an add ("增加会员类别") or an edit ("修改会员类别").
-// The caller shows it, then reads IsOK and the fields.
-class LevelDialog : public QDialog {
+// Entry of one member level: opens on the level given, titled "增加会员类别" for a new one or
+// "修改会员类别", and gives back the level as typed once it has a name.
+class LevelDialog : public EntryDialog<Level> {
     Q_OBJECT
 public:
-    explicit LevelDialog(AppContext& ctx, QWidget* parent = nullptr);
+    enum class Purpose { Add, Edit };
 
-    QGroupBox* Frame1;
+    LevelDialog(AppContext& ctx, const Level& level, Purpose purpose, QWidget* parent = nullptr);
+
+private:
+    void confirm() override;
+
+    AppContext& ctx_;
     QLineEdit* txtName;
     QLineEdit* txtZk;
     QLineEdit* txtCsje;
     QLineEdit* txtCsjf;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
-
-    // True only when the operator confirmed with a name.
-    bool IsOK = false;
-
-private slots:
-    void confirm();
-
-private:
-    AppContext& ctx_;
 };
 
 } // namespace norvex

@@ -10,8 +10,6 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include <memory>
-
 namespace norvex {
 
 namespace {
@@ -83,6 +81,10 @@ void LevelsWindow::setRow(QTreeWidgetItem* item, const Level& level) {
     item->setText(kCsje, GeneralFormat(level.csje));
     item->setText(kCsjf, QString::number(level.csjf));
     item->setText(kZk, GeneralFormat(level.zk) + QStringLiteral("%"));
+    // The numbers stay with their cells, so a level opens for editing as it was shown.
+    item->setData(kCsje, Qt::UserRole, level.csje);
+    item->setData(kCsjf, Qt::UserRole, level.csjf);
+    item->setData(kZk, Qt::UserRole, level.zk);
 }
 
 bool LevelsWindow::nameInList(const QString& name, const QTreeWidgetItem* except) const {
@@ -96,11 +98,10 @@ bool LevelsWindow::nameInList(const QString& name, const QTreeWidgetItem* except
 }
 
 void LevelsWindow::add() {
-    auto dialog = std::make_unique<LevelDialog>(ctx_, this);
-    dialog->txtZk->setText(QStringLiteral("100"));
-    const std::optional<Level> level = storeEntry(std::move(dialog), nullptr, [&](const Level& l) {
-        return addLevel(ctx_.store(), ctx_.session().actor(), l);
-    });
+    const std::optional<Level> level =
+        storeEntry(Level{}, LevelDialog::Purpose::Add, nullptr, [&](const Level& l) {
+            return addLevel(ctx_.store(), ctx_.session().actor(), l);
+        });
     if (level) {
         auto* item = new QTreeWidgetItem(Lv);
         setRow(item, *level);
@@ -113,37 +114,35 @@ void LevelsWindow::edit() {
     if (Lv->topLevelItemCount() == 0 || !item) {
         return;
     }
-    const QString oldName = item->text(kName);
-    auto dialog = std::make_unique<LevelDialog>(ctx_, this);
-    dialog->setWindowTitle(QStringLiteral("修改会员类别"));
-    dialog->txtName->setText(oldName);
-    dialog->txtCsje->setText(item->text(kCsje));
-    dialog->txtCsjf->setText(item->text(kCsjf));
-    dialog->txtZk->setText(item->text(kZk).chopped(item->text(kZk).isEmpty() ? 0 : 1));
-    const std::optional<Level> level = storeEntry(std::move(dialog), item, [&](const Level& l) {
-        return updateLevel(ctx_.store(), ctx_.session().actor(), oldName, l);
-    });
+    Level shown;
+    shown.name = item->text(kName);
+    shown.csje = item->data(kCsje, Qt::UserRole).toDouble();
+    shown.csjf = item->data(kCsjf, Qt::UserRole).toInt();
+    shown.zk = item->data(kZk, Qt::UserRole).toDouble();
+    const std::optional<Level> level =
+        storeEntry(shown, LevelDialog::Purpose::Edit, item, [&](const Level& l) {
+            return updateLevel(ctx_.store(), ctx_.session().actor(), shown.name, l);
+        });
     if (level) {
         setRow(item, *level);
     }
 }
 
 std::optional<Level>
-LevelsWindow::storeEntry(std::unique_ptr<LevelDialog> dialog, const QTreeWidgetItem* except,
+LevelsWindow::storeEntry(const Level& shown, LevelDialog::Purpose purpose,
+                         const QTreeWidgetItem* except,
                          const std::function<LevelOutcome(const Level&)>& store) {
-    showEntryDialog(*dialog);
-    if (!dialog->IsOK) {
+    const std::optional<Level> level =
+        askEntry<LevelDialog>(showEntryDialog, ctx_, shown, purpose, this);
+    if (!level) {
         return std::nullopt;
     }
-    const Level level = levelFromEntry(dialog->txtName->text(), dialog->txtZk->text(),
-                                       dialog->txtCsje->text(), dialog->txtCsjf->text());
-    dialog.reset();
-    if (nameInList(level.name, except)) {
+    if (nameInList(level->name, except)) {
         ctx_.prompter().warn(this, QString::fromUtf8(kLevelNameTaken));
         return std::nullopt;
     }
     LevelOutcome outcome;
-    if (!runGuarded(ctx_, this, [&] { outcome = store(level); })) {
+    if (!runGuarded(ctx_, this, [&] { outcome = store(*level); })) {
         return std::nullopt;
     }
     if (!outcome) {

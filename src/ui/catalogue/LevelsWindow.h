@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EntryDialog.h"
 #include "LevelDialog.h"
 #include "core/catalogue/Levels.h"
 
@@ -8,7 +9,6 @@
 #include <QTreeWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace norvex {
@@ -21,17 +21,10 @@ class LevelsWindow : public QDialog {
 public:
     explicit LevelsWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    QTreeWidget* Lv;
-    QPushButton* cmdAdd;
-    QPushButton* cmdEdit;
-    QPushButton* cmdDel;
-    QPushButton* cmdLvUp;
-    QPushButton* cmdClose;
-
     // Opens the upgrade threshold screen; "升级设置..." stays disabled while it is not set.
     std::function<void()> openUpgradeSettings;
-    // Shows the add/edit dialog and returns when the operator has answered it.
-    std::function<void(LevelDialog&)> showEntryDialog = [](LevelDialog& dialog) { dialog.exec(); };
+    // Shows the add/edit dialog.
+    ShowDialog showEntryDialog = execDialog;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,12 +39,19 @@ private:
     void load();
     void setRow(QTreeWidgetItem* item, const Level& level);
     bool nameInList(const QString& name, const QTreeWidgetItem* except) const;
-    // Shows the entry dialog, then checks the name and stores the level; the level when stored.
-    std::optional<Level> storeEntry(std::unique_ptr<LevelDialog> dialog,
+    // Shows the entry dialog on `shown`, then checks the name and stores the level; the level
+    // when stored.
+    std::optional<Level> storeEntry(const Level& shown, LevelDialog::Purpose purpose,
                                     const QTreeWidgetItem* except,
                                     const std::function<LevelOutcome(const Level&)>& store);
 
     AppContext& ctx_;
+    QTreeWidget* Lv;
+    QPushButton* cmdAdd;
+    QPushButton* cmdEdit;
+    QPushButton* cmdDel;
+    QPushButton* cmdLvUp;
+    QPushButton* cmdClose;
 };
 
 } // namespace norvex

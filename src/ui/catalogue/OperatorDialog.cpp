@@ -3,7 +3,6 @@
 #include "core/catalogue/OperatorAccounts.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
-#include "ui/widgets/Controls.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -13,38 +12,27 @@ namespace norvex {
 
 namespace {
 
-QLineEdit* entryBox(QWidget* parent, const char* name, bool password) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    if (password) {
-        box->setEchoMode(QLineEdit::Password);
-    }
+QLineEdit* passwordBox(QWidget* parent, const char* name) {
+    QLineEdit* box = entryBox(parent, name);
+    box->setEchoMode(QLineEdit::Password);
     return box;
 }
 
 } // namespace
 
-OperatorDialog::OperatorDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
-    setObjectName("FrmAddOp");
-    setWindowTitle(QStringLiteral("增加操作员"));
-    txtName = entryBox(this, "txtName", false);
-    txtPwd1 = entryBox(this, "txtPwd1", true);
-    txtPwd2 = entryBox(this, "txtPwd2", true);
-    cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
-    cmdOK->setDefault(true);
-    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+OperatorDialog::OperatorDialog(AppContext& ctx, QWidget* parent)
+    : EntryDialog(parent, "FrmAddOp", QStringLiteral("增加操作员")), ctx_(ctx) {
+    txtName = entryBox(this, "txtName");
+    txtPwd1 = passwordBox(this, "txtPwd1");
+    txtPwd2 = passwordBox(this, "txtPwd2");
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员用户名："), txtName);
     form->addRow(QStringLiteral("操作员密码："), txtPwd1);
     form->addRow(QStringLiteral("确认密码："), txtPwd2);
-    auto* buttons = buttonRow({cmdOK, cmdCC});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-
-    connect(cmdOK, &QPushButton::clicked, this, &OperatorDialog::confirm);
-    connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addLayout(answerButtons("cmdOK", QStringLiteral("确定(&O)")));
 }
 
 void OperatorDialog::confirm() {
@@ -65,7 +53,7 @@ void OperatorDialog::confirm() {
         return;
     }
     ctx_.prompter().inform(this, QStringLiteral("操作员添加成功！"));
-    accept();
+    confirmWith(txtName->text());
 }
 
 } // namespace norvex

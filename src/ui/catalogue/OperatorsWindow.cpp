@@ -1,4 +1,5 @@
 #include "OperatorsWindow.h"
+#include "OperatorDialog.h"
 
 #include "core/catalogue/OperatorAccounts.h"
 #include "core/store/Operators.h"
@@ -135,10 +136,8 @@ void OperatorsWindow::permissionClicked() {
 }
 
 void OperatorsWindow::add() {
-    {
-        OperatorDialog dialog(ctx_, this);
-        showAddDialog(dialog);
-    }
+    // The names are read again whatever the answer: another counter may have added one.
+    askEntry<OperatorDialog>(showAddDialog, ctx_, this);
     clearPermissions();
     fillNames();
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "OperatorDialog.h"
+#include "EntryDialog.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-
-#include <functional>
 
 namespace norvex {
 
@@ -20,18 +18,8 @@ class OperatorsWindow : public QDialog {
 public:
     explicit OperatorsWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    QListWidget* listName;
-    QListWidget* listPer;
-    QLabel* lblAdmin;
-    QLabel* picShow;
-    QPushButton* cmdAdd;
-    QPushButton* cmdDel;
-    QPushButton* cmdClose;
-
-    // Shows the add dialog and returns when the operator has answered it.
-    std::function<void(OperatorDialog&)> showAddDialog = [](OperatorDialog& dialog) {
-        dialog.exec();
-    };
+    // Shows the add dialog.
+    ShowDialog showAddDialog = execDialog;
 
 private slots:
     void selectOperator();
@@ -47,6 +35,13 @@ private:
     AppContext& ctx_;
     QString SelectedOperator;
     bool filling_ = false; // ticks set by the screen itself are not stored
+    QListWidget* listName;
+    QListWidget* listPer;
+    QLabel* lblAdmin;
+    QLabel* picShow;
+    QPushButton* cmdAdd;
+    QPushButton* cmdDel;
+    QPushButton* cmdClose;
 };
 
 } // namespace norvex

@@ -1,4 +1,6 @@
 #include "RechargeRulesWindow.h"
+#include "AddRechargeRuleDialog.h"
+#include "EditRechargeRuleDialog.h"
 
 #include "core/catalogue/RechargeRules.h"
 #include "core/store/Amount.h"
@@ -10,8 +12,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace norvex {
 
@@ -29,19 +29,32 @@ QTreeWidget* list(QWidget* parent, const char* name, const QStringList& headers)
     return l;
 }
 
+// Each cell keeps its amount as well as its text, so a band opens for editing as it was shown.
 void setBandRow(QTreeWidgetItem* item, const RechargeBand& band) {
-    item->setText(kFrom, GeneralFormat(band.shangxian));
-    item->setText(kTo, GeneralFormat(band.xiaxian));
-    item->setText(kBonus, GeneralFormat(band.je));
+    const QList<QPair<int, double>> cells = {
+        {kFrom, band.shangxian}, {kTo, band.xiaxian}, {kBonus, band.je}};
+    for (const auto& [column, amount] : cells) {
+        item->setText(column, GeneralFormat(amount));
+        item->setData(column, Qt::UserRole, amount);
+    }
+}
+
+RechargeBand bandShown(const QTreeWidgetItem* item) {
+    return {item->data(kFrom, Qt::UserRole).toDouble(), item->data(kTo, Qt::UserRole).toDouble(),
+            item->data(kBonus, Qt::UserRole).toDouble()};
 }
 
 QString ratioText(int czbl) {
     return QString::number(czbl) + QStringLiteral("%");
 }
 
-// The ratio cell without its "%".
-QString ratioNumber(const QTreeWidgetItem* item) {
-    return item->text(kRatio).chopped(1);
+RechargeBand bandInRow(const QTreeWidgetItem* item) {
+    return bandFromEntry(item->text(kFrom), item->text(kTo), item->text(kBonus));
+}
+
+// The ratio cell is read without its "%".
+LevelRatio ratioInRow(const QTreeWidgetItem* item) {
+    return {item->text(kLevel), ratioFromEntry(item->text(kRatio).chopped(1))};
 }
 
 } // namespace
@@ -138,13 +151,13 @@ void RechargeRulesWindow::modeChosen() {
 }
 
 void RechargeRulesWindow::addBand() {
-    AddRechargeRuleDialog dialog(this);
-    showBandDialog(dialog);
-    if (!dialog.IsOK) {
+    const std::optional<RechargeBand> band =
+        askEntry<AddRechargeRuleDialog>(showBandDialog, std::nullopt, this);
+    if (!band) {
         return;
     }
     auto* item = new QTreeWidgetItem(Lv1);
-    setBandRow(item, bandFromEntry(dialog.txt1->text(), dialog.txt2->text(), dialog.txtJe->text()));
+    setBandRow(item, *band);
     Lv1->setCurrentItem(item);
 }
 
@@ -153,15 +166,8 @@ void RechargeRulesWindow::editBand() {
     if (Lv1->topLevelItemCount() == 0 || !item) {
         return;
     }
-    AddRechargeRuleDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("修改充值规则"));
-    dialog.txt1->setText(item->text(kFrom));
-    dialog.txt2->setText(item->text(kTo));
-    dialog.txtJe->setText(item->text(kBonus));
-    showBandDialog(dialog);
-    if (dialog.IsOK) {
-        setBandRow(item,
-                   bandFromEntry(dialog.txt1->text(), dialog.txt2->text(), dialog.txtJe->text()));
+    if (const auto band = askEntry<AddRechargeRuleDialog>(showBandDialog, bandShown(item), this)) {
+        setBandRow(item, *band);
     }
 }
 
@@ -181,26 +187,20 @@ void RechargeRulesWindow::editRatio() {
     if (Lv2->topLevelItemCount() == 0 || !item) {
         return;
     }
-    EditRechargeRuleDialog dialog(this);
-    dialog.lblLv->setText(QStringLiteral("会员等级：") + item->text(kLevel));
-    dialog.txtBl->setText(ratioNumber(item));
-    dialog.txtBl->selectAll();
-    showRatioDialog(dialog);
-    if (dialog.IsOK) {
+    if (const auto ratio =
+            askEntry<EditRechargeRuleDialog>(showRatioDialog, ratioInRow(item), this)) {
         // The cell shows the whole percent the level will hold.
-        item->setText(kRatio, ratioText(ratioFromEntry(dialog.txtBl->text())));
+        item->setText(kRatio, ratioText(ratio->czbl));
     }
 }
 
 RechargeRules RechargeRulesWindow::rulesInLists() const {
     RechargeRules rules;
     for (int i = 0; i < Lv1->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = Lv1->topLevelItem(i);
-        rules.bands.append(bandFromEntry(item->text(kFrom), item->text(kTo), item->text(kBonus)));
+        rules.bands.append(bandInRow(Lv1->topLevelItem(i)));
     }
     for (int i = 0; i < Lv2->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = Lv2->topLevelItem(i);
-        rules.ratios.append({item->text(kLevel), ratioFromEntry(ratioNumber(item))});
+        rules.ratios.append(ratioInRow(Lv2->topLevelItem(i)));
     }
     rules.mode = Opt1->isChecked() ? RechargeOfferMode::ByAmount : RechargeOfferMode::ByRatio;
     return rules;

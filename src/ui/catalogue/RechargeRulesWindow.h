@@ -1,15 +1,12 @@
 #pragma once
 
-#include "AddRechargeRuleDialog.h"
-#include "EditRechargeRuleDialog.h"
+#include "EntryDialog.h"
 
 #include <QDialog>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
-
-#include <functional>
 
 namespace norvex {
 
@@ -23,25 +20,8 @@ class RechargeRulesWindow : public QDialog {
 public:
     explicit RechargeRulesWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    QRadioButton* Opt1;
-    QGroupBox* Frame1;
-    QTreeWidget* Lv1;
-    QPushButton* cmdAdd1;
-    QPushButton* cmdEdit1;
-    QPushButton* cmdDel1;
-    QRadioButton* Opt2;
-    QGroupBox* Frame2;
-    QTreeWidget* Lv2;
-    QPushButton* cmdEdit2;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
-
-    // Show the band and ratio dialogs and return when the operator has answered them.
-    std::function<void(AddRechargeRuleDialog&)> showBandDialog = [](AddRechargeRuleDialog& dialog) {
-        dialog.exec();
-    };
-    std::function<void(EditRechargeRuleDialog&)> showRatioDialog =
-        [](EditRechargeRuleDialog& dialog) { dialog.exec(); };
+    // Show the band dialog (Lv1) and the ratio dialog (Lv2).
+    ShowDialog showBandDialog = execDialog, showRatioDialog = execDialog;
 
 private slots:
     void addBand();
@@ -56,6 +36,18 @@ private:
     RechargeRules rulesInLists() const;
 
     AppContext& ctx_;
+    QRadioButton* Opt1;
+    QGroupBox* Frame1;
+    QTreeWidget* Lv1;
+    QPushButton* cmdAdd1;
+    QPushButton* cmdEdit1;
+    QPushButton* cmdDel1;
+    QRadioButton* Opt2;
+    QGroupBox* Frame2;
+    QTreeWidget* Lv2;
+    QPushButton* cmdEdit2;
+    QPushButton* cmdOK;
+    QPushButton* cmdCC;
 };
 
 } // namespace norvex

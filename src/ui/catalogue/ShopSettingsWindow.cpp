@@ -1,6 +1,5 @@
 #include "ShopSettingsWindow.h"
 
-#include "core/catalogue/ShopSettings.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
 #include "ui/widgets/Controls.h"
@@ -16,12 +15,6 @@
 namespace norvex {
 
 namespace {
-
-QLineEdit* lineEdit(QWidget* parent, const char* name) {
-    auto* box = new QLineEdit(parent);
-    box->setObjectName(name);
-    return box;
-}
 
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption) {
     auto* box = new QCheckBox(caption, parent);
@@ -47,13 +40,12 @@ QHBoxLayout* between(const QString& before, QWidget* field, const QString& after
 
 ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
                                        const PrinterList* printers)
-    : QDialog(parent), printerList(printers), ctx_(ctx) {
-    if (!printerList) {
+    : EntryDialog(parent, "FrmOther", QStringLiteral("其它设置")), ctx_(ctx),
+      printerList_(printers) {
+    if (!printerList_) {
         ownPrinters_ = std::make_unique<SystemPrinterList>();
-        printerList = ownPrinters_.get();
+        printerList_ = ownPrinters_.get();
     }
-    setObjectName("FrmOther");
-    setWindowTitle(QStringLiteral("其它设置"));
 
     dcButton2 = namedButton(this, "dcButton2", QStringLiteral("基本设置"));
     dcButton1 = namedButton(this, "dcButton1", QStringLiteral("小票设置"));
@@ -61,10 +53,10 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
     // Basic page.
     Picture2 = new QWidget(this);
     Picture2->setObjectName("Picture2");
-    txtShopName = lineEdit(Picture2, "txtShopName");
-    txtYuan = lineEdit(Picture2, "txtYuan");
+    txtShopName = entryBox(Picture2, "txtShopName");
+    txtYuan = entryBox(Picture2, "txtYuan");
     txtYuan->setMaximumWidth(80);
-    txtTian = lineEdit(Picture2, "txtTian");
+    txtTian = entryBox(Picture2, "txtTian");
     txtTian->setMaximumWidth(80);
     comXiaoshu = new QComboBox(Picture2);
     comXiaoshu->setObjectName("comXiaoshu");
@@ -96,12 +88,12 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
     chPrint = checkBox(Picture1, "chPrint", QStringLiteral("打印小票(&P)"));
     comPrinter = new QComboBox(Picture1);
     comPrinter->setObjectName("comPrinter");
-    txtNum = lineEdit(Picture1, "txtNum");
+    txtNum = entryBox(Picture1, "txtNum");
     txtNum->setMaximumWidth(60);
-    txtBt1 = lineEdit(Picture1, "txtBt1");
-    txtBt2 = lineEdit(Picture1, "txtBt2");
-    txtJz1 = lineEdit(Picture1, "txtJz1");
-    txtJz2 = lineEdit(Picture1, "txtJz2");
+    txtBt1 = entryBox(Picture1, "txtBt1");
+    txtBt2 = entryBox(Picture1, "txtBt2");
+    txtJz1 = entryBox(Picture1, "txtJz1");
+    txtJz2 = entryBox(Picture1, "txtJz2");
     auto* receiptForm = new QFormLayout;
     receiptForm->addRow(chPrint);
     receiptForm->addRow(QStringLiteral("选择打印机："), comPrinter);
@@ -117,15 +109,12 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
     pages->addWidget(Picture2);
     pages->addWidget(Picture1);
 
-    cmdSave = namedButton(this, "cmdSave", QStringLiteral("保存(&S)"));
-    cmdSave->setDefault(true);
-    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
-
     auto* tabs = new QHBoxLayout;
     tabs->addWidget(dcButton2);
     tabs->addWidget(dcButton1);
     tabs->addStretch();
-    auto* buttons = buttonRow({cmdSave, cmdClose});
+    auto* buttons = answerButtons(namedButton(this, "cmdSave", QStringLiteral("保存(&S)")),
+                                  namedButton(this, "cmdClose", QStringLiteral("关闭(&C)")));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tabs);
     layout->addWidget(pages, 1);
@@ -133,8 +122,6 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
 
     connect(dcButton2, &QPushButton::clicked, this, &ShopSettingsWindow::showBasicPage);
     connect(dcButton1, &QPushButton::clicked, this, &ShopSettingsWindow::showReceiptPage);
-    connect(cmdSave, &QPushButton::clicked, this, &ShopSettingsWindow::save);
-    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 
     load();
 }
@@ -145,7 +132,7 @@ void ShopSettingsWindow::load() {
     for (int port = 1; port <= 7; ++port) {
         comQx->addItem(QStringLiteral("COM%1").arg(port));
     }
-    comPrinter->addItems(printerList->printers());
+    comPrinter->addItems(printerList_->printers());
 
     ShopSettings v;
     if (runGuarded(ctx_, this, [&] { v = readShopSettings(ctx_.settings()); })) {
@@ -193,7 +180,7 @@ void ShopSettingsWindow::showReceiptPage() {
     markTab(dcButton1, dcButton2);
 }
 
-void ShopSettingsWindow::save() {
+void ShopSettingsWindow::confirm() {
     ShopSettings v;
     v.printReceipt = chPrint->isChecked();
     v.printer = comPrinter->currentIndex() < 0 ? QString() : comPrinter->currentText();
@@ -224,7 +211,7 @@ void ShopSettingsWindow::save() {
         owner->window()->setWindowTitle(
             QStringLiteral("Norvex会员管理系统 - [%1]").arg(v.shopName));
     }
-    accept();
+    confirmWith(stored);
 }
 
 } // namespace norvex

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "EntryDialog.h"
+
+#include "core/catalogue/ShopSettings.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QStackedWidget>
 
 #include <memory>
@@ -15,7 +17,8 @@ class AppContext;
 class PrinterList;
 
 // The shop's general settings ("其它设置"): basic settings and receipt settings on two pages.
-class ShopSettingsWindow : public QDialog {
+// Opens on the stored settings and stores what is confirmed; gives back the settings as stored.
+class ShopSettingsWindow : public EntryDialog<ShopSettings> {
     Q_OBJECT
 public:
     // The printer list comes from `printers` when given, else from the print system.
@@ -24,7 +27,20 @@ public:
     ~ShopSettingsWindow() override;
 
     // Where the printer names came from.
-    const PrinterList* printerList;
+    const PrinterList* printerList() const { return printerList_; }
+
+    // Shows one of the two pages: the basic one (Picture2) or the receipt one (Picture1).
+    void showBasicPage();
+    void showReceiptPage();
+
+private:
+    void load();
+    void markTab(QPushButton* active, QPushButton* other);
+    void confirm() override;
+
+    AppContext& ctx_;
+    const PrinterList* printerList_;
+    std::unique_ptr<PrinterList> ownPrinters_;
 
     QPushButton* dcButton2; // tab "基本设置"
     QPushButton* dcButton1; // tab "小票设置"
@@ -48,23 +64,6 @@ public:
     QLineEdit* txtBt2;
     QLineEdit* txtJz1;
     QLineEdit* txtJz2;
-
-    QPushButton* cmdSave;
-    QPushButton* cmdClose;
-
-    // Shows one of the two pages: the basic one (Picture2) or the receipt one (Picture1).
-    void showBasicPage();
-    void showReceiptPage();
-
-private slots:
-    void save();
-
-private:
-    void load();
-    void markTab(QPushButton* active, QPushButton* other);
-
-    AppContext& ctx_;
-    std::unique_ptr<PrinterList> ownPrinters_;
 };
 
 } // namespace norvex

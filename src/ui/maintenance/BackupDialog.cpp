@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -27,16 +28,16 @@ QGroupBox* frame(QWidget* parent, const char* name, const QString& caption, QPus
 BackupDialog::BackupDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("FrmDateBak");
     setWindowTitle(QStringLiteral("数据库备份/恢复"));
-    cmdBak = namedButton(this, "cmdBak", QStringLiteral("立即备份(&B)"));
-    Frame1 = frame(this, "Frame1", QStringLiteral("数据备份"), cmdBak);
-    cmdR = namedButton(this, "cmdR", QStringLiteral("立即恢复(&R)"));
-    Frame2 = frame(this, "Frame2", QStringLiteral("数据恢复"), cmdR);
-    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    auto* cmdBak = namedButton(this, "cmdBak", QStringLiteral("立即备份(&B)"));
+    QGroupBox* backupFrame = frame(this, "Frame1", QStringLiteral("数据备份"), cmdBak);
+    auto* cmdR = namedButton(this, "cmdR", QStringLiteral("立即恢复(&R)"));
+    QGroupBox* restoreFrame = frame(this, "Frame2", QStringLiteral("数据恢复"), cmdR);
+    auto* cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* closeRow = buttonRow({cmdClose});
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Frame1);
-    layout->addWidget(Frame2);
+    layout->addWidget(backupFrame);
+    layout->addWidget(restoreFrame);
     layout->addLayout(closeRow);
 
     connect(cmdBak, &QPushButton::clicked, this, &BackupDialog::backUp);

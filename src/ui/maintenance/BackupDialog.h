@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QGroupBox>
-#include <QPushButton>
 
 namespace norvex {
 
@@ -13,12 +11,6 @@ class BackupDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BackupDialog(AppContext& ctx, QWidget* parent = nullptr);
-
-    QGroupBox* Frame1;
-    QPushButton* cmdBak;
-    QGroupBox* Frame2;
-    QPushButton* cmdR;
-    QPushButton* cmdClose;
 
 private slots:
     void backUp();

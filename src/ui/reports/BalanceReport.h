@@ -9,14 +9,6 @@ class BalanceReport : public RecordReport {
     Q_OBJECT
 public:
     explicit BalanceReport(AppContext& ctx, QWidget* parent = nullptr);
-
-    QLineEdit* txtID;
-    QPushButton* cmdSearch;
-    QPushButton* cmdAll;
-
-public slots:
-    void search();
-    void listAll();
 };
 
 } // namespace norvex

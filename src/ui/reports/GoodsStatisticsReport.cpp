@@ -50,9 +50,9 @@ GoodsStatisticsReport::GoodsStatisticsReport(AppContext& ctx, QWidget* parent)
     picShow->hide();
 
     cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
-    cmdExcel = namedButton(this, "cmdExcel", QStringLiteral("导出&Excel"));
-    cmdPrint = namedButton(this, "cmdPrint", QStringLiteral("打印(&P)"));
-    cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
+    auto* cmdExcel = namedButton(this, "cmdExcel", QStringLiteral("导出&Excel"));
+    auto* cmdPrint = namedButton(this, "cmdPrint", QStringLiteral("打印(&P)"));
+    auto* cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("消费日期："), this));

@@ -22,23 +22,18 @@ class GoodsStatisticsReport : public QDialog {
 public:
     explicit GoodsStatisticsReport(AppContext& ctx, QWidget* parent = nullptr);
 
+private:
+    void search();
+
+    AppContext& ctx_;
+    CardTargetScope cardTarget_;
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     QComboBox* comLb;
     QLineEdit* txtSpID;
     ReportList* lvTb;
     QPushButton* cmdSearch;
-    QPushButton* cmdExcel;
-    QPushButton* cmdPrint;
-    QPushButton* cmdClose;
     QLabel* picShow;
-
-public slots:
-    void search();
-
-private:
-    AppContext& ctx_;
-    CardTargetScope cardTarget_;
 };
 
 } // namespace norvex

@@ -19,8 +19,7 @@ HandoverRecordsReport::HandoverRecordsReport(AppContext& ctx, QWidget* parent)
                    {"FrmJbgl", QStringLiteral("交班历史查询"), QStringLiteral("交班记录报表"),
                     /*closeButton=*/false}) {
     const QDateTime now = ctx_.clock().now();
-    const auto frame = [&](int n, const QString& caption, QDateEdit*& dtStart,
-                           QTimeEdit*& timeStart, QDateEdit*& dtEnd, QTimeEdit*& timeEnd) {
+    const auto frame = [&](int n, const QString& caption, HandoverWindow by) {
         auto* box = new QGroupBox(caption, this);
         box->setObjectName(QStringLiteral("Frame%1").arg(n));
         const auto date = [&](const QString& name) {
@@ -37,10 +36,10 @@ HandoverRecordsReport::HandoverRecordsReport(AppContext& ctx, QWidget* parent)
             return p;
         };
         // From the start of today to now.
-        dtStart = date(QStringLiteral("dtStart%1").arg(n));
-        timeStart = time(QStringLiteral("TimeStart%1").arg(n), QTime(0, 0, 0));
-        dtEnd = date(QStringLiteral("dtEnd%1").arg(n));
-        timeEnd = time(QStringLiteral("TimeEnd%1").arg(n), now.time());
+        QDateEdit* dtStart = date(QStringLiteral("dtStart%1").arg(n));
+        QTimeEdit* timeStart = time(QStringLiteral("TimeStart%1").arg(n), QTime(0, 0, 0));
+        QDateEdit* dtEnd = date(QStringLiteral("dtEnd%1").arg(n));
+        QTimeEdit* timeEnd = time(QStringLiteral("TimeEnd%1").arg(n), now.time());
         auto* button =
             namedButton(box, n == 1 ? "cmdSearch0" : "cmdSearch1", QStringLiteral("查询"));
         auto* grid = new QGridLayout(box);
@@ -52,29 +51,22 @@ HandoverRecordsReport::HandoverRecordsReport(AppContext& ctx, QWidget* parent)
         grid->addWidget(timeEnd, 1, 2);
         grid->addWidget(button, 0, 3, 2, 1);
         filters->addWidget(box, 0, n - 1);
-        return std::pair{box, button};
+        connect(button, &QPushButton::clicked, this, [=, this] {
+            search(by, QDateTime(dtStart->date(), timeStart->time()),
+                   QDateTime(dtEnd->date(), timeEnd->time()));
+        });
+        return button;
     };
-    std::tie(Frame1, cmdSearch[0]) =
-        frame(1, QStringLiteral("按照登录时间"), dtStart1, TimeStart1, dtEnd1, TimeEnd1);
-    std::tie(Frame2, cmdSearch[1]) =
-        frame(2, QStringLiteral("按照交班时间"), dtStart2, TimeStart2, dtEnd2, TimeEnd2);
-    searchButtons_ = {cmdSearch[0], cmdSearch[1]};
+    searchButtons_ = {frame(1, QStringLiteral("按照登录时间"), HandoverWindow::ByLoginTime),
+                      frame(2, QStringLiteral("按照交班时间"), HandoverWindow::ByHandoverTime)};
     lvTb->setTable({handoverHeaders(), {}});
 
-    connect(cmdSearch[0], &QPushButton::clicked, this, [this] { search(0); });
-    connect(cmdSearch[1], &QPushButton::clicked, this, [this] { search(1); });
     waitForCards(kCardNowhere);
     ctx_.closeBusy();
 }
 
-void HandoverRecordsReport::search(int index) {
-    const bool byLogin = index == 0;
-    const QDateTime start(byLogin ? dtStart1->date() : dtStart2->date(),
-                          byLogin ? TimeStart1->time() : TimeStart2->time());
-    const QDateTime end(byLogin ? dtEnd1->date() : dtEnd2->date(),
-                        byLogin ? TimeEnd1->time() : TimeEnd2->time());
-    const HandoverWindow by =
-        byLogin ? HandoverWindow::ByLoginTime : HandoverWindow::ByHandoverTime;
+void HandoverRecordsReport::search(HandoverWindow by, const QDateTime& start,
+                                   const QDateTime& end) {
     runSearch([&] { return queryHandovers(ctx_.store(), by, start, end); });
 }
 

@@ -15,24 +15,25 @@ LedgerReport::LedgerReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent,
                    {"LedgerReport", QStringLiteral("余额积分明细"),
                     QStringLiteral("会员余额积分明细报表")}) {
+    QDateEdit* dtStart;
+    QDateEdit* dtEnd;
     addDateRange(QStringLiteral("变动时间："), dtStart, dtEnd);
-    txtID = addField(QStringLiteral("卡号："), "txtID");
+    QLineEdit* txtID = addField(QStringLiteral("卡号："), "txtID");
     txtID->setPlaceholderText(QStringLiteral("不填为全部会员"));
-    cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
+    QPushButton* cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
     addSearchButtons({cmdSearch});
     lvTb->setTable({ledgerHeaders(), {}});
 
-    connect(cmdSearch, &QPushButton::clicked, this, &LedgerReport::search);
-    connect(txtID, &QLineEdit::returnPressed, this, &LedgerReport::search);
-    waitForCards(kCardLedger, txtID, [this] { search(); });
+    const auto search = [=, this] {
+        const QString card = txtID->text().trimmed();
+        const QDate from = dtStart->date();
+        const QDate to = dtEnd->date();
+        runSearch([&] { return queryLedger(ctx_.store(), card, from, to); });
+    };
+    connect(cmdSearch, &QPushButton::clicked, this, search);
+    connect(txtID, &QLineEdit::returnPressed, this, search);
+    waitForCards(kCardLedger, txtID, search);
     ctx_.closeBusy();
-}
-
-void LedgerReport::search() {
-    const QString card = txtID->text().trimmed();
-    const QDate from = dtStart->date();
-    const QDate to = dtEnd->date();
-    runSearch([&] { return queryLedger(ctx_.store(), card, from, to); });
 }
 
 } // namespace norvex

@@ -59,8 +59,8 @@ MemberConsumptionReport::MemberConsumptionReport(AppContext& ctx, QWidget* paren
     runGuarded(ctx_, this, [&] { operators = consumptionOperatorChoices(ctx_.store()); });
     const QDate today = ctx_.clock().today();
 
-    cmdTab0 = namedButton(this, "cmdTab0", QStringLiteral("会员消费汇总"));
-    cmdTab1 = namedButton(this, "cmdTab1", QStringLiteral("会员消费明细"));
+    auto* cmdTab0 = namedButton(this, "cmdTab0", QStringLiteral("会员消费汇总"));
+    auto* cmdTab1 = namedButton(this, "cmdTab1", QStringLiteral("会员消费明细"));
     tabs_ = tabButtons(this, {cmdTab0, cmdTab1});
 
     Pic1 = new QWidget(this);
@@ -76,9 +76,9 @@ MemberConsumptionReport::MemberConsumptionReport(AppContext& ctx, QWidget* paren
     lvXfxx->setObjectName("lvXfxx");
     picShow1 = busyPanel(Pic1, "picShow1");
     picShow2 = busyPanel(Pic1, "picShow2");
-    cmdExcel = namedButton(Pic1, "cmdExcel", QStringLiteral("导出为&Excel"));
-    cmdPrint = namedButton(Pic1, "cmdPrint", QStringLiteral("打印(&P)"));
-    cmdClose = namedButton(Pic1, "cmdClose", QStringLiteral("关闭(&C)"));
+    auto* cmdExcel = namedButton(Pic1, "cmdExcel", QStringLiteral("导出为&Excel"));
+    auto* cmdPrint = namedButton(Pic1, "cmdPrint", QStringLiteral("打印(&P)"));
+    auto* cmdClose = namedButton(Pic1, "cmdClose", QStringLiteral("关闭(&C)"));
     auto* summary = new QVBoxLayout(Pic1);
     summary->addLayout(filterRow(dtStart, dtEnd, comCzy, txtID, cmdSearch));
     summary->addWidget(new QLabel(QStringLiteral("消费记录")));
@@ -99,9 +99,9 @@ MemberConsumptionReport::MemberConsumptionReport(AppContext& ctx, QWidget* paren
     lvXfmx = new ReportList(Pic2);
     lvXfmx->setObjectName("lvXfmx");
     picShow3 = busyPanel(Pic2, "picShow3");
-    dcButton11 = namedButton(Pic2, "dcButton11", QStringLiteral("导出&Excel"));
-    dcButton12 = namedButton(Pic2, "dcButton12", QStringLiteral("打印(&P)"));
-    cmdClose2 = namedButton(Pic2, "cmdClose2", QStringLiteral("关闭(&C)"));
+    auto* dcButton11 = namedButton(Pic2, "dcButton11", QStringLiteral("导出&Excel"));
+    auto* dcButton12 = namedButton(Pic2, "dcButton12", QStringLiteral("打印(&P)"));
+    auto* cmdClose2 = namedButton(Pic2, "cmdClose2", QStringLiteral("关闭(&C)"));
     auto* detail = new QVBoxLayout(Pic2);
     detail->addLayout(filterRow(dtStart2, dtEnd2, comCzy2, txtID2, cmdSearch2));
     detail->addWidget(picShow3);

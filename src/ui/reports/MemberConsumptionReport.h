@@ -29,10 +29,16 @@ public:
     // 0: summary, 1: detail; as the tab buttons cmdTab0 and cmdTab1 do.
     void showTab(int index);
 
-    QPushButton* cmdTab0;
-    QPushButton* cmdTab1;
+private:
+    void searchRecords();
+    void showLinesOf(int row);
+    void searchDetail();
 
-    QWidget* Pic1;
+    AppContext& ctx_;
+    QButtonGroup* tabs_;
+    std::optional<CardTargetScope> cardScope_;
+
+    QWidget* Pic1; // summary
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     QComboBox* comCzy;
@@ -42,11 +48,8 @@ public:
     ReportList* lvXfxx;
     QLabel* picShow1;
     QLabel* picShow2;
-    QPushButton* cmdExcel;
-    QPushButton* cmdPrint;
-    QPushButton* cmdClose;
 
-    QWidget* Pic2;
+    QWidget* Pic2; // detail
     QDateEdit* dtStart2;
     QDateEdit* dtEnd2;
     QComboBox* comCzy2;
@@ -54,19 +57,6 @@ public:
     QPushButton* cmdSearch2;
     ReportList* lvXfmx;
     QLabel* picShow3;
-    QPushButton* dcButton11;
-    QPushButton* dcButton12;
-    QPushButton* cmdClose2;
-
-private slots:
-    void searchRecords();
-    void showLinesOf(int row);
-    void searchDetail();
-
-private:
-    AppContext& ctx_;
-    QButtonGroup* tabs_;
-    std::optional<CardTargetScope> cardScope_;
 };
 
 } // namespace norvex

@@ -13,21 +13,21 @@ namespace norvex {
 
 OperationLogReport::OperationLogReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent, {"FrmRizhi", QStringLiteral("系统日志查询"), QString()}) {
+    QDateEdit* dtStart;
+    QDateEdit* dtEnd;
     addDateRange(QString(), dtStart, dtEnd);
-    comCzy = addChoice(QStringLiteral("操作员："), "comCzy", operatorNames());
-    cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
+    QComboBox* comCzy = addChoice(QStringLiteral("操作员："), "comCzy", operatorNames());
+    QPushButton* cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
     addSearchButtons({cmdSearch});
     lvTb->setTable({systemLogHeaders(), {}});
 
-    connect(cmdSearch, &QPushButton::clicked, this, &OperationLogReport::search);
+    connect(cmdSearch, &QPushButton::clicked, this, [=, this] {
+        const QDate from = dtStart->date(), to = dtEnd->date();
+        const QString op = choice(comCzy);
+        runSearch([&] { return querySystemLog(ctx_.store(), from, to, op); });
+    });
     waitForCards(kCardNowhere);
     ctx_.closeBusy();
-}
-
-void OperationLogReport::search() {
-    const QDate from = dtStart->date(), to = dtEnd->date();
-    const QString op = choice(comCzy);
-    runSearch([&] { return querySystemLog(ctx_.store(), from, to, op); });
 }
 
 } // namespace norvex

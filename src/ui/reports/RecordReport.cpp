@@ -41,15 +41,15 @@ RecordReport::RecordReport(AppContext& ctx, QWidget* parent, Frame frame)
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     if (!exportTitle_.isEmpty()) {
-        cmdExcel = namedButton(this, "cmdExcel", QStringLiteral("导出&Excel"));
-        cmdPrint = namedButton(this, "cmdPrint", QStringLiteral("打印(&P)"));
+        auto* cmdExcel = namedButton(this, "cmdExcel", QStringLiteral("导出&Excel"));
+        auto* cmdPrint = namedButton(this, "cmdPrint", QStringLiteral("打印(&P)"));
         connect(cmdExcel, &QPushButton::clicked, this, [this] { exportList(false); });
         connect(cmdPrint, &QPushButton::clicked, this, [this] { exportList(true); });
         bottom->addWidget(cmdExcel);
         bottom->addWidget(cmdPrint);
     }
     if (frame.closeButton) {
-        cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
+        auto* cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
         connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
         bottom->addWidget(cmdClose);
     }

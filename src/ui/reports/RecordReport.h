@@ -23,18 +23,12 @@ class CardTargetScope;
 class ReportList;
 
 // The shared frame of the record query screens: filters above, the report list lvTb, the busy
-// panel picShow and the export/print/close buttons below. A screen adds its filters to
-// `filters`, names its search, and hands its query to runSearch.
+// panel picShow and the export/print (cmdExcel, cmdPrint) and close (cmdClose) buttons below. A
+// screen adds its filters to `filters`, names its search, and hands its query to runSearch.
 class RecordReport : public QDialog {
     Q_OBJECT
 public:
     ~RecordReport() override;
-
-    ReportList* lvTb;
-    QLabel* picShow;
-    QPushButton* cmdExcel = nullptr; // absent on screens whose list is not exported
-    QPushButton* cmdPrint = nullptr;
-    QPushButton* cmdClose = nullptr; // absent on screens closed with the window's close box
 
 protected:
     struct Frame {
@@ -71,12 +65,14 @@ protected:
 
     AppContext& ctx_;
     QGridLayout* filters;
+    ReportList* lvTb;
     QList<QPushButton*> searchButtons_;
 
 private:
     void exportList(bool printMode);
 
     QString exportTitle_;
+    QLabel* picShow;
     std::unique_ptr<CardTargetScope> cardTarget_;
 };
 

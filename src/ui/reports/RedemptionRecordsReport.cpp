@@ -16,24 +16,25 @@ RedemptionRecordsReport::RedemptionRecordsReport(AppContext& ctx, QWidget* paren
     : RecordReport(
           ctx, parent,
           {"FrmJfcx", QStringLiteral("积分兑换统计"), QStringLiteral("积分兑换统计报表")}) {
+    QDateEdit* dtStart;
+    QDateEdit* dtEnd;
     addDateRange(QStringLiteral("兑换时间："), dtStart, dtEnd);
-    comLv = addChoice(QStringLiteral("会员类型："), "comLv", levels());
-    txtID = addField(QStringLiteral("卡号："), "txtID");
-    comCzy = addChoice(QStringLiteral("操作员："), "comCzy", operatorNames());
-    cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
+    QComboBox* comLv = addChoice(QStringLiteral("会员类型："), "comLv", levels());
+    QLineEdit* txtID = addField(QStringLiteral("卡号："), "txtID");
+    QComboBox* comCzy = addChoice(QStringLiteral("操作员："), "comCzy", operatorNames());
+    QPushButton* cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
     addSearchButtons({cmdSearch});
     lvTb->setTable({redemptionRecordHeaders(), {}});
 
-    connect(cmdSearch, &QPushButton::clicked, this, &RedemptionRecordsReport::search);
-    waitForCards(kCardPointsQuery, txtID, [this] { search(); });
+    const auto search = [=, this] {
+        // The card number is used trimmed; the field keeps what was typed.
+        const RecordFilter f{dtStart->date(), dtEnd->date(), choice(comLv), choice(comCzy),
+                             txtID->text().trimmed()};
+        runSearch([&] { return queryRedemptions(ctx_.store(), f); });
+    };
+    connect(cmdSearch, &QPushButton::clicked, this, search);
+    waitForCards(kCardPointsQuery, txtID, search);
     ctx_.closeBusy();
-}
-
-void RedemptionRecordsReport::search() {
-    // The card number is used trimmed; the field keeps what was typed.
-    RecordFilter f{dtStart->date(), dtEnd->date(), choice(comLv), choice(comCzy),
-                   txtID->text().trimmed()};
-    runSearch([&] { return queryRedemptions(ctx_.store(), f); });
 }
 
 } // namespace norvex

@@ -2,9 +2,6 @@
 
 #include "ui/reports/RecordReport.h"
 
-class QComboBox;
-class QDateEdit;
-
 namespace norvex {
 
 // Points redemptions of a date range: of one card, or by level and operator.
@@ -12,16 +9,6 @@ class RedemptionRecordsReport : public RecordReport {
     Q_OBJECT
 public:
     explicit RedemptionRecordsReport(AppContext& ctx, QWidget* parent = nullptr);
-
-    QDateEdit* dtStart;
-    QDateEdit* dtEnd;
-    QComboBox* comLv;
-    QLineEdit* txtID;
-    QComboBox* comCzy;
-    QPushButton* cmdSearch;
-
-public slots:
-    void search();
 };
 
 } // namespace norvex

@@ -15,23 +15,25 @@ namespace norvex {
 ReturnRecordsReport::ReturnRecordsReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent,
                    {"FrmThjl", QStringLiteral("退货记录查询"), QStringLiteral("退货记录报表")}) {
+    QDateEdit* dtStart;
+    QDateEdit* dtEnd;
     addDateRange(QStringLiteral("退货时间："), dtStart, dtEnd);
-    comCzy = addChoice(QStringLiteral("操 作 员："), "comCzy", operatorNames());
-    comLb = addChoice(QStringLiteral("会员类别："), "comLb", levels());
-    txtID = addField(QStringLiteral("会员卡号："), "txtID");
-    cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
+    QComboBox* comCzy = addChoice(QStringLiteral("操 作 员："), "comCzy", operatorNames());
+    QComboBox* comLb = addChoice(QStringLiteral("会员类别："), "comLb", levels());
+    QLineEdit* txtID = addField(QStringLiteral("会员卡号："), "txtID");
+    QPushButton* cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
     addSearchButtons({cmdSearch});
     lvTb->setTable({returnRecordHeaders(), {}});
 
-    connect(cmdSearch, &QPushButton::clicked, this, &ReturnRecordsReport::search);
-    waitForCards(kCardReturnRecords, txtID, [this] { search(); });
+    const auto search = [=, this] {
+        txtID->setText(txtID->text().trimmed());
+        const RecordFilter f{dtStart->date(), dtEnd->date(), choice(comLb), choice(comCzy),
+                             txtID->text()};
+        runSearch([&] { return queryReturns(ctx_.store(), f); });
+    };
+    connect(cmdSearch, &QPushButton::clicked, this, search);
+    waitForCards(kCardReturnRecords, txtID, search);
     ctx_.closeBusy();
-}
-
-void ReturnRecordsReport::search() {
-    txtID->setText(txtID->text().trimmed());
-    RecordFilter f{dtStart->date(), dtEnd->date(), choice(comLb), choice(comCzy), txtID->text()};
-    runSearch([&] { return queryReturns(ctx_.store(), f); });
 }
 
 } // namespace norvex

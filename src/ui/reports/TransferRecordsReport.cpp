@@ -16,18 +16,26 @@ namespace norvex {
 TransferRecordsReport::TransferRecordsReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent,
                    {"FrmZgjl", QStringLiteral("转账记录查询"), QStringLiteral("转账记录报表")}) {
+    QDateEdit* dtStart;
+    QDateEdit* dtEnd;
     addDateRange(QStringLiteral("转账时间："), dtStart, dtEnd);
-    comCzy = addChoice(QStringLiteral("操作员："), "comCzy", operatorNames());
+    QComboBox* comCzy = addChoice(QStringLiteral("操作员："), "comCzy", operatorNames());
     const QStringList levelList = levels();
-    comZclb = addChoice(QStringLiteral("转出会员类别："), "comZclb", levelList);
-    comZrlb = addChoice(QStringLiteral("转入会员类别："), "comZrlb", levelList);
+    QComboBox* comZclb = addChoice(QStringLiteral("转出会员类别："), "comZclb", levelList);
+    QComboBox* comZrlb = addChoice(QStringLiteral("转入会员类别："), "comZrlb", levelList);
     txtZcID = addField(QStringLiteral("转出会员卡号："), "txtZcID");
     txtZrID = addField(QStringLiteral("转入会员卡号："), "txtZrID");
-    cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
+    QPushButton* cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
     addSearchButtons({cmdSearch});
     lvTb->setTable({transferRecordHeaders(), {}});
 
-    connect(cmdSearch, &QPushButton::clicked, this, &TransferRecordsReport::search);
+    connect(cmdSearch, &QPushButton::clicked, this, [=, this] {
+        txtZcID->setText(txtZcID->text().trimmed());
+        txtZrID->setText(txtZrID->text().trimmed());
+        const TransferFilter f{dtStart->date(), dtEnd->date(),   choice(comCzy), choice(comZclb),
+                               choice(comZrlb), txtZcID->text(), txtZrID->text()};
+        runSearch([&] { return queryTransfers(ctx_.store(), f); });
+    });
     txtZcID->installEventFilter(this);
     txtZrID->installEventFilter(this);
     waitForCards(kCardNowhere);
@@ -58,14 +66,6 @@ void TransferRecordsReport::done(int result) {
     closed_ = true;
     fieldTarget_.reset();
     RecordReport::done(result);
-}
-
-void TransferRecordsReport::search() {
-    txtZcID->setText(txtZcID->text().trimmed());
-    txtZrID->setText(txtZrID->text().trimmed());
-    TransferFilter f{dtStart->date(), dtEnd->date(),   choice(comCzy), choice(comZclb),
-                     choice(comZrlb), txtZcID->text(), txtZrID->text()};
-    runSearch([&] { return queryTransfers(ctx_.store(), f); });
 }
 
 } // namespace norvex

@@ -2,9 +2,6 @@
 
 #include "ui/reports/RecordReport.h"
 
-class QComboBox;
-class QDateEdit;
-
 namespace norvex {
 
 // Transfers of a date range, by operator, the levels and the cards of either side.
@@ -14,23 +11,13 @@ public:
     explicit TransferRecordsReport(AppContext& ctx, QWidget* parent = nullptr);
     ~TransferRecordsReport() override;
 
-    QDateEdit* dtStart;
-    QDateEdit* dtEnd;
-    QComboBox* comCzy;
-    QComboBox* comZclb;
-    QComboBox* comZrlb;
-    QLineEdit* txtZcID;
-    QLineEdit* txtZrID;
-    QPushButton* cmdSearch;
-
-public slots:
-    void search();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
+    QLineEdit* txtZcID;
+    QLineEdit* txtZrID;
     // The reader fills only the card field that has the focus.
     std::unique_ptr<CardTargetScope> fieldTarget_;
     bool closed_ = false;

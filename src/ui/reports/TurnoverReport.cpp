@@ -38,8 +38,8 @@ TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(paren
     cardScope_.emplace(ctx_, kCardNowhere);
     const QDate today = ctx_.clock().today();
 
-    dcButton1 = namedButton(this, "dcButton1", QStringLiteral("日营业额统计"));
-    dcButton2 = namedButton(this, "dcButton2", QStringLiteral("月营业额统计"));
+    auto* dcButton1 = namedButton(this, "dcButton1", QStringLiteral("日营业额统计"));
+    auto* dcButton2 = namedButton(this, "dcButton2", QStringLiteral("月营业额统计"));
     tabs_ = tabButtons(this, {dcButton1, dcButton2});
     picShow = new QLabel(QStringLiteral("数据载入中..."), this);
     picShow->setObjectName("picShow");
@@ -52,9 +52,9 @@ TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(paren
     dtEnd = datePicker(Pic2, "dtEnd", today);
     lvTb1 = named<ReportList>(Pic2, "lvTb1");
     cmdSearch1 = namedButton(Pic2, "cmdSearch1", QStringLiteral("统计"));
-    cmdExcel1 = namedButton(Pic2, "cmdExcel1", QStringLiteral("导出&Excel"));
-    cmdPrint1 = namedButton(Pic2, "cmdPrint1", QStringLiteral("打印(&P)"));
-    cmdClose1 = namedButton(Pic2, "cmdClose1", QStringLiteral("关闭(&C)"));
+    auto* cmdExcel1 = namedButton(Pic2, "cmdExcel1", QStringLiteral("导出&Excel"));
+    auto* cmdPrint1 = namedButton(Pic2, "cmdPrint1", QStringLiteral("打印(&P)"));
+    auto* cmdClose1 = namedButton(Pic2, "cmdClose1", QStringLiteral("关闭(&C)"));
     auto* dayFilter = new QHBoxLayout;
     dayFilter->addWidget(new QLabel(QStringLiteral("从")));
     dayFilter->addWidget(dtStart);
@@ -75,9 +75,9 @@ TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(paren
     comM2 = numberList(Pic1, "comM2", 1, 12, QStringLiteral("1"));
     lvTb2 = named<ReportList>(Pic1, "lvTb2");
     cmdSearch2 = namedButton(Pic1, "cmdSearch2", QStringLiteral("统计"));
-    cmdExcel2 = namedButton(Pic1, "cmdExcel2", QStringLiteral("导出&Excel"));
-    cmdPrint2 = namedButton(Pic1, "cmdPrint2", QStringLiteral("打印(&P)"));
-    cmdClose2 = namedButton(Pic1, "cmdClose2", QStringLiteral("关闭(&C)"));
+    auto* cmdExcel2 = namedButton(Pic1, "cmdExcel2", QStringLiteral("导出&Excel"));
+    auto* cmdPrint2 = namedButton(Pic1, "cmdPrint2", QStringLiteral("打印(&P)"));
+    auto* cmdClose2 = namedButton(Pic1, "cmdClose2", QStringLiteral("关闭(&C)"));
     auto* monthFilter = new QHBoxLayout;
     monthFilter->addWidget(new QLabel(QStringLiteral("从")));
     monthFilter->addWidget(comY1);

@@ -28,38 +28,28 @@ public:
     // 0: per day (dcButton1), 1: per month (dcButton2).
     void showTab(int index);
 
-    QPushButton* dcButton1;
-    QPushButton* dcButton2;
+private:
+    void countDays();
+    void countMonths();
+
+    AppContext& ctx_;
+    QButtonGroup* tabs_;
+    std::optional<CardTargetScope> cardScope_;
     QLabel* picShow;
 
-    QWidget* Pic2;
+    QWidget* Pic2; // per day
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     ReportList* lvTb1;
     QPushButton* cmdSearch1;
-    QPushButton* cmdExcel1;
-    QPushButton* cmdPrint1;
-    QPushButton* cmdClose1;
 
-    QWidget* Pic1;
+    QWidget* Pic1; // per month
     QComboBox* comY1;
     QComboBox* comM1;
     QComboBox* comY2;
     QComboBox* comM2;
     ReportList* lvTb2;
     QPushButton* cmdSearch2;
-    QPushButton* cmdExcel2;
-    QPushButton* cmdPrint2;
-    QPushButton* cmdClose2;
-
-private slots:
-    void countDays();
-    void countMonths();
-
-private:
-    AppContext& ctx_;
-    QButtonGroup* tabs_;
-    std::optional<CardTargetScope> cardScope_;
 };
 
 } // namespace norvex

@@ -86,12 +86,11 @@ protected:
 
     QString goodsSale(QList<CartLine> lines, const SalePayment& payment) {
         GoodsSale s;
-        s.cardNumber = kCard;
-        s.lines = std::move(lines);
+        s.cart = Cart::ofLines(kCard, std::move(lines));
         s.payment = payment;
         s.now = store.clock().now();
         s.decimals = 2;
-        return postGoodsSale(db, test::actor(), s).message;
+        return postGoodsSale(db, test::actor(), s).message();
     }
 
     QString directSale(const Money& amount, const Money& yuanPerPoint = Money::yuan(10),

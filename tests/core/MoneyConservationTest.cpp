@@ -132,18 +132,19 @@ private:
         const bool walkIn = pick(0, 9) == 0;
         const QString card = walkIn ? QString(kWalkInCardNumber) : anyCard();
         const QString level = db_.scalar("SELECT lv FROM mber WHERE id = ?", {card}).toString();
-        GoodsSale sale;
-        sale.cardNumber = card;
+        QList<CartLine> lines;
         for (int n = pick(1, 4); n > 0; --n) {
             const QString spid = QString(QChar('A' + pick(0, 3)));
-            sale.lines << priceLine(*findGoods(db_, spid),
-                                    Money::fromReal(memberDiscount(db_, spid, level)),
-                                    Money::fromUnits(pick(1, 6) * 500000), 2);
+            lines << priceLine(*findGoods(db_, spid),
+                               Money::fromReal(memberDiscount(db_, spid, level)),
+                               Money::fromUnits(pick(1, 6) * 500000), 2);
         }
         Money amount;
-        for (const CartLine& l : sale.lines) {
+        for (const CartLine& l : lines) {
             amount += l.amount;
         }
+        GoodsSale sale;
+        sale.cart = Cart::ofLines(card, lines);
         switch (walkIn ? 1 : pick(0, 2)) {
         case 0:
             sale.payment = SalePayment::storedValue("");
@@ -159,9 +160,9 @@ private:
         sale.now = now();
         sale.decimals = 2;
         const SaleOutcome o = postGoodsSale(db_, test::actor(), sale);
-        count(o.posted);
-        if (o.posted) {
-            earnedPoints[card] += o.points;
+        count(bool(o));
+        if (o) {
+            earnedPoints[card] += o->points;
         }
     }
 

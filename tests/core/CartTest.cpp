@@ -1,3 +1,4 @@
+#include "GoodsRow.h"
 #include "TempStore.h"
 
 #include "core/catalogue/Discounts.h"
@@ -11,19 +12,10 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
+using norvex::test::goods;
 using norvex::test::yuan;
 
 namespace {
-
-Goods goods(const QString& spid, double sj, qint32 jf = 0, double kc = 100) {
-    Goods g;
-    g.spid = spid;
-    g.name = spid + "名";
-    g.sj = sj;
-    g.jf = jf;
-    g.kc = kc;
-    return g;
-}
 
 // A gold level at 85% with its own 80% for C, and goods to sell; D has one left in stock.
 class CartTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "GoodsRow.h"
 #include "TempStore.h"
 
 #include "core/catalogue/Levels.h"
@@ -12,6 +13,7 @@
 #include <functional>
 
 using namespace norvex;
+using norvex::test::goods;
 using norvex::test::yuan;
 
 namespace {
@@ -37,16 +39,6 @@ const QString kPassword = "123456";
 const QString& passwordHash() {
     static const QString hash = hashPassword(kPassword);
     return hash;
-}
-
-Goods goodsRow(const QString& spid, double sj, qint32 jf, double kc) {
-    Goods g;
-    g.spid = spid;
-    g.name = spid + "名";
-    g.sj = sj;
-    g.jf = jf;
-    g.kc = kc;
-    return g;
 }
 
 // Everything a posting may change.
@@ -91,7 +83,7 @@ protected:
     }
 
     void addGoodsRow(const QString& spid, double sj, qint32 jf, double kc) {
-        ASSERT_TRUE(addGoods(db, test::actor(), goodsRow(spid, sj, jf, kc), store.clock().now()));
+        ASSERT_TRUE(addGoods(db, test::actor(), goods(spid, sj, jf, kc), store.clock().now()));
     }
 
     CartLine line(const QString& spid, double quantity) {

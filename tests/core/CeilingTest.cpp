@@ -101,7 +101,7 @@ protected:
         s.payment = payment;
         s.now = store.clock().now();
         s.yuanPerPoint = yuanPerPoint;
-        return postDirectSale(db, test::actor(), s).message;
+        return postDirectSale(db, test::actor(), s).message();
     }
 
     QString recharge(const Money& paid, const Money& credit) {
@@ -110,7 +110,7 @@ protected:
         r.paid = paid;
         r.credit = credit;
         r.now = store.clock().now();
-        return postRecharge(db, test::actor(), r).message;
+        return postRecharge(db, test::actor(), r).message();
     }
 
     QString transfer(const Money& amount) {
@@ -119,7 +119,7 @@ protected:
         t.receiverCard = kOther;
         t.amount = amount;
         t.now = store.clock().now();
-        return postTransfer(db, test::actor(), t).message;
+        return postTransfer(db, test::actor(), t).message();
     }
 
     QString giveBack(const Money& amount) {
@@ -128,7 +128,7 @@ protected:
         r.cardNumber = kCard;
         r.amount = amount;
         r.now = store.clock().now();
-        return postReturn(db, test::actor(), r).message;
+        return postReturn(db, test::actor(), r).message();
     }
 
     QString redeem(const Money& points) {
@@ -136,7 +136,7 @@ protected:
         r.cardNumber = kCard;
         r.points = points;
         r.now = store.clock().now();
-        return postRedemption(db, test::actor(), r).message;
+        return postRedemption(db, test::actor(), r).message();
     }
 
     QString registerAt(const QString& level) {

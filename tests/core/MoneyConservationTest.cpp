@@ -174,9 +174,9 @@ private:
         sale.now = now();
         sale.yuanPerPoint = Money::yuan(10);
         const DirectSaleOutcome o = postDirectSale(db_, test::actor(), sale);
-        count(o.posted);
-        if (o.posted) {
-            earnedPoints[sale.cardNumber] += o.memberPoints;
+        count(bool(o));
+        if (o) {
+            earnedPoints[sale.cardNumber] += o->memberPoints;
         }
     }
 
@@ -191,7 +191,7 @@ private:
             r.credit = rechargeOffer(db_, terms, r.paid, 2).credit;
         }
         r.now = now();
-        count(postRecharge(db_, test::actor(), r).posted);
+        count(bool(postRecharge(db_, test::actor(), r)));
     }
 
     void returnGoods() {
@@ -205,7 +205,7 @@ private:
         r.amount = money(ReturnableAmount(db_, r.consumptionId).toReal() * 1.1 + 1);
         r.toStoredValue = r.cardNumber != QLatin1String(kWalkInCardNumber) && pick(0, 1) == 1;
         r.now = now();
-        count(postReturn(db_, test::actor(), r).posted);
+        count(bool(postReturn(db_, test::actor(), r)));
     }
 
     void transfer() {
@@ -216,7 +216,7 @@ private:
             db_.scalar("SELECT ye FROM mber WHERE id = ?", {t.payerCard}).toDouble();
         t.amount = pick(0, 4) == 0 ? Money::fromReal(balance) : money(balance * 1.2 + 1);
         t.now = now();
-        count(postTransfer(db_, test::actor(), t).posted);
+        count(bool(postTransfer(db_, test::actor(), t)));
     }
 
     void redeem() {
@@ -227,7 +227,7 @@ private:
         r.points = Money::yuan(pick(0, int(points * 1.2) + 2)) +
                    (pick(0, 1) ? Money::fromUnits(Money::kUnitsPerYuan / 2) : Money());
         r.now = now();
-        count(postRedemption(db_, test::actor(), r).posted);
+        count(bool(postRedemption(db_, test::actor(), r)));
     }
 
     void unredeem() {

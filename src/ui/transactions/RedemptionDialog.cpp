@@ -70,7 +70,7 @@ void RedemptionDialog::redeem() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         txtJf->setFocus();
         txtJf->selectAll();
         return;

@@ -84,13 +84,14 @@ void ReturnDialog::giveBack() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         txtThje->setFocus();
         txtThje->selectAll();
         return;
     }
-    ctx_.notices().announce(returnNotice(outcome.amount, outcome.toStoredValue, outcome.balance));
-    if (outcome.toStoredValue && onBalanceRefunded) {
+    ctx_.notices().announce(
+        returnNotice(outcome->amount, outcome->toStoredValue, outcome->balance));
+    if (outcome->toStoredValue && onBalanceRefunded) {
         onBalanceRefunded();
     }
     accept();

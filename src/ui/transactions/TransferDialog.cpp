@@ -142,16 +142,16 @@ void TransferDialog::confirm() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
-        if (outcome.refusal == TransferRefusal::AmountNotPositive ||
-            outcome.refusal == TransferRefusal::AmountOutOfRange) {
+        ctx_.prompter().warn(this, outcome.message());
+        if (outcome.refusal() == TransferRefusal::AmountNotPositive ||
+            outcome.refusal() == TransferRefusal::AmountOutOfRange) {
             txtJe->selectAll();
             txtJe->setFocus();
         }
         return;
     }
     IsOK = true;
-    ctx_.notices().announce(transferNotice(outcome.amount));
+    ctx_.notices().announce(transferNotice(outcome->amount));
     ctx_.prompter().inform(this, QStringLiteral("转账成功！"));
     accept();
 }

@@ -147,7 +147,7 @@ LevelsWindow::storeEntry(std::unique_ptr<LevelDialog> dialog, const QTreeWidgetI
         return std::nullopt;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return std::nullopt;
     }
     return level;
@@ -165,7 +165,7 @@ void LevelsWindow::remove() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     delete item;

@@ -88,20 +88,20 @@ void bareSale(Database& db, const GoodsSale& sale, const Money& money, qint64 po
     Transaction tx(db);
     db.execute("UPDATE mber SET ye = ye - ?, jf = jf + ?, ljxfje = ljxfje + ?, "
                "ljxfcs = ljxfcs + 1 WHERE id = ? AND ye >= ?",
-               {amount, points, amount, sale.cardNumber, amount});
-    for (const CartLine& line : sale.lines) {
+               {amount, points, amount, sale.cart.cardNumber(), amount});
+    for (const CartLine& line : sale.cart.lines()) {
         db.execute("UPDATE sp SET kc = kc - ? WHERE spid = ? AND kc >= ?",
                    {line.quantity.toReal(), line.spid, line.quantity.toReal()});
     }
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 1, ?, 0, ?, ?, ?, '')",
-               {sale.cardNumber, amount, points, sale.now, QStringLiteral("admin")});
+               {sale.cart.cardNumber(), amount, points, sale.now, QStringLiteral("admin")});
     const qint64 id = db.lastInsertId();
     db.execute("INSERT INTO ledger(createtime, MberID, kind, record_id, czy, balance_change, "
                "points_change, balance_after, points_after) "
                "SELECT ?, id, '商品消费', ?, 'admin', ?, ?, ye, jf FROM mber WHERE id = ?",
-               {sale.now, id, -amount, points, sale.cardNumber});
-    for (const CartLine& line : sale.lines) {
+               {sale.now, id, -amount, points, sale.cart.cardNumber()});
+    for (const CartLine& line : sale.cart.lines()) {
         db.execute("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                    {id, line.spid, line.name, line.price.toReal(), line.discount.toReal(),
@@ -133,18 +133,17 @@ void goodsSale(benchmark::State& state, qint64 members, int lineCount) {
         return;
     }
 
+    Cart cart(card, QString(), level);
+    for (const QString& spid : codes) {
+        cart.add(*db, *findGoods(*db, spid), Money::yuan(1), 2);
+    }
     GoodsSale sale;
-    sale.cardNumber = card;
+    sale.cart = cart;
     sale.payment = SalePayment::storedValue(QString());
     sale.now = benchNow();
     sale.decimals = 2;
-    for (const QString& spid : codes) {
-        sale.lines.append(priceLine(*findGoods(*db, spid),
-                                    Money::fromReal(memberDiscount(*db, spid, level)),
-                                    Money::yuan(1), 2));
-    }
-    const Money amount = cartTotal(sale.lines);
-    const qint64 points = salePoints(sale.lines, amount, Money::yuan(1), card);
+    const Money amount = cart.total();
+    const qint64 points = cart.points(Money::yuan(1));
 
     Scratch scratch(*db, card, codes);
     std::vector<qint64> posting, bare;
@@ -153,8 +152,8 @@ void goodsSale(benchmark::State& state, qint64 members, int lineCount) {
         timer.start();
         const SaleOutcome o = postGoodsSale(*db, Operator{"admin", "111111111111"}, sale);
         posting.push_back(timer.nsecsElapsed());
-        if (!o.posted) {
-            state.SkipWithError(("refused: " + o.message.toStdString()).c_str());
+        if (!o) {
+            state.SkipWithError(("refused: " + o.message().toStdString()).c_str());
             break;
         }
         timer.start();

@@ -86,12 +86,11 @@ protected:
 
     QString goodsSale(QList<CartLine> lines, const SalePayment& payment) {
         GoodsSale s;
-        s.cardNumber = kCard;
-        s.lines = std::move(lines);
+        s.cart = Cart::ofLines(kCard, std::move(lines));
         s.payment = payment;
         s.now = store.clock().now();
         s.decimals = 2;
-        return postGoodsSale(db, test::actor(), s).message;
+        return postGoodsSale(db, test::actor(), s).message();
     }
 
     QString directSale(const Money& amount, const Money& yuanPerPoint = Money::yuan(10),
@@ -102,7 +101,7 @@ protected:
         s.payment = payment;
         s.now = store.clock().now();
         s.yuanPerPoint = yuanPerPoint;
-        return postDirectSale(db, test::actor(), s).message;
+        return postDirectSale(db, test::actor(), s).message();
     }
 
     QString recharge(const Money& paid, const Money& credit) {
@@ -111,7 +110,7 @@ protected:
         r.paid = paid;
         r.credit = credit;
         r.now = store.clock().now();
-        return postRecharge(db, test::actor(), r).message;
+        return postRecharge(db, test::actor(), r).message();
     }
 
     QString transfer(const Money& amount) {
@@ -120,7 +119,7 @@ protected:
         t.receiverCard = kOther;
         t.amount = amount;
         t.now = store.clock().now();
-        return postTransfer(db, test::actor(), t).message;
+        return postTransfer(db, test::actor(), t).message();
     }
 
     QString giveBack(const Money& amount) {
@@ -129,7 +128,7 @@ protected:
         r.cardNumber = kCard;
         r.amount = amount;
         r.now = store.clock().now();
-        return postReturn(db, test::actor(), r).message;
+        return postReturn(db, test::actor(), r).message();
     }
 
     QString redeem(const Money& points) {
@@ -137,7 +136,7 @@ protected:
         r.cardNumber = kCard;
         r.points = points;
         r.now = store.clock().now();
-        return postRedemption(db, test::actor(), r).message;
+        return postRedemption(db, test::actor(), r).message();
     }
 
     QString registerAt(const QString& level) {

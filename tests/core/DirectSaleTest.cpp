@@ -126,18 +126,18 @@ TEST_F(DirectSaleTest, EachPaymentWritesOneConsumptionWithoutGoods) {
         s.password = c.password;
 
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), s);
-        ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(o.refusal, DirectSaleRefusal::None);
-        EXPECT_EQ(o.memberName, "李四");
-        EXPECT_EQ(o.storedValuePaid, yuan(c.czkfk));
-        EXPECT_EQ(o.cashPaid, yuan(c.xjfk));
-        EXPECT_EQ(o.balance, yuan(c.ye));
-        EXPECT_EQ(o.amountText(), "100元");
-        EXPECT_EQ(o.balanceText(), QString::fromUtf8(c.balanceText));
+        ASSERT_TRUE(o) << o.message().toStdString();
+        EXPECT_EQ(o.refusal(), DirectSaleRefusal::None);
+        EXPECT_EQ(o->memberName, "李四");
+        EXPECT_EQ(o->storedValuePaid, yuan(c.czkfk));
+        EXPECT_EQ(o->cashPaid, yuan(c.xjfk));
+        EXPECT_EQ(o->balance, yuan(c.ye));
+        EXPECT_EQ(o->amountText(), "100元");
+        EXPECT_EQ(o->balanceText(), QString::fromUtf8(c.balanceText));
 
         Statement con = db.query("SELECT * FROM con");
         ASSERT_TRUE(con.next());
-        EXPECT_EQ(con.integer("id"), o.consumptionId);
+        EXPECT_EQ(con.integer("id"), o->consumptionId);
         EXPECT_EQ(con.text("MberID"), kCard);
         EXPECT_FALSE(con.boolean("boolsp"));
         EXPECT_EQ(con.real("czkfk"), c.czkfk);
@@ -212,10 +212,10 @@ TEST_F(DirectSaleTest, EveryRefusalWritesNothing) {
         c.change(s);
         const Snapshot before = snapshot();
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), s);
-        EXPECT_FALSE(o.posted);
-        EXPECT_EQ(o.refusal, c.refusal);
-        EXPECT_EQ(o.message, QString::fromUtf8(c.message));
-        EXPECT_EQ(o.consumptionId, 0);
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.refusal(), c.refusal);
+        EXPECT_EQ(o.message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(o->consumptionId, 0);
         EXPECT_EQ(snapshot(), before);
     }
 }
@@ -246,11 +246,11 @@ TEST_F(DirectSaleTest, PointsRoundHalvesToEvenAndTheRecordHoldsThePointsCredited
         SCOPED_TRACE(int(payment));
         db.execute("UPDATE mber SET jf = 0 WHERE id = ?", {kCard});
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), sale(payment, 88));
-        ASSERT_TRUE(o.posted) << o.message.toStdString();
+        ASSERT_TRUE(o) << o.message().toStdString();
         EXPECT_EQ(snapshot().jf, 9);
-        EXPECT_EQ(o.memberPoints, 9);
-        EXPECT_EQ(o.recordedPoints, 9);
-        EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o.consumptionId}).toLongLong(), 9);
+        EXPECT_EQ(o->memberPoints, 9);
+        EXPECT_EQ(o->recordedPoints, 9);
+        EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o->consumptionId}).toLongLong(), 9);
     }
 }
 
@@ -259,8 +259,8 @@ TEST_F(DirectSaleTest, WithoutAPointsRateNoPointsAreEarned) {
     for (DirectSale s : {cash(100), storedValue(100)}) {
         s.yuanPerPoint = Money();
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), s);
-        ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o.consumptionId}).toLongLong(), 0);
+        ASSERT_TRUE(o) << o.message().toStdString();
+        EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o->consumptionId}).toLongLong(), 0);
     }
     EXPECT_EQ(snapshot().jf, 7);
     EXPECT_EQ(snapshot().ljxfcs, 2);
@@ -274,12 +274,12 @@ TEST_F(DirectSaleTest, ABalanceEqualToTheAmountIsEnoughAndLeavesNoNoise) {
         SCOPED_TRACE(testing::Message() << c.ye << " - " << c.amount);
         db.execute("UPDATE mber SET ye = ?, ljxfje = 0.1 WHERE id = ?", {c.ye, kCard});
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), storedValue(c.amount));
-        ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(o.balance, Money());
-        EXPECT_EQ(o.balanceText(), "0元");
+        ASSERT_TRUE(o) << o.message().toStdString();
+        EXPECT_EQ(o->balance, Money());
+        EXPECT_EQ(o->balanceText(), "0元");
         EXPECT_EQ(snapshot().ye, 0.0); // not 5.55e-17
         EXPECT_EQ(snapshot().ljxfje, NormalizeAmount(0.1 + c.amount));
-        EXPECT_EQ(db.scalar("SELECT czkfk FROM con WHERE id = ?", {o.consumptionId}).toDouble(),
+        EXPECT_EQ(db.scalar("SELECT czkfk FROM con WHERE id = ?", {o->consumptionId}).toDouble(),
                   NormalizeAmount(c.amount));
     }
 }
@@ -291,9 +291,9 @@ TEST_F(DirectSaleTest, WalkInMemberConsumesLikeAMemberButIsNeverUpgraded) {
     db.execute("UPDATE lv SET jf = 5 WHERE name = ?", {silver.name});
 
     const DirectSaleOutcome o = postDirectSale(db, test::actor(), cash(100, kWalkInCardNumber));
-    ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_FALSE(o.level.changed);
-    EXPECT_EQ(db.scalar("SELECT MberID FROM con WHERE id = ?", {o.consumptionId}).toString(),
+    ASSERT_TRUE(o) << o.message().toStdString();
+    EXPECT_FALSE(o->level.changed);
+    EXPECT_EQ(db.scalar("SELECT MberID FROM con WHERE id = ?", {o->consumptionId}).toString(),
               kWalkInCardNumber);
     const Snapshot walkIn = snapshot(kWalkInCardNumber);
     EXPECT_EQ(walkIn.jf, 10);
@@ -302,9 +302,9 @@ TEST_F(DirectSaleTest, WalkInMemberConsumesLikeAMemberButIsNeverUpgraded) {
 
     // A member with the same points does rise.
     const DirectSaleOutcome member = postDirectSale(db, test::actor(), cash(100));
-    ASSERT_TRUE(member.posted);
-    EXPECT_TRUE(member.level.changed);
-    EXPECT_EQ(member.level.newLevel, "银卡");
+    ASSERT_TRUE(member);
+    EXPECT_TRUE(member->level.changed);
+    EXPECT_EQ(member->level.newLevel, "银卡");
     EXPECT_EQ(snapshot().lv, "银卡");
 }
 
@@ -312,25 +312,25 @@ TEST_F(DirectSaleTest, MemberWithoutPasswordPaysWithAnEmptyOne) {
     addMember("200000000002", 50, "");
     DirectSale s = storedValue(20, "200000000002");
     s.password = "1";
-    EXPECT_EQ(postDirectSale(db, test::actor(), s).refusal, DirectSaleRefusal::WrongPassword);
+    EXPECT_EQ(postDirectSale(db, test::actor(), s).refusal(), DirectSaleRefusal::WrongPassword);
     s.password.clear();
-    EXPECT_TRUE(postDirectSale(db, test::actor(), s).posted);
+    EXPECT_TRUE(postDirectSale(db, test::actor(), s));
     EXPECT_EQ(snapshot("200000000002").ye, 30);
 }
 
 TEST_F(DirectSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
     const DirectSaleCheck check = checkDirectSale(db, test::actor(), storedValue(150));
-    ASSERT_TRUE(check.passed);
+    ASSERT_TRUE(check);
 
     // The other counter takes most of the money after this one checked the balance.
     std::unique_ptr<Database> other = otherCounter();
     other->execute("UPDATE mber SET ye = ye - 100 WHERE id = ?", {kCard});
     const Snapshot before = snapshot(*other);
 
-    const DirectSaleOutcome o = writeDirectSale(db, check.checked);
-    EXPECT_FALSE(o.posted);
-    EXPECT_EQ(o.refusal, DirectSaleRefusal::BalanceShort);
-    EXPECT_EQ(o.message, "余额不足！");
+    const DirectSaleOutcome o = writeDirectSale(db, check.value());
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.refusal(), DirectSaleRefusal::BalanceShort);
+    EXPECT_EQ(o.message(), "余额不足！");
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(snapshot().ye, 100);
     EXPECT_FALSE(db.inTransaction());
@@ -338,11 +338,11 @@ TEST_F(DirectSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
 
 TEST_F(DirectSaleTest, MemberDeletedAfterTheCheckRefusesTheCashSale) {
     const DirectSaleCheck check = checkDirectSale(db, test::actor(), cash(30));
-    ASSERT_TRUE(check.passed);
+    ASSERT_TRUE(check);
     otherCounter()->execute("DELETE FROM mber WHERE id = ?", {kCard});
-    const DirectSaleOutcome o = writeDirectSale(db, check.checked);
-    EXPECT_FALSE(o.posted);
-    EXPECT_EQ(o.refusal, DirectSaleRefusal::MemberNotFound);
+    const DirectSaleOutcome o = writeDirectSale(db, check.value());
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.refusal(), DirectSaleRefusal::MemberNotFound);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM con").toLongLong(), 0);
 }
 
@@ -372,7 +372,7 @@ TEST_F(DirectSaleTest, AFailureInTheMiddleLeavesNothing) {
         db.executeScript("DROP TRIGGER fail_mid");
     }
     const DirectSaleOutcome o = postDirectSale(db, test::actor(), storedValue(100));
-    ASSERT_TRUE(o.posted) << o.message.toStdString();
+    ASSERT_TRUE(o) << o.message().toStdString();
     EXPECT_EQ(snapshot().ye, 100);
     EXPECT_EQ(snapshot().lv, "银卡");
 }

@@ -82,10 +82,10 @@ TEST(Discounts, OneRowPerLevelAndOnlyFreeLevelsAreOffered) {
 
     const DiscountOutcome gone = addGoodsDiscount(store.db(), test::actor(), "nope", {"VIP", 80});
     EXPECT_FALSE(gone);
-    EXPECT_EQ(gone.message, "此商品不存在！");
+    EXPECT_EQ(gone.message(), "此商品不存在！");
     const DiscountOutcome noLevel = addGoodsDiscount(store.db(), test::actor(), "A", {"", 80});
     EXPECT_FALSE(noLevel);
-    EXPECT_EQ(noLevel.message, "请将信息填写完整！");
+    EXPECT_EQ(noLevel.message(), "请将信息填写完整！");
     EXPECT_TRUE(discountsOf(store.db(), "nope").isEmpty());
 
     deleteGoodsDiscount(store.db(), test::actor(), "A", "O'Brien \"金\"");
@@ -107,7 +107,7 @@ TEST(Discounts, ApplyingToTheCategoryGivesEveryGoodsExactlyTheseRows) {
     const DiscountOutcome outcome = applyDiscountsToCategory(store.db(), test::actor(), "A",
                                                              listGoodsDiscounts(store.db(), "A"));
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome.goodsCount, 3);
+    EXPECT_EQ(outcome.value(), 3);
     for (const char* code : {"A", "B", "C"}) {
         EXPECT_EQ(discountsOf(store.db(), code), (Rows{{"VIP", 80}})) << code;
     }
@@ -135,7 +135,7 @@ TEST(Discounts, ApplyingIsRefusedWithoutCategoryAndLandsWholeOrNotAtAll) {
         const DiscountOutcome outcome =
             applyDiscountsToCategory(store.db(), test::actor(), code, {{"VIP", 80}});
         EXPECT_FALSE(outcome) << code;
-        EXPECT_EQ(outcome.message, "此商品没有类别！") << code;
+        EXPECT_EQ(outcome.message(), "此商品没有类别！") << code;
     }
     EXPECT_EQ(discountsOf(store.db(), "X"), (Rows{{"VIP", 50}}));
 

@@ -1,3 +1,4 @@
+#include "GoodsRow.h"
 #include "Rows.h"
 #include "TempStore.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 
 using namespace norvex;
+using norvex::test::goods;
 using norvex::test::yuan;
 
 namespace {
@@ -38,16 +40,6 @@ const QString kPassword = "123456";
 const QString& passwordHash() {
     static const QString hash = hashPassword(kPassword);
     return hash;
-}
-
-Goods goodsRow(const QString& spid, double sj, qint32 jf, double kc) {
-    Goods g;
-    g.spid = spid;
-    g.name = spid + "名";
-    g.sj = sj;
-    g.jf = jf;
-    g.kc = kc;
-    return g;
 }
 
 // Everything a posting may change.
@@ -99,7 +91,7 @@ protected:
     }
 
     void addGoodsRow(const QString& spid, double sj, qint32 jf, double kc) {
-        ASSERT_TRUE(addGoods(db, test::actor(), goodsRow(spid, sj, jf, kc), store.clock().now()));
+        ASSERT_TRUE(addGoods(db, test::actor(), goods(spid, sj, jf, kc), store.clock().now()));
     }
 
     CartLine line(const QString& spid, double quantity) {
@@ -110,12 +102,16 @@ protected:
     // A 2 x 10 and B 1.5 x 5.5: 28.25 yuan, 3 own points + 20 from spending at 1 yuan a point.
     GoodsSale sale(const SalePayment& payment, const QString& card = kCard) {
         GoodsSale s;
-        s.cardNumber = card;
-        s.lines = {line("A", 2), line("B", 1.5)};
+        s.cart = Cart::ofLines(card, {line("A", 2), line("B", 1.5)});
         s.payment = payment;
         s.now = store.clock().now();
         s.decimals = 2;
         return s;
+    }
+
+    // The sale with other lines in its cart.
+    static void setLines(GoodsSale& s, QList<CartLine> lines) {
+        s.cart = Cart::ofLines(s.cart.cardNumber(), std::move(lines));
     }
 
     Snapshot snapshot(Database& from, const QString& card = kCard) {
@@ -154,12 +150,13 @@ TEST_F(GoodsSaleTest, EveryRefusalWritesNothing) {
         SaleRefusal refusal;
         const char* message;
     } cases[] = {
-        {"empty cart", [](GoodsSale& s) { s.lines.clear(); }, SaleRefusal::EmptyCart,
+        {"empty cart", [](GoodsSale& s) { setLines(s, {}); }, SaleRefusal::EmptyCart,
          "没有指定商品！"},
-        {"negative quantity", [&](GoodsSale& s) { s.lines.append(line("A", -1)); },
+        {"negative quantity",
+         [&](GoodsSale& s) { setLines(s, s.cart.lines() + QList{line("A", -1)}); },
          SaleRefusal::QuantityNegative, "购买数量不能小于0！"},
-        {"unknown card", [](GoodsSale& s) { s.cardNumber = "999"; }, SaleRefusal::MemberNotFound,
-         "您查找的会员不存在！"},
+        {"unknown card", [](GoodsSale& s) { s.cart = Cart::ofLines("999", s.cart.lines()); },
+         SaleRefusal::MemberNotFound, "您查找的会员不存在！"},
         {"disabled member",
          [&](GoodsSale&) { db.execute("UPDATE mber SET st = 1 WHERE id = ?", {kCard}); },
          SaleRefusal::MemberUnusable, "当前会员的状态处于不可用状态，不能进行消费！"},
@@ -169,7 +166,7 @@ TEST_F(GoodsSaleTest, EveryRefusalWritesNothing) {
                         {s.now.addDays(-1), kCard});
          },
          SaleRefusal::MemberUnusable, "当前会员的状态处于不可用状态，不能进行消费！"},
-        {"stock short", [&](GoodsSale& s) { s.lines.append(line("B", 1.6)); },
+        {"stock short", [&](GoodsSale& s) { setLines(s, s.cart.lines() + QList{line("B", 1.6)}); },
          SaleRefusal::StockShort, "此商品库存不足！"},
         {"stored value, wrong password", [](GoodsSale& s) { s.payment = P::storedValue("12345"); },
          SaleRefusal::WrongPassword, "密码错误！"},
@@ -207,10 +204,9 @@ TEST_F(GoodsSaleTest, EveryRefusalWritesNothing) {
         c.change(s);
         const Snapshot before = snapshot();
         const SaleOutcome o = postGoodsSale(db, test::actor(), s);
-        EXPECT_FALSE(o.posted);
-        EXPECT_EQ(o.refusal, c.refusal);
-        EXPECT_EQ(o.message, QString::fromUtf8(c.message));
-        EXPECT_EQ(o.consumptionId, 0);
+        EXPECT_FALSE(o);
+        EXPECT_EQ(o.refusal(), c.refusal);
+        EXPECT_EQ(o.message(), QString::fromUtf8(c.message));
         EXPECT_EQ(snapshot(), before);
     }
 }
@@ -243,17 +239,17 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
         db.execute("UPDATE sp SET kc = CASE spid WHEN 'A' THEN 10 ELSE 3 END");
 
         const SaleOutcome o = postGoodsSale(db, test::actor(), sale(c.payment));
-        ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(o.amount, yuan(28.25));
-        EXPECT_EQ(o.points, 23); // round(1.5 x 2) + trunc(20 / 1)
-        EXPECT_EQ(o.storedValuePaid, yuan(c.czkfk));
-        EXPECT_EQ(o.cashPaid, yuan(c.xjfk));
-        EXPECT_EQ(o.balance, yuan(c.ye));
-        EXPECT_EQ(o.smsBalanceText, QString::fromUtf8(c.smsBalance));
+        ASSERT_TRUE(o) << o.message().toStdString();
+        EXPECT_EQ(o->amount, yuan(28.25));
+        EXPECT_EQ(o->points, 23); // round(1.5 x 2) + trunc(20 / 1)
+        EXPECT_EQ(o->storedValuePaid, yuan(c.czkfk));
+        EXPECT_EQ(o->cashPaid, yuan(c.xjfk));
+        EXPECT_EQ(o->balance, yuan(c.ye));
+        EXPECT_EQ(o->smsBalanceText, QString::fromUtf8(c.smsBalance));
 
         Statement con = db.query("SELECT * FROM con");
         ASSERT_TRUE(con.next());
-        EXPECT_EQ(con.integer("id"), o.consumptionId);
+        EXPECT_EQ(con.integer("id"), o->consumptionId);
         EXPECT_EQ(con.text("MberID"), kCard);
         EXPECT_TRUE(con.boolean("boolsp"));
         EXPECT_EQ(con.real("czkfk"), c.czkfk);
@@ -266,7 +262,7 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
 
         Statement d = db.query("SELECT * FROM xiangxi ORDER BY rowid");
         ASSERT_TRUE(d.next());
-        EXPECT_EQ(d.integer("conid"), o.consumptionId);
+        EXPECT_EQ(d.integer("conid"), o->consumptionId);
         EXPECT_EQ(d.text("spid"), "A");
         EXPECT_EQ(d.text("spmc"), "A名");
         EXPECT_EQ(d.real("dj"), 10);
@@ -276,7 +272,7 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
         EXPECT_EQ(d.real("jf"), 0);
         EXPECT_EQ(d.real("je"), 20);
         ASSERT_TRUE(d.next());
-        EXPECT_EQ(d.integer("conid"), o.consumptionId);
+        EXPECT_EQ(d.integer("conid"), o->consumptionId);
         EXPECT_EQ(d.text("spid"), "B");
         EXPECT_EQ(d.real("sl"), 1.5);
         EXPECT_EQ(d.real("jf"), 2); // whole quantity 1 x 2 points
@@ -293,33 +289,34 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
 }
 
 TEST_F(GoodsSaleTest, TotalsAndPointsAddUpOverSales) {
-    ASSERT_TRUE(postGoodsSale(db, test::actor(), sale(cash(30))).posted);
+    ASSERT_TRUE(postGoodsSale(db, test::actor(), sale(cash(30))));
     const SaleOutcome second =
         postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword)));
-    ASSERT_TRUE(second.posted);
+    ASSERT_TRUE(second);
     const Snapshot s = snapshot();
     EXPECT_EQ(s.ljxfje, 56.5);
     EXPECT_EQ(s.ljxfcs, 2);
     EXPECT_EQ(s.jf, 46);
     EXPECT_EQ(s.ye, 71.75);
     EXPECT_EQ(s.stock, (QList<double>{6, 0})); // B: 3 - 1.5 - 1.5
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM xiangxi WHERE conid = ?", {second.consumptionId}), 2);
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM xiangxi WHERE conid = ?", {second->consumptionId}),
+              2);
 }
 
 TEST_F(GoodsSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
     const SaleCheck check =
         checkGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword)));
-    ASSERT_TRUE(check.passed);
+    ASSERT_TRUE(check);
 
     // The other counter takes most of the money after this one checked the balance.
     std::unique_ptr<Database> other = otherCounter();
     other->execute("UPDATE mber SET ye = 20 WHERE id = ?", {kCard});
     const Snapshot before = snapshot(*other);
 
-    const SaleOutcome o = writeGoodsSale(db, check.checked);
-    EXPECT_FALSE(o.posted);
-    EXPECT_EQ(o.refusal, SaleRefusal::BalanceShort);
-    EXPECT_EQ(o.message, "余额不足！");
+    const SaleOutcome o = writeGoodsSale(db, check.value());
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.refusal(), SaleRefusal::BalanceShort);
+    EXPECT_EQ(o.message(), "余额不足！");
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(snapshot().ye, 20);
 }
@@ -327,26 +324,26 @@ TEST_F(GoodsSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
 TEST_F(GoodsSaleTest, AnotherCounterSellingTheStockFirstRefusesTheWholeSale) {
     const SaleCheck check =
         checkGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword)));
-    ASSERT_TRUE(check.passed);
+    ASSERT_TRUE(check);
     std::unique_ptr<Database> other = otherCounter();
     other->execute("UPDATE sp SET kc = 1 WHERE spid = 'B'");
     const Snapshot before = snapshot(*other);
 
     // The balance was already taken in the transaction when the stock refused: it comes back.
-    const SaleOutcome o = writeGoodsSale(db, check.checked);
-    EXPECT_FALSE(o.posted);
-    EXPECT_EQ(o.message, "此商品库存不足！");
+    const SaleOutcome o = writeGoodsSale(db, check.value());
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message(), "此商品库存不足！");
     EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(GoodsSaleTest, MemberDeletedAfterTheCheckRefusesTheSale) {
     const SaleCheck check = checkGoodsSale(db, test::actor(), sale(cash(30)));
-    ASSERT_TRUE(check.passed);
+    ASSERT_TRUE(check);
     otherCounter()->execute("DELETE FROM mber WHERE id = ?", {kCard});
     const Snapshot before = snapshot();
-    const SaleOutcome o = writeGoodsSale(db, check.checked);
-    EXPECT_FALSE(o.posted);
-    EXPECT_EQ(o.message, "您查找的会员不存在！");
+    const SaleOutcome o = writeGoodsSale(db, check.value());
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.message(), "您查找的会员不存在！");
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -361,7 +358,7 @@ TEST_F(GoodsSaleTest, AFailureInTheMiddleLeavesNothing) {
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_detail");
-    EXPECT_TRUE(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword))).posted);
+    EXPECT_TRUE(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword))));
 }
 
 TEST_F(GoodsSaleTest, SumsWithoutNoisePayAnEqualBalance) {
@@ -372,11 +369,11 @@ TEST_F(GoodsSaleTest, SumsWithoutNoisePayAnEqualBalance) {
     for (const SalePayment& payment : payments) {
         db.execute("UPDATE mber SET ye = 0.3, ljxfje = 0.1 WHERE id = ?", {kCard});
         GoodsSale s = sale(payment);
-        s.lines = {line("C", 1), line("D", 1)};
+        setLines(s, {line("C", 1), line("D", 1)});
         const SaleOutcome o = postGoodsSale(db, test::actor(), s);
-        ASSERT_TRUE(o.posted) << o.message.toStdString();
-        EXPECT_EQ(o.storedValuePaid, yuan(0.3));
-        EXPECT_EQ(o.smsBalanceText, "0元");
+        ASSERT_TRUE(o) << o.message().toStdString();
+        EXPECT_EQ(o->storedValuePaid, yuan(0.3));
+        EXPECT_EQ(o->smsBalanceText, "0元");
         const Snapshot after = snapshot();
         EXPECT_EQ(after.ye, 0.0); // not 5.55e-17
         EXPECT_EQ(after.ljxfje, 0.4);
@@ -387,42 +384,43 @@ TEST_F(GoodsSaleTest, CashIsComparedRoundedButTheAmountIsStoredAsIs) {
     GoodsSale s = sale(cash(10));
     CartLine odd = line("A", 1);
     odd.amount = yuan(10.004); // after a fractional quantity change at more decimals
-    s.lines = {odd};
+    setLines(s, {odd});
     const SaleOutcome o = postGoodsSale(db, test::actor(), s);
-    ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_EQ(db.scalar("SELECT xjfk FROM con WHERE id = ?", {o.consumptionId}).toDouble(), 10.004);
+    ASSERT_TRUE(o) << o.message().toStdString();
+    EXPECT_EQ(db.scalar("SELECT xjfk FROM con WHERE id = ?", {o->consumptionId}).toDouble(),
+              10.004);
 }
 
 TEST_F(GoodsSaleTest, SellingBeyondStockWhenAllowedStopsAtZero) {
     Settings(db).WriteSetting("kc", "yes");
     GoodsSale s = sale(cash(100));
-    s.lines = {line("B", 3), line("B", 2)}; // stock 3
-    ASSERT_TRUE(postGoodsSale(db, test::actor(), s).posted);
+    setLines(s, {line("B", 3), line("B", 2)}); // stock 3
+    ASSERT_TRUE(postGoodsSale(db, test::actor(), s));
     EXPECT_EQ(db.scalar("SELECT kc FROM sp WHERE spid = 'B'").toDouble(), 0);
 
     Settings(db).WriteSetting("kc", "no");
-    s.lines = {line("B", 0.5)};
-    EXPECT_EQ(postGoodsSale(db, test::actor(), s).message, "此商品库存不足！");
+    setLines(s, {line("B", 0.5)});
+    EXPECT_EQ(postGoodsSale(db, test::actor(), s).message(), "此商品库存不足！");
 }
 
 TEST_F(GoodsSaleTest, WalkInMemberEarnsNoPoints) {
     GoodsSale s = sale(cash(30), kWalkInCardNumber);
     const SaleOutcome o = postGoodsSale(db, test::actor(), s);
-    ASSERT_TRUE(o.posted);
-    EXPECT_EQ(o.points, 0);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->points, 0);
     const Snapshot after = snapshot(db, kWalkInCardNumber);
     EXPECT_EQ(after.jf, 0);
     EXPECT_EQ(after.ljxfcs, 1);
-    EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o.consumptionId}).toLongLong(), 0);
+    EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o->consumptionId}).toLongLong(), 0);
 }
 
 TEST_F(GoodsSaleTest, MemberWithoutPasswordPaysWithAnEmptyOne) {
     addMember("100000000002", 50, "");
     EXPECT_EQ(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue("1"), "100000000002"))
-                  .message,
+                  .message(),
               "密码错误！");
-    EXPECT_TRUE(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(""), "100000000002"))
-                    .posted);
+    EXPECT_TRUE(
+        postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(""), "100000000002")));
 }
 
 TEST_F(GoodsSaleTest, PointsOfTheSaleRaiseTheLevel) {
@@ -431,7 +429,7 @@ TEST_F(GoodsSaleTest, PointsOfTheSaleRaiseTheLevel) {
     ASSERT_TRUE(addLevel(db, test::actor(), silver));
     db.execute("UPDATE lv SET jf = 20 WHERE name = ?", {silver.name});
     const SaleOutcome o = postGoodsSale(db, test::actor(), sale(cash(30)));
-    ASSERT_TRUE(o.posted);
-    EXPECT_TRUE(o.level.changed);
+    ASSERT_TRUE(o);
+    EXPECT_TRUE(o->level.changed);
     EXPECT_EQ(snapshot().lv, "银卡");
 }

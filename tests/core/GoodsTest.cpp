@@ -92,7 +92,7 @@ TEST(Goods, AnExistingCodeIsRefusedAndNothingIsWritten) {
     const CatalogueOutcome outcome =
         addGoods(store.db(), test::actor(kOperator), goods("1001", "雪碧", "饮料", 99), kNow);
     EXPECT_FALSE(outcome);
-    EXPECT_EQ(outcome.message, "商品编号不能重复！");
+    EXPECT_EQ(outcome.message(), "商品编号不能重复！");
     EXPECT_EQ(store.db().scalar("SELECT count(*) FROM sp").toInt(), 1);
     EXPECT_EQ(findGoods(store.db(), "1001")->name, "可乐");
     EXPECT_EQ(logRows(store.db()).size(), 1);
@@ -156,7 +156,7 @@ TEST(Goods, EditChangesAllButCodeAndStateAndIsLogged) {
     const CatalogueOutcome gone =
         updateGoods(store.db(), test::actor(kOperator), goods("9999", "无"), kNow);
     EXPECT_FALSE(gone);
-    EXPECT_EQ(gone.message, "此商品不存在！");
+    EXPECT_EQ(gone.message(), "此商品不存在！");
     EXPECT_EQ(logRows(store.db()).size(), logged);
     EXPECT_FALSE(findGoods(store.db(), "9999"));
 }
@@ -229,7 +229,7 @@ TEST(Goods, CategoriesAreAddedAndDeletedWithTheirRefusals) {
         const CatalogueOutcome outcome =
             addCategory(store.db(), test::actor(kOperator), r.name, kNow);
         EXPECT_FALSE(outcome) << r.name;
-        EXPECT_EQ(outcome.message, QString::fromUtf8(r.message)) << r.name;
+        EXPECT_EQ(outcome.message(), QString::fromUtf8(r.message)) << r.name;
     }
     EXPECT_EQ(listCategories(store.db()).size(), 2);
 
@@ -237,7 +237,7 @@ TEST(Goods, CategoriesAreAddedAndDeletedWithTheirRefusals) {
     EXPECT_TRUE(categoryHasGoods(store.db(), "饮料"));
     const CatalogueOutcome inUse = deleteCategory(store.db(), test::actor(kOperator), "饮料", kNow);
     EXPECT_FALSE(inUse);
-    EXPECT_EQ(inUse.message, "此类别下已经有商品，请先删除此类别下的所有商品才能删除此类别！");
+    EXPECT_EQ(inUse.message(), "此类别下已经有商品，请先删除此类别下的所有商品才能删除此类别！");
     EXPECT_TRUE(listCategories(store.db()).contains("饮料"));
 
     ASSERT_TRUE(deleteCategory(store.db(), test::actor(kOperator), "Tom's \"零食\"", kNow));

@@ -104,8 +104,8 @@ protected:
 
     GoodsSale goodsSale(const QString& card, double quantity) {
         GoodsSale sale;
-        sale.cardNumber = card;
-        sale.lines = {priceLine(*findGoods(db, "A"), test::yuan(100), test::yuan(quantity), 2)};
+        sale.cart = Cart::ofLines(
+            card, {priceLine(*findGoods(db, "A"), test::yuan(100), test::yuan(quantity), 2)});
         sale.payment = SalePayment::storedValue("");
         sale.now = now;
         sale.decimals = 2;

@@ -126,7 +126,8 @@ TEST(Levels, AddRefusesEmptyAndTakenNamesComparedExactly) {
         const int before = levelNames(store.db()).size();
         const LevelOutcome outcome = addLevel(store.db(), test::actor(), level(c.name, 5));
         EXPECT_EQ(bool(outcome), c.refusal == nullptr) << c.name;
-        EXPECT_EQ(outcome.message, c.refusal ? QString::fromUtf8(c.refusal) : QString()) << c.name;
+        EXPECT_EQ(outcome.message(), c.refusal ? QString::fromUtf8(c.refusal) : QString())
+            << c.name;
         EXPECT_EQ(levelNames(store.db()).size(), before + (c.refusal ? 0 : 1)) << c.name;
     }
     EXPECT_EQ(findLevel(store.db(), "VIP")->csje, 0) << "a refused add leaves the level alone";
@@ -155,9 +156,9 @@ TEST(Levels, EditKeepsItsOwnNameAndRefusesAnotherLevelsName) {
         const LevelOutcome outcome =
             updateLevel(store.db(), test::actor(), "金卡", level(taken, 1, 1, 1));
         EXPECT_FALSE(outcome) << taken;
-        EXPECT_EQ(outcome.message, QString::fromUtf8(kLevelNameTaken));
+        EXPECT_EQ(outcome.message(), QString::fromUtf8(kLevelNameTaken));
     }
-    EXPECT_EQ(updateLevel(store.db(), test::actor(), "金卡", level("")).message,
+    EXPECT_EQ(updateLevel(store.db(), test::actor(), "金卡", level("")).message(),
               QString::fromUtf8(kLevelNameEmpty));
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "金卡", "银卡"}));
     EXPECT_EQ(findLevel(store.db(), "金卡")->zk, 85);
@@ -230,7 +231,7 @@ TEST(Levels, DeleteIsRefusedWhileMembersHoldTheLevel) {
     for (const char* held : {"金卡", "普通会员"}) { // the walk-in member holds 普通会员
         const LevelOutcome outcome = deleteLevel(store.db(), test::actor(), held);
         EXPECT_FALSE(outcome) << held;
-        EXPECT_EQ(outcome.message, QString::fromUtf8(kLevelInUse)) << held;
+        EXPECT_EQ(outcome.message(), QString::fromUtf8(kLevelInUse)) << held;
     }
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "金卡", "VIP"}));
 

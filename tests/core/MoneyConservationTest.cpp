@@ -132,18 +132,19 @@ private:
         const bool walkIn = pick(0, 9) == 0;
         const QString card = walkIn ? QString(kWalkInCardNumber) : anyCard();
         const QString level = db_.scalar("SELECT lv FROM mber WHERE id = ?", {card}).toString();
-        GoodsSale sale;
-        sale.cardNumber = card;
+        QList<CartLine> lines;
         for (int n = pick(1, 4); n > 0; --n) {
             const QString spid = QString(QChar('A' + pick(0, 3)));
-            sale.lines << priceLine(*findGoods(db_, spid),
-                                    Money::fromReal(memberDiscount(db_, spid, level)),
-                                    Money::fromUnits(pick(1, 6) * 500000), 2);
+            lines << priceLine(*findGoods(db_, spid),
+                               Money::fromReal(memberDiscount(db_, spid, level)),
+                               Money::fromUnits(pick(1, 6) * 500000), 2);
         }
         Money amount;
-        for (const CartLine& l : sale.lines) {
+        for (const CartLine& l : lines) {
             amount += l.amount;
         }
+        GoodsSale sale;
+        sale.cart = Cart::ofLines(card, lines);
         switch (walkIn ? 1 : pick(0, 2)) {
         case 0:
             sale.payment = SalePayment::storedValue("");
@@ -159,9 +160,9 @@ private:
         sale.now = now();
         sale.decimals = 2;
         const SaleOutcome o = postGoodsSale(db_, test::actor(), sale);
-        count(o.posted);
-        if (o.posted) {
-            earnedPoints[card] += o.points;
+        count(bool(o));
+        if (o) {
+            earnedPoints[card] += o->points;
         }
     }
 
@@ -173,9 +174,9 @@ private:
         sale.now = now();
         sale.yuanPerPoint = Money::yuan(10);
         const DirectSaleOutcome o = postDirectSale(db_, test::actor(), sale);
-        count(o.posted);
-        if (o.posted) {
-            earnedPoints[sale.cardNumber] += o.memberPoints;
+        count(bool(o));
+        if (o) {
+            earnedPoints[sale.cardNumber] += o->memberPoints;
         }
     }
 
@@ -190,7 +191,7 @@ private:
             r.credit = rechargeOffer(db_, terms, r.paid, 2).credit;
         }
         r.now = now();
-        count(postRecharge(db_, test::actor(), r).posted);
+        count(bool(postRecharge(db_, test::actor(), r)));
     }
 
     void returnGoods() {
@@ -204,7 +205,7 @@ private:
         r.amount = money(ReturnableAmount(db_, r.consumptionId).toReal() * 1.1 + 1);
         r.toStoredValue = r.cardNumber != QLatin1String(kWalkInCardNumber) && pick(0, 1) == 1;
         r.now = now();
-        count(postReturn(db_, test::actor(), r).posted);
+        count(bool(postReturn(db_, test::actor(), r)));
     }
 
     void transfer() {
@@ -215,7 +216,7 @@ private:
             db_.scalar("SELECT ye FROM mber WHERE id = ?", {t.payerCard}).toDouble();
         t.amount = pick(0, 4) == 0 ? Money::fromReal(balance) : money(balance * 1.2 + 1);
         t.now = now();
-        count(postTransfer(db_, test::actor(), t).posted);
+        count(bool(postTransfer(db_, test::actor(), t)));
     }
 
     void redeem() {
@@ -226,7 +227,7 @@ private:
         r.points = Money::yuan(pick(0, int(points * 1.2) + 2)) +
                    (pick(0, 1) ? Money::fromUnits(Money::kUnitsPerYuan / 2) : Money());
         r.now = now();
-        count(postRedemption(db_, test::actor(), r).posted);
+        count(bool(postRedemption(db_, test::actor(), r)));
     }
 
     void unredeem() {

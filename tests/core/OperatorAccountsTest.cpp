@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
-using Refusal = OperatorOutcome::Refusal;
+using Refusal = OperatorRefusal;
 
 namespace {
 
@@ -67,8 +67,8 @@ TEST(OperatorAccounts, AddRefusals) {
         const OperatorOutcome outcome =
             addOperator(store.db(), test::actor(), c.name, c.pwd1, c.pwd2);
         EXPECT_FALSE(outcome) << c.name;
-        EXPECT_EQ(outcome.refusal, c.refusal) << c.name;
-        EXPECT_EQ(outcome.message, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(outcome.refusal(), c.refusal) << c.name;
+        EXPECT_EQ(outcome.message(), QString::fromUtf8(c.message)) << c.name;
     }
     EXPECT_EQ(operatorCount(store.db()), 2);
     // Names are compared exactly: another case is another operator.
@@ -78,12 +78,12 @@ TEST(OperatorAccounts, AddRefusals) {
 TEST(OperatorAccounts, BuiltInOperatorCannotBeDeletedOrChanged) {
     test::TempStore store;
     const OperatorOutcome deleted = deleteOperator(store.db(), test::actor(), "admin");
-    EXPECT_EQ(deleted.refusal, Refusal::BuiltIn);
-    EXPECT_EQ(deleted.message, "操作员admin为系统自带管理员，不可被删除！");
+    EXPECT_EQ(deleted.refusal(), Refusal::BuiltIn);
+    EXPECT_EQ(deleted.message(), "操作员admin为系统自带管理员，不可被删除！");
     const OperatorOutcome changed =
         setOperatorPermissions(store.db(), test::actor(), "admin", "000000000000");
-    EXPECT_EQ(changed.refusal, Refusal::BuiltIn);
-    EXPECT_EQ(changed.message, "操作员admin为系统自带操作员，不能被删除和修改权限！");
+    EXPECT_EQ(changed.refusal(), Refusal::BuiltIn);
+    EXPECT_EQ(changed.message(), "操作员admin为系统自带操作员，不能被删除和修改权限！");
     EXPECT_EQ(storedPermissions(store.db(), "admin"), "111111111111");
     EXPECT_TRUE(Operators(store.db()).authenticate("admin", "480257"));
 }
@@ -101,7 +101,7 @@ TEST(OperatorAccounts, PermissionsAndDeletionTouchOnlyTheNamedOperator) {
     EXPECT_EQ(storedPermissions(store.db(), "x"), "111011101000");
     EXPECT_EQ(storedPermissions(store.db(), "admin"), "111111111111");
 
-    EXPECT_EQ(setOperatorPermissions(store.db(), test::actor(), "nobody", "0").refusal,
+    EXPECT_EQ(setOperatorPermissions(store.db(), test::actor(), "nobody", "0").refusal(),
               Refusal::NoSuchOperator);
     EXPECT_FALSE(operatorPermissions(store.db(), "nobody"));
 

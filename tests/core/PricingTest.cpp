@@ -1,3 +1,4 @@
+#include "GoodsRow.h"
 #include "TempStore.h"
 
 #include "core/catalogue/Discounts.h"
@@ -9,19 +10,10 @@
 #include <gtest/gtest.h>
 
 using namespace norvex;
+using norvex::test::goods;
 using norvex::test::yuan;
 
 namespace {
-
-Goods goods(const QString& spid, double sj, qint32 jf = 0, double kc = 100) {
-    Goods g;
-    g.spid = spid;
-    g.name = spid + "名";
-    g.sj = sj;
-    g.jf = jf;
-    g.kc = kc;
-    return g;
-}
 
 CartLine line(const QString& spid, double sj, double quantity, qint32 jf = 0) {
     return priceLine(goods(spid, sj, jf), Money::yuan(100), yuan(quantity), 2);

@@ -126,11 +126,11 @@ TEST_F(RechargeTest, CashNotAboveZeroProposesNothing) {
 
 TEST_F(RechargeTest, PostingCreditsBalanceAndTotalAndKeepsTheRecord) {
     const RechargeOutcome o = postRecharge(db, test::actor(), recharge(200, 230));
-    ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_EQ(o.balance, yuan(330));
+    ASSERT_TRUE(o) << o.message().toStdString();
+    EXPECT_EQ(o->balance, yuan(330));
     EXPECT_EQ(snapshot(), (Snapshot{1, 330, 230})); // the total grows by the credit, not the cash
 
-    Statement row = db.query("SELECT * FROM czjl WHERE id = ?", {o.recordId});
+    Statement row = db.query("SELECT * FROM czjl WHERE id = ?", {o->recordId});
     ASSERT_TRUE(row.next());
     EXPECT_EQ(row.text("MberID"), kCard);
     EXPECT_DOUBLE_EQ(row.real("ssje"), 200);
@@ -145,12 +145,12 @@ TEST_F(RechargeTest, PostingCreditsBalanceAndTotalAndKeepsTheRecord) {
 
 TEST_F(RechargeTest, SumsWithoutNoiseAndCorrectionsDownToExactlyZero) {
     db.execute("UPDATE mber SET ye = 0.1 WHERE id = ?", {kCard});
-    ASSERT_TRUE(postRecharge(db, test::actor(), recharge(0.2, 0.2)).posted);
+    ASSERT_TRUE(postRecharge(db, test::actor(), recharge(0.2, 0.2)));
     EXPECT_EQ(db.scalar("SELECT ye FROM mber WHERE id = ?", {kCard}).toDouble(), 0.3);
     // A correction may take the whole balance, to the cent.
     const RechargeOutcome back = postRecharge(db, test::actor(), recharge(0, -0.3));
-    ASSERT_TRUE(back.posted) << back.message.toStdString();
-    EXPECT_EQ(back.balance, Money());
+    ASSERT_TRUE(back) << back.message().toStdString();
+    EXPECT_EQ(back->balance, Money());
     EXPECT_EQ(db.scalar("SELECT ye FROM mber WHERE id = ?", {kCard}).toDouble(), 0);
 }
 
@@ -178,9 +178,9 @@ TEST_F(RechargeTest, RefusalsWriteNothing) {
         const Snapshot before = snapshot();
         const Snapshot walkInBefore = snapshot(kWalkInCardNumber);
         const RechargeOutcome o = postRecharge(db, test::actor(), c.r);
-        EXPECT_FALSE(o.posted) << c.name;
-        EXPECT_EQ(o.refusal, c.refusal) << c.name;
-        EXPECT_EQ(o.message, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_FALSE(o) << c.name;
+        EXPECT_EQ(o.refusal(), c.refusal) << c.name;
+        EXPECT_EQ(o.message(), QString::fromUtf8(c.message)) << c.name;
         EXPECT_EQ(snapshot(), before) << c.name;
         EXPECT_EQ(snapshot(kWalkInCardNumber), walkInBefore) << c.name;
     }
@@ -189,19 +189,19 @@ TEST_F(RechargeTest, RefusalsWriteNothing) {
 TEST_F(RechargeTest, TheWriteRefusesWhatChangedSinceTheCheck) {
     // Checked against a balance of 100, then another counter spent 60 of it.
     const Recharge correction = recharge(0, -80);
-    ASSERT_EQ(checkRecharge(db, test::actor(), correction).refusal, RechargeRefusal::None);
+    ASSERT_EQ(checkRecharge(db, test::actor(), correction).refusal(), RechargeRefusal::None);
     db.execute("UPDATE mber SET ye = 40 WHERE id = ?", {kCard});
     const RechargeOutcome below = writeRecharge(db, test::actor(), correction);
-    EXPECT_EQ(below.refusal, RechargeRefusal::BalanceBelowZero);
+    EXPECT_EQ(below.refusal(), RechargeRefusal::BalanceBelowZero);
     EXPECT_EQ(snapshot(), (Snapshot{0, 40, 0}));
 
     // Checked, then the member was deleted: no record for a card that is not there.
     const Recharge credit = recharge(50, 50);
-    ASSERT_EQ(checkRecharge(db, test::actor(), credit).refusal, RechargeRefusal::None);
+    ASSERT_EQ(checkRecharge(db, test::actor(), credit).refusal(), RechargeRefusal::None);
     db.execute("DELETE FROM mber WHERE id = ?", {kCard});
     const RechargeOutcome gone = writeRecharge(db, test::actor(), credit);
-    EXPECT_EQ(gone.refusal, RechargeRefusal::MemberNotFound);
-    EXPECT_EQ(gone.message, QStringLiteral("您查找的会员不存在！"));
+    EXPECT_EQ(gone.refusal(), RechargeRefusal::MemberNotFound);
+    EXPECT_EQ(gone.message(), QStringLiteral("您查找的会员不存在！"));
     EXPECT_EQ(db.scalar("SELECT count(*) FROM czjl").toLongLong(), 0);
 }
 
@@ -215,7 +215,7 @@ TEST_F(RechargeTest, AFailureInTheMiddleLeavesNothing) {
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_record");
-    EXPECT_TRUE(postRecharge(db, test::actor(), recharge(200, 230)).posted);
+    EXPECT_TRUE(postRecharge(db, test::actor(), recharge(200, 230)));
 }
 
 } // namespace

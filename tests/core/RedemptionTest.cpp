@@ -62,14 +62,14 @@ protected:
 
 TEST_F(RedemptionTest, TakesThePointsAndRecordsTheRedemption) {
     const RedemptionOutcome o = postRedemption(db, test::actor(), redemption(4));
-    ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_EQ(o.points, 4);
-    EXPECT_EQ(o.pointsLeft, 6);
+    ASSERT_TRUE(o) << o.message().toStdString();
+    EXPECT_EQ(o->points, 4);
+    EXPECT_EQ(o->pointsLeft, 6);
     EXPECT_EQ(snapshot(), (Snapshot{1, 6, 50, QStringLiteral("金卡")})); // no level change
 
     Statement row = db.query("SELECT * FROM dhjl");
     ASSERT_TRUE(row.next());
-    EXPECT_EQ(row.integer("id"), o.redemptionId);
+    EXPECT_EQ(row.integer("id"), o->redemptionId);
     EXPECT_EQ(row.text("MberID"), kCard);
     EXPECT_EQ(row.text("mbername"), QStringLiteral("张三"));
     EXPECT_EQ(row.text("mberlb"), QStringLiteral("金卡"));
@@ -87,8 +87,8 @@ TEST_F(RedemptionTest, RedeemsTheNearestWholeNumberHalvesToEven) {
     for (const auto& c : cases) {
         db.execute("UPDATE mber SET jf = 10 WHERE id = ?", {kCard});
         const RedemptionOutcome o = postRedemption(db, test::actor(), redemption(c.entered));
-        ASSERT_TRUE(o.posted) << c.entered;
-        EXPECT_EQ(o.points, c.taken) << c.entered;
+        ASSERT_TRUE(o) << c.entered;
+        EXPECT_EQ(o->points, c.taken) << c.entered;
         EXPECT_EQ(snapshot().jf, 10 - c.taken) << c.entered;
     }
     EXPECT_EQ(RedeemedPoints(yuan(0.5)), 0); // refused as not above 0
@@ -112,9 +112,9 @@ TEST_F(RedemptionTest, RefusalsWriteNothing) {
     for (const auto& c : cases) {
         const RedemptionOutcome o =
             postRedemption(db, test::actor(), redemption(c.entered, c.card));
-        EXPECT_FALSE(o.posted) << c.entered;
-        EXPECT_EQ(o.refusal, c.why) << c.entered;
-        EXPECT_EQ(o.message, QString::fromUtf8(c.text)) << c.entered;
+        EXPECT_FALSE(o) << c.entered;
+        EXPECT_EQ(o.refusal(), c.why) << c.entered;
+        EXPECT_EQ(o.message(), QString::fromUtf8(c.text)) << c.entered;
     }
     EXPECT_EQ(snapshot(), before);
 }
@@ -122,8 +122,8 @@ TEST_F(RedemptionTest, RefusalsWriteNothing) {
 TEST_F(RedemptionTest, RedeemingEveryPointLeavesZeroAndANullNameIsRecordedEmpty) {
     db.execute("UPDATE mber SET name = NULL, lv = NULL WHERE id = ?", {kCard});
     const RedemptionOutcome o = postRedemption(db, test::actor(), redemption(10));
-    ASSERT_TRUE(o.posted);
-    EXPECT_EQ(o.pointsLeft, 0);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->pointsLeft, 0);
     EXPECT_EQ(snapshot().jf, 0);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM dhjl WHERE mbername = '' AND mberlb = ''").toInt(),
               1);
@@ -132,15 +132,15 @@ TEST_F(RedemptionTest, RedeemingEveryPointLeavesZeroAndANullNameIsRecordedEmpty)
 TEST_F(RedemptionTest, PointsSpentSinceTheCheckRefuseAtWriteTime) {
     const RedemptionCheck first = checkRedemption(db, test::actor(), redemption(7));
     const RedemptionCheck second = checkRedemption(db, test::actor(), redemption(7));
-    ASSERT_TRUE(first.passed);
-    ASSERT_TRUE(second.passed);
-    ASSERT_TRUE(writeRedemption(db, first.checked).posted);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(writeRedemption(db, first.value()));
     const Snapshot afterFirst = snapshot();
 
-    const RedemptionOutcome o = writeRedemption(db, second.checked);
-    EXPECT_FALSE(o.posted);
-    EXPECT_EQ(o.refusal, RedemptionRefusal::PointsShort);
-    EXPECT_EQ(o.message, QStringLiteral("积分不足！"));
+    const RedemptionOutcome o = writeRedemption(db, second.value());
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.refusal(), RedemptionRefusal::PointsShort);
+    EXPECT_EQ(o.message(), QStringLiteral("积分不足！"));
     EXPECT_EQ(snapshot(), afterFirst);
     EXPECT_EQ(afterFirst.jf, 3); // never below zero
     EXPECT_FALSE(db.inTransaction());
@@ -156,7 +156,7 @@ TEST_F(RedemptionTest, AFailureInTheMiddleLeavesNothing) {
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_dhjl");
-    EXPECT_TRUE(postRedemption(db, test::actor(), redemption(4)).posted);
+    EXPECT_TRUE(postRedemption(db, test::actor(), redemption(4)));
 }
 
 } // namespace

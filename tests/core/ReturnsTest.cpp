@@ -81,15 +81,15 @@ TEST_F(ReturnsTest, TheReturnableAmountIsWhatWasPaidLessEarlierReturns) {
 
 TEST_F(ReturnsTest, ReturnsExactlyTheReturnableAmountAndNotACentMore) {
     const ReturnOutcome over = postReturn(db, test::actor(), goodsReturn(70.01));
-    EXPECT_FALSE(over.posted);
-    EXPECT_EQ(over.refusal, ReturnRefusal::AboveReturnable);
-    EXPECT_EQ(over.message, QStringLiteral("退货金额不能大于可退金额！"));
+    EXPECT_FALSE(over);
+    EXPECT_EQ(over.refusal(), ReturnRefusal::AboveReturnable);
+    EXPECT_EQ(over.message(), QStringLiteral("退货金额不能大于可退金额！"));
 
     const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(70));
-    ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_EQ(o.returnableLeft, yuan(0));
+    ASSERT_TRUE(o) << o.message().toStdString();
+    EXPECT_EQ(o->returnableLeft, yuan(0));
     EXPECT_EQ(ReturnableAmount(db, consumption), yuan(0));
-    EXPECT_EQ(postReturn(db, test::actor(), goodsReturn(0.01)).refusal,
+    EXPECT_EQ(postReturn(db, test::actor(), goodsReturn(0.01)).refusal(),
               ReturnRefusal::AboveReturnable);
 }
 
@@ -102,11 +102,11 @@ TEST_F(ReturnsTest, ARefundToTheStoredValueRaisesTheBalanceACashRefundOnlyRecord
     qint64 rows = 1;
     for (const auto& c : cases) {
         const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(12.5, c.toStoredValue));
-        ASSERT_TRUE(o.posted);
+        ASSERT_TRUE(o);
         returned += 12.5;
         ++rows;
-        EXPECT_EQ(o.toStoredValue, c.toStoredValue);
-        EXPECT_EQ(o.balance, yuan(c.ye));
+        EXPECT_EQ(o->toStoredValue, c.toStoredValue);
+        EXPECT_EQ(o->balance, yuan(c.ye));
         EXPECT_EQ(snapshot(), (Snapshot{rows, returned, c.ye, 8})); // points kept
         Statement row = db.query("SELECT * FROM thjl ORDER BY rowid DESC LIMIT 1");
         ASSERT_TRUE(row.next());
@@ -139,9 +139,9 @@ TEST_F(ReturnsTest, RefusalsWriteNothing) {
     const Snapshot before = snapshot();
     for (const auto& c : cases) {
         const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(c.amount, true, c.card));
-        EXPECT_FALSE(o.posted) << c.amount;
-        EXPECT_EQ(o.refusal, c.why) << c.amount;
-        EXPECT_EQ(o.message, QString::fromUtf8(c.text)) << c.amount;
+        EXPECT_FALSE(o) << c.amount;
+        EXPECT_EQ(o.refusal(), c.why) << c.amount;
+        EXPECT_EQ(o.message(), QString::fromUtf8(c.text)) << c.amount;
     }
     EXPECT_EQ(snapshot(), before);
 }
@@ -152,8 +152,8 @@ TEST_F(ReturnsTest, TheWalkInMemberIsRefundedInCashOnly) {
     r.consumptionId = walkInSale;
     const double yeBefore = snapshot(kWalkInCardNumber).ye;
     const ReturnOutcome o = postReturn(db, test::actor(), r);
-    ASSERT_TRUE(o.posted);
-    EXPECT_FALSE(o.toStoredValue);
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->toStoredValue);
     EXPECT_DOUBLE_EQ(snapshot(kWalkInCardNumber).ye, yeBefore);
     EXPECT_EQ(db.scalar("SELECT thfs FROM thjl WHERE conid = ?", {walkInSale}).toInt(), 0);
 }
@@ -161,15 +161,15 @@ TEST_F(ReturnsTest, TheWalkInMemberIsRefundedInCashOnly) {
 TEST_F(ReturnsTest, TwoReturnsCheckedTogetherCannotExceedTheConsumption) {
     const ReturnCheck first = checkReturn(db, test::actor(), goodsReturn(50));
     const ReturnCheck second = checkReturn(db, test::actor(), goodsReturn(50));
-    ASSERT_TRUE(first.passed);
-    ASSERT_TRUE(second.passed); // each alone fits the 70 left
-    ASSERT_TRUE(writeReturn(db, first.checked).posted);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second); // each alone fits the 70 left
+    ASSERT_TRUE(writeReturn(db, first.value()));
     const Snapshot afterFirst = snapshot();
 
-    const ReturnOutcome o = writeReturn(db, second.checked);
-    EXPECT_FALSE(o.posted);
-    EXPECT_EQ(o.refusal, ReturnRefusal::AboveReturnable);
-    EXPECT_EQ(o.message, QStringLiteral("退货金额不能大于可退金额！"));
+    const ReturnOutcome o = writeReturn(db, second.value());
+    EXPECT_FALSE(o);
+    EXPECT_EQ(o.refusal(), ReturnRefusal::AboveReturnable);
+    EXPECT_EQ(o.message(), QStringLiteral("退货金额不能大于可退金额！"));
     EXPECT_EQ(snapshot(), afterFirst);
     EXPECT_EQ(ReturnableAmount(db, consumption), yuan(20));
     EXPECT_FALSE(db.inTransaction());
@@ -185,7 +185,7 @@ TEST_F(ReturnsTest, AFailureInTheMiddleLeavesNothing) {
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_thjl");
-    EXPECT_TRUE(postReturn(db, test::actor(), goodsReturn(20)).posted);
+    EXPECT_TRUE(postReturn(db, test::actor(), goodsReturn(20)));
 }
 
 } // namespace

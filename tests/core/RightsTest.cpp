@@ -104,8 +104,8 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
         {"goods sale", Right::Sale,
          [&](const Operator& a) {
              GoodsSale s;
-             s.cardNumber = "1001";
-             s.lines = {priceLine(*findGoods(db, "A"), test::yuan(100), test::yuan(1), 2)};
+             s.cart = Cart::ofLines(
+                 "1001", {priceLine(*findGoods(db, "A"), test::yuan(100), test::yuan(1), 2)});
              s.payment = SalePayment::cash(test::yuan(10));
              s.now = now;
              postGoodsSale(db, a, s);

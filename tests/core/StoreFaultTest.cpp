@@ -106,7 +106,7 @@ TEST(StoreFault, DiskFullDuringARechargeLeavesTheStoreWhole) {
     store.reopen();
     EXPECT_EQ(rechargeState(store.db()), before);
     // The store is still in working order once there is room again.
-    EXPECT_TRUE(rechargeCard(store.db(), kCard).posted);
+    EXPECT_TRUE(rechargeCard(store.db(), kCard));
 }
 
 TEST(StoreFault, DiskFullDuringABackupLeavesNoCopyAndTheStoreWhole) {

@@ -67,9 +67,9 @@ protected:
 
 TEST_F(TransferTest, TheWholeBalanceMovesAndIsRecorded) {
     const TransferOutcome o = postTransfer(db, test::actor(), transfer(50));
-    ASSERT_TRUE(o.posted) << o.message.toStdString();
-    EXPECT_EQ(o.payerBalance, yuan(0));
-    EXPECT_EQ(o.receiverBalance, yuan(60));
+    ASSERT_TRUE(o) << o.message().toStdString();
+    EXPECT_EQ(o->payerBalance, yuan(0));
+    EXPECT_EQ(o->receiverBalance, yuan(60));
     EXPECT_EQ(snapshot(), (Snapshot{1, 0, 60}));
 
     Statement row = db.query("SELECT * FROM zzjl");
@@ -89,7 +89,7 @@ TEST_F(TransferTest, TheWholeBalanceMovesAndIsRecorded) {
 TEST_F(TransferTest, SumsWithoutNoisePayAnEqualBalance) {
     db.execute("UPDATE mber SET ye = 0.3 WHERE id = ?", {kPayer});
     const TransferOutcome o = postTransfer(db, test::actor(), transfer(0.1 + 0.2));
-    ASSERT_TRUE(o.posted) << o.message.toStdString();
+    ASSERT_TRUE(o) << o.message().toStdString();
     EXPECT_EQ(balance(kPayer), 0);
     EXPECT_EQ(balance(kReceiver), 10.3);
 }
@@ -131,9 +131,9 @@ TEST_F(TransferTest, RefusalsWriteNothing) {
         const Snapshot before = snapshot();
         const double walkIn = balance(kWalkInCardNumber);
         const TransferOutcome o = postTransfer(db, test::actor(), c.t);
-        EXPECT_FALSE(o.posted) << c.name;
-        EXPECT_EQ(o.refusal, c.refusal) << c.name;
-        EXPECT_EQ(o.message, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_FALSE(o) << c.name;
+        EXPECT_EQ(o.refusal(), c.refusal) << c.name;
+        EXPECT_EQ(o.message(), QString::fromUtf8(c.message)) << c.name;
         EXPECT_EQ(snapshot(), before) << c.name;
         EXPECT_EQ(balance(kWalkInCardNumber), walkIn) << c.name;
     }
@@ -142,25 +142,24 @@ TEST_F(TransferTest, RefusalsWriteNothing) {
 TEST_F(TransferTest, ExpiryCountsOnlyWhenTheCardHasOne) {
     db.execute("UPDATE mber SET booljzrq = 0, jzrq = ? WHERE id = ?",
                {QDateTime(QDate(2026, 3, 13), QTime(0, 0)), kReceiver});
-    ASSERT_TRUE(postTransfer(db, test::actor(), transfer(5)).posted);
+    ASSERT_TRUE(postTransfer(db, test::actor(), transfer(5)));
     db.execute("UPDATE mber SET booljzrq = 1, jzrq = ? WHERE id = ?",
                {QDateTime(QDate(2026, 3, 15), QTime(0, 0)), kReceiver});
-    ASSERT_TRUE(
-        postTransfer(db, test::actor(), transfer(5)).posted); // expires tomorrow: still usable
+    ASSERT_TRUE(postTransfer(db, test::actor(), transfer(5))); // expires tomorrow: still usable
     EXPECT_EQ(snapshot(), (Snapshot{2, 40, 20}));
 }
 
 TEST_F(TransferTest, TheWriteRefusesWhatChangedSinceTheCheck) {
     const Transfer t = transfer(40);
-    ASSERT_EQ(checkTransfer(db, test::actor(), t).refusal, TransferRefusal::None);
+    ASSERT_EQ(checkTransfer(db, test::actor(), t).refusal(), TransferRefusal::None);
     db.execute("UPDATE mber SET ye = 30 WHERE id = ?", {kPayer}); // spent at another counter
-    EXPECT_EQ(writeTransfer(db, test::actor(), t).refusal, TransferRefusal::BalanceShort);
+    EXPECT_EQ(writeTransfer(db, test::actor(), t).refusal(), TransferRefusal::BalanceShort);
     EXPECT_EQ(snapshot(), (Snapshot{0, 30, 10}));
 
     const Transfer small = transfer(20);
-    ASSERT_EQ(checkTransfer(db, test::actor(), small).refusal, TransferRefusal::None);
+    ASSERT_EQ(checkTransfer(db, test::actor(), small).refusal(), TransferRefusal::None);
     db.execute("DELETE FROM mber WHERE id = ?", {kReceiver});
-    EXPECT_EQ(writeTransfer(db, test::actor(), small).refusal, TransferRefusal::ReceiverNotFound);
+    EXPECT_EQ(writeTransfer(db, test::actor(), small).refusal(), TransferRefusal::ReceiverNotFound);
     EXPECT_EQ(balance(kPayer), 30); // the money did not vanish
     EXPECT_EQ(db.scalar("SELECT count(*) FROM zzjl").toLongLong(), 0);
 }
@@ -175,7 +174,7 @@ TEST_F(TransferTest, AFailureInTheMiddleLeavesNothing) {
     EXPECT_FALSE(db.inTransaction());
 
     db.executeScript("DROP TRIGGER fail_record");
-    EXPECT_TRUE(postTransfer(db, test::actor(), transfer(20)).posted);
+    EXPECT_TRUE(postTransfer(db, test::actor(), transfer(20)));
 }
 
 TEST_F(TransferTest, TheReceiverIsFoundByCardOrExactNameFirstInStoreOrder) {

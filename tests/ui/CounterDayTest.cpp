@@ -147,7 +147,7 @@ private slots:
         gold.csje = 500;
         gold.csjf = 20;
         gold.zk = 90;
-        QVERIFY(addLevel(shop.db(), test::actor(), gold).done);
+        QVERIFY(addLevel(shop.db(), test::actor(), gold));
         Goods shampoo;
         shampoo.spid = QStringLiteral("G01");
         shampoo.name = QStringLiteral("洗发水");
@@ -155,7 +155,7 @@ private slots:
         shampoo.jj = 20;
         shampoo.sj = 38;
         shampoo.kc = 100;
-        QVERIFY(addGoods(shop.db(), test::actor(), shampoo, shop.clock.now()).done);
+        QVERIFY(addGoods(shop.db(), test::actor(), shampoo, shop.clock.now()));
 
         // 1. Log in.
         shop.login->show();

@@ -1,15 +1,12 @@
 #include "Counter.h"
 #include "Modal.h"
+#include "Widgets.h"
 
 #include "core/store/Operators.h"
 #include "core/store/Schema.h"
 #include "devices/printer/ReceiptPrinter.h"
 #include "devices/sms/SmsGateway.h"
-#include "ui/transactions/CardPasswordDialog.h"
-#include "ui/transactions/CardPaymentDialog.h"
-#include "ui/transactions/CashPaymentDialog.h"
 #include "ui/transactions/GoodsSaleDialog.h"
-#include "ui/transactions/MixedPaymentDialog.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QCheckBox>
@@ -21,24 +18,11 @@
 #include <QtTest>
 
 using namespace norvex;
+using test::child;
+using test::click;
+using test::type;
 
 namespace {
-
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(name);
-    if (!found) {
-        qFatal("no control %s", name);
-    }
-    return found;
-}
-
-void click(QWidget& w, const char* name) {
-    child<QPushButton>(w, name)->click();
-}
-
-void type(QWidget& w, const char* name, const QString& text) {
-    child<QLineEdit>(w, name)->setText(text);
-}
 
 void addGoods(Database& db, const QString& spid, const QString& name, double price, int points,
               double stock) {
@@ -62,9 +46,9 @@ qint64 count(Database& db, const char* sql) {
     return db.scalar(sql).toLongLong();
 }
 
-// Adds goods to the cart by code, as the operator types it.
-void add(GoodsSaleDialog& cart, const QString& code) {
-    type(cart, "txtIDName", code);
+// Adds goods to the cart by code or name, as the operator types it.
+void add(GoodsSaleDialog& cart, const QString& text) {
+    child<QLineEdit>(cart, "txtIDName")->setText(text);
     click(cart, "cmdTianjia");
 }
 
@@ -141,7 +125,7 @@ private slots:
         type(cart, "txtNum", "3");
         click(cart, "cmdEdit");
         QCOMPARE(cartRow(cart, 0).value(7), QStringLiteral("25.47元"));
-        QCOMPARE(cart.Je, Money::parse(u"25.47"));
+        QCOMPARE(cart.cart().total(), Money::parse(u"25.47"));
         QCOMPARE(child<QLabel>(cart, "lblJe")->text(), QStringLiteral("25.47元"));
 
         // The goods' own discount for the level wins over the level's.
@@ -240,23 +224,23 @@ private slots:
 
         QString shownBalance;
         test::whenModal([&](QWidget* w) {
-            auto& pay = *qobject_cast<CardPaymentDialog*>(w);
-            shownBalance = pay.lblKnye->text();
-            type(pay, "txtPwd", "12");
-            click(pay, "cmdOK");
+            QCOMPARE(w->objectName(), QStringLiteral("FrmCpay"));
+            shownBalance = child<QLabel>(w, "lblKnye")->text();
+            type(*w, "txtPwd", "12");
+            click(*w, "cmdOK");
             wrong = shop.lastBox();
             writtenAfterRefusal = shop.consumptions();
-            type(pay, "txtPwd", "123");
-            click(pay, "cmdOK");
+            type(*w, "txtPwd", "123");
+            click(*w, "cmdOK");
         });
         click(cart, "cmdOK");
 
         QCOMPARE(shownBalance, QStringLiteral("100"));
         QCOMPARE(wrong, QStringLiteral("密码错误！"));
         QCOMPARE(writtenAfterRefusal, 0);
-        QVERIFY(cart.IsOK);
+        QVERIFY(cart.posted());
         QCOMPARE(cart.result(), int(QDialog::Accepted));
-        QCOMPARE(cart.Jf, 2);
+        QCOMPARE(cart.posted()->points, 2);
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 25.47);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 0.0);
         QCOMPARE(number(shop.db, "SELECT jf FROM con"), 2.0);
@@ -295,7 +279,7 @@ private slots:
         click(cart, "cmdOK");
         QCOMPARE(wrong, QStringLiteral("余额不足！"));
         QVERIFY(okEnabled);
-        QVERIFY(!cart.IsOK);
+        QVERIFY(!cart.posted());
         QVERIFY(shop.ctx.notices().last().isEmpty()); // nothing was posted
         QCOMPARE(shop.consumptions(), 0);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M2'"), 10.0);
@@ -313,7 +297,7 @@ private slots:
         add(cart, "B01");
         type(cart, "txtNum", "2");
         click(cart, "cmdEdit");
-        QCOMPARE(cart.Je, Money::yuan(115));
+        QCOMPARE(cart.cart().total(), Money::yuan(115));
         child<QRadioButton>(cart, "optXPay")->setChecked(true);
         QString preset;
         QString change;
@@ -332,9 +316,9 @@ private slots:
         QCOMPARE(wrong, QStringLiteral("付款不足！"));
         QCOMPARE(writtenAfterRefusal, 0);
         QCOMPARE(change, QStringLiteral("5"));
-        QVERIFY(cart.IsOK);
+        QVERIFY(cart.posted());
         // 2 x 5 own points, and one point per full 10 yuan of the other 95 yuan.
-        QCOMPARE(cart.Jf, 19);
+        QCOMPARE(cart.posted()->points, 19);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 115.0);
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 0.0);
         QCOMPARE(number(shop.db, "SELECT jf FROM mber WHERE id = 'M2'"), 19.0);
@@ -356,8 +340,8 @@ private slots:
         child<QRadioButton>(cart, "optXPay")->setChecked(true);
         test::whenModal([&](QWidget* w) { click(*w, "cmdOK"); });
         click(cart, "cmdOK");
-        QVERIFY(cart.IsOK);
-        QCOMPARE(cart.Jf, 0);
+        QVERIFY(cart.posted());
+        QCOMPARE(cart.posted()->points, 0);
         QCOMPARE(number(shop.db, "SELECT jf FROM con"), 0.0);
         // The walk-in customer has no card balance to name.
         QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 95元"));
@@ -379,9 +363,12 @@ private slots:
         QStringList boxes;
         qint64 promptsAfterAbove = -1;
         test::whenModal([&](QWidget* w) {
-            auto& pay = *qobject_cast<MixedPaymentDialog*>(w);
-            QVERIFY(pay.chkXj->isChecked() && pay.chkCzk->isChecked());
-            QVERIFY(pay.txtXj->isEnabled() && pay.txtCzk->text().isEmpty());
+            QWidget& pay = *w;
+            QCOMPARE(pay.objectName(), QStringLiteral("FrmApay"));
+            QVERIFY(child<QCheckBox>(pay, "chkXj")->isChecked() &&
+                    child<QCheckBox>(pay, "chkCzk")->isChecked());
+            QVERIFY(child<QLineEdit>(pay, "txtXj")->isEnabled() &&
+                    child<QLineEdit>(pay, "txtCzk")->text().isEmpty());
             // Above the amount: refused before any password is asked.
             type(pay, "txtCzk", "30");
             click(pay, "cmdOK");
@@ -390,13 +377,14 @@ private slots:
             // Short of the amount.
             type(pay, "txtCzk", "10");
             type(pay, "txtXj", "10");
-            QCOMPARE(pay.NowJe, Money::yuan(20));
+            // The ticked entries sum to 20 yuan of 25.47.
+            QCOMPARE(child<QLabel>(pay, "lblZlje")->text(), QStringLiteral("-5.47"));
             click(pay, "cmdOK");
             boxes << shop.lastBox();
             // The wrong password, then the right one.
             type(pay, "txtXj", "10");
             type(pay, "txtCzk", "20.006");
-            QCOMPARE(pay.lblZlje->text(), QStringLiteral("4.54"));
+            QCOMPARE(child<QLabel>(pay, "lblZlje")->text(), QStringLiteral("4.54"));
             answerPassword("9", &pay);
             click(pay, "cmdOK");
             boxes << shop.lastBox();
@@ -410,7 +398,7 @@ private slots:
         QCOMPARE(promptsAfterAbove, 0);
         QCOMPARE(writtenAfterRefusal, 0);
         QCOMPARE(prompts, 2);
-        QVERIFY(cart.IsOK);
+        QVERIFY(cart.posted());
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 20.01);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 5.46);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M1'"), 79.99);
@@ -425,14 +413,14 @@ private slots:
         add(cart, "C01");
         child<QRadioButton>(cart, "optCxpay")->setChecked(true);
         test::whenModal([&](QWidget* w) {
-            auto& pay = *qobject_cast<MixedPaymentDialog*>(w);
-            pay.chkCzk->setChecked(false);
-            QVERIFY(!pay.txtCzk->isEnabled());
+            QWidget& pay = *w;
+            child<QCheckBox>(pay, "chkCzk")->setChecked(false);
+            QVERIFY(!child<QLineEdit>(pay, "txtCzk")->isEnabled());
             type(pay, "txtXj", "100");
             click(pay, "cmdOK");
         });
         click(cart, "cmdOK");
-        QVERIFY(cart.IsOK);
+        QVERIFY(cart.posted());
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 0.0);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 76.0);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M1'"), 100.0);
@@ -446,16 +434,16 @@ private slots:
         add(cart, "C01");
         child<QRadioButton>(cart, "optCxpay")->setChecked(true);
         test::whenModal([&](QWidget* w) {
-            auto& pay = *qobject_cast<MixedPaymentDialog*>(w);
+            QWidget& pay = *w;
             type(pay, "txtCzk", "76");
             test::whenModal([](QWidget* prompt) { click(*prompt, "cmdCC"); }, &pay);
             click(pay, "cmdOK");
-            okEnabled = pay.cmdOK->isEnabled();
+            okEnabled = child<QPushButton>(pay, "cmdOK")->isEnabled();
             click(pay, "cmdCC");
         });
         click(cart, "cmdOK");
         QVERIFY(okEnabled);
-        QVERIFY(!cart.IsOK);
+        QVERIFY(!cart.posted());
         QCOMPARE(shop.consumptions(), 0);
         QVERIFY(shop.counter.prompter.empty());
     }
@@ -495,7 +483,7 @@ private slots:
             QCOMPARE(asked.text, QStringLiteral("购物车中还有商品，确定要放弃本次消费吗？"));
             QVERIFY(!asked.defaultYes);
             QCOMPARE(cart.isVisible(), !c.yes);
-            QCOMPARE(cart.lines().size(), 1);
+            QCOMPARE(cart.cart().size(), 1);
             if (c.yes) {
                 QCOMPARE(cart.result(), int(QDialog::Rejected));
             }

@@ -54,7 +54,7 @@ DiscountOutcome addGoodsDiscount(Database& db, const Operator& actor, const QStr
     db.execute("INSERT INTO spdz(spid, lv, zkl) VALUES (?, ?, ?)",
                {spid, discount.lv, NormalizeAmount(discount.zkl)});
     tx.commit();
-    return DiscountOutcome::ok();
+    return DiscountOutcome::ok(0);
 }
 
 void deleteGoodsDiscount(Database& db, const Operator& actor, const QString& spid,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Operators.h"
 #include <QList>
 #include <QString>
@@ -33,16 +34,9 @@ QList<GoodsDiscount> listGoodsDiscounts(Database& db, const QString& spid);
 // Level names, in store order, that have no discount of the goods yet.
 QStringList levelsWithoutDiscount(Database& db, const QString& spid);
 
-// The result of a discount change; a refusal carries the message to show.
-struct DiscountOutcome {
-    bool done = false;
-    QString message;
-    int goodsCount = 0; // goods that took the discounts (apply to category)
-
-    explicit operator bool() const { return done; }
-    static DiscountOutcome ok(int count = 0) { return {true, QString(), count}; }
-    static DiscountOutcome refused(const char* text) { return {false, QString::fromUtf8(text), 0}; }
-};
+// The result of a discount change: the number of goods that took the discounts (apply to
+// category; 0 for one goods), or the message to show.
+using DiscountOutcome = PlainOutcome<int>;
 
 // Gives the goods its discount for the level, replacing one it had; refused for an empty level
 // or a goods that is gone.

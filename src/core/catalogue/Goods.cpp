@@ -75,7 +75,7 @@ CatalogueOutcome addCategory(Database& db, const Operator& actor, const QString&
                              const QDateTime& now) {
     requireRight(actor, Right::Settings);
     if (name.isEmpty()) {
-        return CatalogueOutcome{};
+        return CatalogueOutcome::refused(PlainRefusal::Refused, QString());
     }
     if (name == QString::fromUtf8(kAllCategories)) {
         return CatalogueOutcome::refused(kCategoryNameReserved);

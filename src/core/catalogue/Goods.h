@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Operators.h"
 #include <QDateTime>
 #include <QList>
@@ -43,14 +44,7 @@ Goods goodsFromEntry(const QString& spid, const QString& name, const QString& lb
                      const QString& jj, const QString& sj, const QString& jf, const QString& kc);
 
 // The result of a catalogue change; a refusal carries the message to show (empty: say nothing).
-struct CatalogueOutcome {
-    bool done = false;
-    QString message;
-
-    explicit operator bool() const { return done; }
-    static CatalogueOutcome ok() { return {true, QString()}; }
-    static CatalogueOutcome refused(const char* text) { return {false, QString::fromUtf8(text)}; }
-};
+using CatalogueOutcome = PlainOutcome<>;
 
 // Which goods the catalogue list shows: all, one category, or a code/name search.
 struct GoodsQuery {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Operators.h"
 #include <QList>
 #include <QString>
@@ -26,14 +27,7 @@ struct Level {
 };
 
 // The result of a change to the levels; a refusal carries the message to show.
-struct LevelOutcome {
-    bool done = false;
-    QString message;
-
-    explicit operator bool() const { return done; }
-    static LevelOutcome ok() { return {true, QString()}; }
-    static LevelOutcome refused(const char* text) { return {false, QString::fromUtf8(text)}; }
-};
+using LevelOutcome = PlainOutcome<>;
 
 // The level the operator typed: numbers by their leading-number value, the opening balance and
 // discount normalised, the opening points rounded halves to even; an empty or "0" discount

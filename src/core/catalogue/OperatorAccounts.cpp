@@ -6,7 +6,7 @@
 
 namespace norvex {
 
-using Refusal = OperatorOutcome::Refusal;
+using Refusal = OperatorRefusal;
 
 const QStringList& permissionCaptions() {
     static const QStringList captions = {
@@ -80,7 +80,7 @@ OperatorOutcome setOperatorPermissions(Database& db, const Operator& actor, cons
         return OperatorOutcome::refused(Refusal::BuiltIn, kBuiltInProtected);
     }
     if (db.execute("UPDATE czy SET per = ? WHERE name = ?", {permissions, name}) == 0) {
-        return {Refusal::NoSuchOperator, QString()};
+        return OperatorOutcome::refused(Refusal::NoSuchOperator, QString());
     }
     return OperatorOutcome::ok();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Operators.h"
 #include <QList>
 #include <QString>
@@ -33,19 +34,10 @@ QList<bool> permissionTicks(const QString& permissions);
 // The permission string of twelve ticks: "1" for a ticked position, "0" otherwise.
 QString permissionsFromTicks(const QList<bool>& ticks);
 
+enum class OperatorRefusal { None, NameEmpty, PasswordsDiffer, NameTaken, BuiltIn, NoSuchOperator };
+
 // The result of a change to the operators; a refusal carries the message to show.
-struct OperatorOutcome {
-    enum class Refusal { None, NameEmpty, PasswordsDiffer, NameTaken, BuiltIn, NoSuchOperator };
-
-    Refusal refusal = Refusal::None;
-    QString message;
-
-    explicit operator bool() const { return refusal == Refusal::None; }
-    static OperatorOutcome ok() { return {}; }
-    static OperatorOutcome refused(Refusal why, const char* text) {
-        return {why, QString::fromUtf8(text)};
-    }
-};
+using OperatorOutcome = Outcome<OperatorRefusal>;
 
 // The name as it is stored: without leading and trailing blanks.
 QString operatorNameFromEntry(const QString& typed);

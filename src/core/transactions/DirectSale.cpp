@@ -15,19 +15,6 @@ namespace norvex {
 
 namespace {
 
-DirectSaleOutcome refused(DirectSaleRefusal why, const char* text) {
-    DirectSaleOutcome o;
-    o.refusal = why;
-    o.message = QString::fromUtf8(text);
-    return o;
-}
-
-DirectSaleCheck refusedCheck(DirectSaleRefusal why, const char* text) {
-    DirectSaleCheck c;
-    c.refusal = refused(why, text);
-    return c;
-}
-
 DirectSaleRefusal ceilingReason(const char* text) {
     return text == kPointsOutOfRange ? DirectSaleRefusal::PointsOutOfRange
                                      : DirectSaleRefusal::AmountOutOfRange;
@@ -45,11 +32,11 @@ QString yuanText(const Money& x) {
 
 } // namespace
 
-QString DirectSaleOutcome::amountText() const {
+QString PostedDirectSale::amountText() const {
     return yuanText(amount);
 }
 
-QString DirectSaleOutcome::balanceText() const {
+QString PostedDirectSale::balanceText() const {
     return yuanText(balance);
 }
 
@@ -64,33 +51,32 @@ DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const Direc
     requireRight(actor, Right::Sale);
     const Money amount = sale.amount;
     if (amount <= Money()) {
-        return refusedCheck(DirectSaleRefusal::AmountNotPositive, kDirectAmountNotPositive);
+        return DirectSaleCheck::refused(DirectSaleRefusal::AmountNotPositive,
+                                        kDirectAmountNotPositive);
     }
     if (!amount.withinCeiling()) {
-        return refusedCheck(DirectSaleRefusal::AmountOutOfRange, kAmountOutOfRange);
+        return DirectSaleCheck::refused(DirectSaleRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     // A consumption must belong to a member row, also when paid in cash.
     const std::optional<Member> member = findMember(db, sale.cardNumber);
     if (!member) {
-        return refusedCheck(DirectSaleRefusal::MemberNotFound, kMemberNotFound);
+        return DirectSaleCheck::refused(DirectSaleRefusal::MemberNotFound, kMemberNotFound);
     }
     // The console checked the state when it opened the screen; another counter may have changed
     // it since.
     if (memberState(*member, sale.now) != 0) {
-        return refusedCheck(DirectSaleRefusal::MemberUnusable, kMemberUnusableForSale);
+        return DirectSaleCheck::refused(DirectSaleRefusal::MemberUnusable, kMemberUnusableForSale);
     }
     if (sale.payment == DirectSale::Payment::StoredValue) {
         if (!memberPasswordMatches(member->pwd, sale.password)) {
-            return refusedCheck(DirectSaleRefusal::WrongPassword, kWrongPassword);
+            return DirectSaleCheck::refused(DirectSaleRefusal::WrongPassword, kWrongPassword);
         }
         if (member->ye < amount) {
-            return refusedCheck(DirectSaleRefusal::BalanceShort, kBalanceShort);
+            return DirectSaleCheck::refused(DirectSaleRefusal::BalanceShort, kBalanceShort);
         }
     }
 
-    DirectSaleCheck passed;
-    passed.passed = true;
-    CheckedDirectSale& c = passed.checked;
+    CheckedDirectSale c;
     c.sale = sale;
     c.actor = actor;
     c.amount = amount;
@@ -98,9 +84,9 @@ DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const Direc
     c.recordedPoints = c.memberPoints;
     c.memberName = member->name;
     if (const char* beyond = ceilingRefusal(*member, saleFigures(c))) {
-        return refusedCheck(ceilingReason(beyond), beyond);
+        return DirectSaleCheck::refused(ceilingReason(beyond), beyond);
     }
-    return passed;
+    return DirectSaleCheck::ok(std::move(c));
 }
 
 DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
@@ -114,7 +100,7 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     // The member may have changed since the check; the ceiling is decided before any write.
     if (const std::optional<Member> member = findMember(db, sale.cardNumber)) {
         if (const char* beyond = ceilingRefusal(*member, saleFigures(c))) {
-            return refused(ceilingReason(beyond), beyond);
+            return DirectSaleOutcome::refused(ceilingReason(beyond), beyond);
         }
     }
 
@@ -131,8 +117,9 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     if (memberRows == 0) {
         const bool exists =
             db.scalar("SELECT count(*) FROM mber WHERE id = ?", {sale.cardNumber}).toLongLong() > 0;
-        return exists ? refused(DirectSaleRefusal::BalanceShort, kBalanceShort)
-                      : refused(DirectSaleRefusal::MemberNotFound, kMemberNotFound);
+        return exists
+                   ? DirectSaleOutcome::refused(DirectSaleRefusal::BalanceShort, kBalanceShort)
+                   : DirectSaleOutcome::refused(DirectSaleRefusal::MemberNotFound, kMemberNotFound);
     }
 
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
@@ -148,8 +135,7 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
         db.scalar("SELECT ye FROM mber WHERE id = ?", {sale.cardNumber}).toDouble());
     tx.commit();
 
-    DirectSaleOutcome o;
-    o.posted = true;
+    PostedDirectSale o;
     o.consumptionId = consumptionId;
     o.amount = c.amount;
     o.memberPoints = c.memberPoints;
@@ -159,15 +145,15 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     o.balance = balance;
     o.memberName = c.memberName;
     o.level = level;
-    return o;
+    return DirectSaleOutcome::ok(std::move(o));
 }
 
 DirectSaleOutcome postDirectSale(Database& db, const Operator& actor, const DirectSale& sale) {
     const DirectSaleCheck check = checkDirectSale(db, actor, sale);
     if (!check) {
-        return check.refusal;
+        return DirectSaleOutcome::refused(check);
     }
-    return writeDirectSale(db, check.checked);
+    return writeDirectSale(db, check.value());
 }
 
 } // namespace norvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Money.h"
 #include "core/store/Operators.h"
 #include "core/transactions/LevelUpgrade.h"
@@ -49,10 +50,8 @@ struct CheckedDirectSale {
     QString memberName;
 };
 
-struct DirectSaleOutcome {
-    bool posted = false;
-    DirectSaleRefusal refusal = DirectSaleRefusal::None;
-    QString message; // the refusal to show; empty when posted
+// What a posted direct sale wrote.
+struct PostedDirectSale {
     qint64 consumptionId = 0;
     Money amount;
     qint64 memberPoints = 0;
@@ -66,17 +65,10 @@ struct DirectSaleOutcome {
     // The texts of the receipt and the consumption notice, ending in "元".
     QString amountText() const;
     QString balanceText() const;
-
-    explicit operator bool() const { return posted; }
 };
 
-struct DirectSaleCheck {
-    bool passed = false;
-    CheckedDirectSale checked; // when passed
-    DirectSaleOutcome refusal; // when not
-
-    explicit operator bool() const { return passed; }
-};
+using DirectSaleOutcome = Outcome<DirectSaleRefusal, PostedDirectSale>;
+using DirectSaleCheck = Outcome<DirectSaleRefusal, CheckedDirectSale>;
 
 // Points of a plain amount at a rate: the quotient at its nearest millionth, then the nearest
 // whole number, halves to even; 0 when the rate is 0 or less. The consumption row records the

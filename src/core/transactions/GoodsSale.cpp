@@ -39,19 +39,6 @@ SalePayment SalePayment::combined(std::optional<Money> storedValue, std::optiona
 
 namespace {
 
-SaleOutcome refused(SaleRefusal why, const char* text) {
-    SaleOutcome o;
-    o.refusal = why;
-    o.message = QString::fromUtf8(text);
-    return o;
-}
-
-SaleCheck refusedCheck(SaleRefusal why, const char* text) {
-    SaleCheck c;
-    c.refusal = refused(why, text);
-    return c;
-}
-
 QString balanceText(const Money& balance) {
     return GeneralFormat(balance) + QStringLiteral("元");
 }
@@ -66,77 +53,56 @@ SaleRefusal ceilingReason(const char* text) {
 SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale) {
     using Kind = SalePayment::Kind;
     requireRight(actor, Right::Sale);
-    if (sale.lines.isEmpty()) {
-        return refusedCheck(SaleRefusal::EmptyCart, kNoGoodsChosen);
+    const Cart& cart = sale.cart;
+    if (cart.isEmpty()) {
+        return SaleCheck::refused(SaleRefusal::EmptyCart, kNoGoodsChosen);
     }
-    for (const CartLine& line : sale.lines) {
-        // A negative line would pay money into the balance and put goods back on the shelf.
-        if (line.quantity < Money()) {
-            return refusedCheck(SaleRefusal::QuantityNegative, kQuantityNegative);
-        }
+    // A negative line would pay money into the balance and put goods back on the shelf.
+    if (cart.hasNegativeQuantity()) {
+        return SaleCheck::refused(SaleRefusal::QuantityNegative, kQuantityNegative);
     }
-    const std::optional<Member> member = findMember(db, sale.cardNumber);
+    const std::optional<Member> member = findMember(db, cart.cardNumber());
     if (!member) {
-        return refusedCheck(SaleRefusal::MemberNotFound, kMemberNotFound);
+        return SaleCheck::refused(SaleRefusal::MemberNotFound, kMemberNotFound);
     }
     if (memberState(*member, sale.now) != 0) {
-        return refusedCheck(SaleRefusal::MemberUnusable, kMemberUnusableForSale);
+        return SaleCheck::refused(SaleRefusal::MemberUnusable, kMemberUnusableForSale);
     }
 
     const Settings settings(db);
     CheckedSale c;
     c.sale = sale;
     c.actor = actor;
-    c.amount = cartTotal(sale.lines);
-    c.points = salePoints(sale.lines, c.amount,
-                          yuanPerPointFromSetting(settings.ReadSetting("yuan")), sale.cardNumber);
+    c.amount = cart.total();
+    c.points = cart.points(yuanPerPointFromSetting(settings.ReadSetting("yuan")));
     c.stockLimited = !settings.isYes("kc");
-    for (const CartLine& line : sale.lines) {
-        if (!c.quantity.contains(line.spid)) {
-            c.goodsOrder.append(line.spid);
-        }
-        c.quantity[line.spid] = c.quantity.value(line.spid) + line.quantity;
-    }
     const SalePayment& entered = sale.payment;
-    if (!linesWithinCeiling(sale.lines) || !c.amount.withinCeiling() ||
-        !entered.cashHandedOver.withinCeiling() || !entered.storedValueEntry.withinCeiling() ||
-        !entered.cashEntry.withinCeiling()) {
-        return refusedCheck(SaleRefusal::AmountOutOfRange, kAmountOutOfRange);
-    }
-    for (const QString& spid : c.goodsOrder) {
-        if (!c.quantity.value(spid).withinCeiling()) {
-            return refusedCheck(SaleRefusal::AmountOutOfRange, kAmountOutOfRange);
-        }
+    if (!cart.withinCeiling() || !entered.cashHandedOver.withinCeiling() ||
+        !entered.storedValueEntry.withinCeiling() || !entered.cashEntry.withinCeiling()) {
+        return SaleCheck::refused(SaleRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     if (!pointsWithinCeiling(c.points)) {
-        return refusedCheck(SaleRefusal::PointsOutOfRange, kPointsOutOfRange);
+        return SaleCheck::refused(SaleRefusal::PointsOutOfRange, kPointsOutOfRange);
     }
-    if (c.stockLimited) {
-        // Another counter may have sold the stock since the goods went into this cart.
-        for (const QString& spid : c.goodsOrder) {
-            Statement goods = db.query("SELECT kc FROM sp WHERE spid = ?", {spid});
-            if (goods.next() &&
-                !stockCovers(Money::fromReal(goods.real("kc")), c.quantity.value(spid))) {
-                return refusedCheck(SaleRefusal::StockShort, kStockShort);
-            }
-        }
+    if (c.stockLimited && !cart.stockCovered(db)) {
+        return SaleCheck::refused(SaleRefusal::StockShort, kStockShort);
     }
 
     const SalePayment& pay = sale.payment;
     switch (pay.kind) {
     case Kind::StoredValue:
         if (!memberPasswordMatches(member->pwd, pay.password)) {
-            return refusedCheck(SaleRefusal::WrongPassword, kWrongPassword);
+            return SaleCheck::refused(SaleRefusal::WrongPassword, kWrongPassword);
         }
         if (member->ye < c.amount) {
-            return refusedCheck(SaleRefusal::BalanceShort, kBalanceShort);
+            return SaleCheck::refused(SaleRefusal::BalanceShort, kBalanceShort);
         }
         c.takesStoredValue = true;
         c.storedValuePaid = c.amount;
         break;
     case Kind::Cash:
         if (RoundAmount(c.amount, sale.decimals) > RoundAmount(pay.cashHandedOver, sale.decimals)) {
-            return refusedCheck(SaleRefusal::CashShort, kCashShort);
+            return SaleCheck::refused(SaleRefusal::CashShort, kCashShort);
         }
         c.cashPaid = c.amount; // the amount due; the change is only shown
         break;
@@ -144,22 +110,23 @@ SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& s
         const Money offered = (pay.storedValueTicked ? pay.storedValueEntry : Money()) +
                               (pay.cashTicked ? pay.cashEntry : Money());
         if (offered < c.amount) {
-            return refusedCheck(SaleRefusal::PaymentShort, kPaymentShort);
+            return SaleCheck::refused(SaleRefusal::PaymentShort, kPaymentShort);
         }
         if (pay.storedValueTicked) {
             if (pay.storedValueEntry > c.amount) {
-                return refusedCheck(SaleRefusal::StoredValueAboveAmount, kStoredValueAboveAmount);
+                return SaleCheck::refused(SaleRefusal::StoredValueAboveAmount,
+                                          kStoredValueAboveAmount);
             }
             // A negative part would pay money into the balance.
             if (pay.storedValueEntry < Money()) {
-                return refusedCheck(SaleRefusal::StoredValueNegative, kStoredValueNegative);
+                return SaleCheck::refused(SaleRefusal::StoredValueNegative, kStoredValueNegative);
             }
             if (!memberPasswordMatches(member->pwd, pay.password)) {
-                return refusedCheck(SaleRefusal::WrongPassword, kWrongPassword);
+                return SaleCheck::refused(SaleRefusal::WrongPassword, kWrongPassword);
             }
             const Money part = RoundAmount(pay.storedValueEntry, sale.decimals);
             if (part > member->ye) {
-                return refusedCheck(SaleRefusal::BalanceShort, kBalanceShort);
+                return SaleCheck::refused(SaleRefusal::BalanceShort, kBalanceShort);
             }
             c.takesStoredValue = true;
             c.storedValuePaid = part;
@@ -170,25 +137,24 @@ SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& s
     }
     if (const char* beyond =
             ceilingRefusal(*member, {-c.storedValuePaid, c.points, c.amount, Money()})) {
-        return refusedCheck(ceilingReason(beyond), beyond);
+        return SaleCheck::refused(ceilingReason(beyond), beyond);
     }
 
-    SaleCheck passed;
-    passed.passed = true;
-    passed.checked = std::move(c);
-    return passed;
+    return SaleCheck::ok(std::move(c));
 }
 
 SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     const GoodsSale& sale = c.sale;
+    const Cart& cart = sale.cart;
+    const QString& cardNumber = cart.cardNumber();
     requireRight(c.actor, Right::Sale);
     Transaction tx(db);
 
     // The member may have changed since the check; the ceiling is decided before any write.
-    if (const std::optional<Member> member = findMember(db, sale.cardNumber)) {
+    if (const std::optional<Member> member = findMember(db, cardNumber)) {
         if (const char* beyond =
                 ceilingRefusal(*member, {-c.storedValuePaid, c.points, c.amount, Money()})) {
-            return refused(ceilingReason(beyond), beyond);
+            return SaleOutcome::refused(ceilingReason(beyond), beyond);
         }
     }
 
@@ -198,16 +164,16 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
             ? db.execute("UPDATE mber SET ye = round(ye - ?, 6), jf = jf + ?, "
                          "ljxfje = round(ljxfje + ?, 6), ljxfcs = ljxfcs + 1 "
                          "WHERE id = ? AND round(ye, 6) >= ?",
-                         {c.storedValuePaid.toReal(), c.points, c.amount.toReal(), sale.cardNumber,
+                         {c.storedValuePaid.toReal(), c.points, c.amount.toReal(), cardNumber,
                           c.storedValuePaid.toReal()})
             : db.execute("UPDATE mber SET jf = jf + ?, ljxfje = round(ljxfje + ?, 6), "
                          "ljxfcs = ljxfcs + 1 WHERE id = ?",
-                         {c.points, c.amount.toReal(), sale.cardNumber});
+                         {c.points, c.amount.toReal(), cardNumber});
     if (memberRows == 0) {
         const bool exists =
-            db.scalar("SELECT count(*) FROM mber WHERE id = ?", {sale.cardNumber}).toLongLong() > 0;
-        return exists ? refused(SaleRefusal::BalanceShort, kBalanceShort)
-                      : refused(SaleRefusal::MemberNotFound, kMemberNotFound);
+            db.scalar("SELECT count(*) FROM mber WHERE id = ?", {cardNumber}).toLongLong() > 0;
+        return exists ? SaleOutcome::refused(SaleRefusal::BalanceShort, kBalanceShort)
+                      : SaleOutcome::refused(SaleRefusal::MemberNotFound, kMemberNotFound);
     }
 
     // Stock never goes below zero; when it limits the sale, a shortfall refuses it.
@@ -215,12 +181,12 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
         db.prepare("UPDATE sp SET kc = round(kc - ?, 6) WHERE spid = ? AND round(kc, 6) >= ?");
     Statement floored = db.prepare("UPDATE sp SET kc = CASE WHEN round(kc - ?, 6) > 0 "
                                    "THEN round(kc - ?, 6) ELSE 0 END WHERE spid = ?");
-    for (const QString& spid : c.goodsOrder) {
-        const double q = c.quantity.value(spid).toReal();
+    for (const QString& spid : cart.goodsOrder()) {
+        const double q = cart.quantityOf(spid).toReal();
         if (c.stockLimited) {
             if (limited.bindAll({q, spid, q}).run() == 0 &&
                 db.scalar("SELECT count(*) FROM sp WHERE spid = ?", {spid}).toLongLong() > 0) {
-                return refused(SaleRefusal::StockShort, kStockShort);
+                return SaleOutcome::refused(SaleRefusal::StockShort, kStockShort);
             }
         } else {
             floored.bindAll({q, q, spid}).run();
@@ -229,15 +195,15 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
 
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 1, ?, ?, ?, ?, ?, '')",
-               {sale.cardNumber, c.storedValuePaid.toReal(), c.cashPaid.toReal(), c.points,
-                sale.now, c.actor.name});
+               {cardNumber, c.storedValuePaid.toReal(), c.cashPaid.toReal(), c.points, sale.now,
+                c.actor.name});
     const qint64 consumptionId = db.lastInsertId();
-    recordLedger(db, {sale.cardNumber, LedgerKind::GoodsSale, consumptionId, c.actor.name, sale.now,
+    recordLedger(db, {cardNumber, LedgerKind::GoodsSale, consumptionId, c.actor.name, sale.now,
                       -c.storedValuePaid, c.points});
     Statement detail =
         db.prepare("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const CartLine& line : sale.lines) {
+    for (const CartLine& line : cart.lines()) {
         detail
             .bindAll({consumptionId, line.spid, line.name, line.price.toReal(),
                       line.discount.toReal(), line.discountedPrice.toReal(), line.quantity.toReal(),
@@ -245,13 +211,12 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
             .run();
     }
 
-    const LevelChange level = UpgradeLevel(db, sale.cardNumber);
-    const Money balance = Money::fromReal(
-        db.scalar("SELECT ye FROM mber WHERE id = ?", {sale.cardNumber}).toDouble());
+    const LevelChange level = UpgradeLevel(db, cardNumber);
+    const Money balance =
+        Money::fromReal(db.scalar("SELECT ye FROM mber WHERE id = ?", {cardNumber}).toDouble());
     tx.commit();
 
-    SaleOutcome o;
-    o.posted = true;
+    PostedSale o;
     o.consumptionId = consumptionId;
     o.amount = c.amount;
     o.points = c.points;
@@ -263,15 +228,15 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     const bool namesBalance =
         sale.payment.kind != SalePayment::Kind::Combined || c.takesStoredValue;
     o.smsBalanceText = namesBalance ? balanceText(balance) : QString();
-    return o;
+    return SaleOutcome::ok(std::move(o));
 }
 
 SaleOutcome postGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale) {
-    SaleCheck check = checkGoodsSale(db, actor, sale);
+    const SaleCheck check = checkGoodsSale(db, actor, sale);
     if (!check) {
-        return check.refusal;
+        return SaleOutcome::refused(check);
     }
-    return writeGoodsSale(db, check.checked);
+    return writeGoodsSale(db, check.value());
 }
 
 } // namespace norvex

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Operators.h"
+#include "core/transactions/Cart.h"
 #include "core/transactions/LevelUpgrade.h"
-#include "core/transactions/Pricing.h"
 
 #include <QDateTime>
-#include <QHash>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -47,8 +46,7 @@ struct SalePayment {
 
 // One checkout of the goods cart.
 struct GoodsSale {
-    QString cardNumber;
-    QList<CartLine> lines;
+    Cart cart;
     SalePayment payment;
     QDateTime now;
     int decimals = 2;
@@ -81,15 +79,11 @@ struct CheckedSale {
     Money storedValuePaid; // con.czkfk
     Money cashPaid;        // con.xjfk
     bool takesStoredValue = false;
-    bool stockLimited = true;       // setting "kc" is not "yes"
-    QList<QString> goodsOrder;      // codes in cart order, each once
-    QHash<QString, Money> quantity; // total quantity per code
+    bool stockLimited = true; // setting "kc" is not "yes"
 };
 
-struct SaleOutcome {
-    bool posted = false;
-    SaleRefusal refusal = SaleRefusal::None;
-    QString message; // the refusal to show; empty when posted
+// What a posted checkout wrote.
+struct PostedSale {
     qint64 consumptionId = 0;
     Money amount;
     qint64 points = 0;
@@ -98,18 +92,11 @@ struct SaleOutcome {
     Money balance;          // the member's balance after the posting
     QString smsBalanceText; // the balance text of the consumption notice; may be empty
     LevelChange level;      // the upgrade the new points brought, if any
-
-    explicit operator bool() const { return posted; }
 };
 
+using SaleOutcome = Outcome<SaleRefusal, PostedSale>;
 // The result of the checks: the sale ready to write, or the refusal.
-struct SaleCheck {
-    bool passed = false;
-    CheckedSale checked; // when passed
-    SaleOutcome refusal; // when not
-
-    explicit operator bool() const { return passed; }
-};
+using SaleCheck = Outcome<SaleRefusal, CheckedSale>;
 
 // Runs every check that can refuse, reading only: the actor's right (RightDenied), cart, member,
 // stock, password, payment and balance. The slow password hashing happens here, outside any

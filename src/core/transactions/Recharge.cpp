@@ -12,13 +12,6 @@ namespace norvex {
 
 namespace {
 
-RechargeOutcome refused(RechargeRefusal why, const char* text) {
-    RechargeOutcome o;
-    o.refusal = why;
-    o.message = QString::fromUtf8(text);
-    return o;
-}
-
 // What the recharge adds to the member's figures.
 MemberFigures rechargeFigures(const Recharge& r) {
     return {r.credit, 0, Money(), r.credit};
@@ -69,30 +62,30 @@ RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, const Mone
     return offer;
 }
 
-RechargeOutcome checkRecharge(Database& db, const Operator& actor, const Recharge& r) {
+RechargeCheck checkRecharge(Database& db, const Operator& actor, const Recharge& r) {
     requireRight(actor, Right::Recharge);
     if (r.cardNumber == QLatin1String(kWalkInCardNumber)) {
-        return refused(RechargeRefusal::WalkIn, kRechargeWalkIn);
+        return RechargeCheck::refused(RechargeRefusal::WalkIn, kRechargeWalkIn);
     }
     const Money credit = r.credit;
     if (credit.isZero()) {
-        return refused(RechargeRefusal::ZeroCredit, kRechargeZero);
+        return RechargeCheck::refused(RechargeRefusal::ZeroCredit, kRechargeZero);
     }
     if (!r.paid.withinCeiling() || !credit.withinCeiling()) {
-        return refused(RechargeRefusal::AmountOutOfRange, kAmountOutOfRange);
+        return RechargeCheck::refused(RechargeRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     const std::optional<Member> member = findMember(db, r.cardNumber);
     if (!member) {
-        return refused(RechargeRefusal::MemberNotFound, kRechargeMemberGone);
+        return RechargeCheck::refused(RechargeRefusal::MemberNotFound, kRechargeMemberGone);
     }
     // A correction may lower the balance, but never below zero.
     if (member->ye + credit < Money()) {
-        return refused(RechargeRefusal::BalanceBelowZero, kRechargeBelowZero);
+        return RechargeCheck::refused(RechargeRefusal::BalanceBelowZero, kRechargeBelowZero);
     }
     if (const char* beyond = ceilingRefusal(*member, rechargeFigures(r))) {
-        return refused(RechargeRefusal::AmountOutOfRange, beyond);
+        return RechargeCheck::refused(RechargeRefusal::AmountOutOfRange, beyond);
     }
-    return {};
+    return RechargeCheck::ok();
 }
 
 RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharge& r) {
@@ -104,7 +97,7 @@ RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharg
     const std::optional<Member> current = findMember(db, r.cardNumber);
     if (!r.paid.withinCeiling() || !credit.withinCeiling() ||
         (current && ceilingRefusal(*current, rechargeFigures(r)) != nullptr)) {
-        return refused(RechargeRefusal::AmountOutOfRange, kAmountOutOfRange);
+        return RechargeOutcome::refused(RechargeRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
 
     // The conditional update comes first: when it refuses, nothing has been written.
@@ -115,12 +108,13 @@ RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharg
     if (rows == 0) {
         const bool exists =
             db.scalar("SELECT count(*) FROM mber WHERE id = ?", {r.cardNumber}).toLongLong() > 0;
-        return exists ? refused(RechargeRefusal::BalanceBelowZero, kRechargeBelowZero)
-                      : refused(RechargeRefusal::MemberNotFound, kRechargeMemberGone);
+        return exists
+                   ? RechargeOutcome::refused(RechargeRefusal::BalanceBelowZero, kRechargeBelowZero)
+                   : RechargeOutcome::refused(RechargeRefusal::MemberNotFound, kRechargeMemberGone);
     }
     Statement member = db.query("SELECT name, lv, ye FROM mber WHERE id = ?", {r.cardNumber});
     member.next();
-    RechargeOutcome o;
+    PostedRecharge o;
     o.memberName = member.text("name");
     o.levelName = member.text("lv");
     o.balance = Money::fromReal(member.real("ye"));
@@ -134,15 +128,14 @@ RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharg
                  {r.cardNumber, LedgerKind::Recharge, o.recordId, actor.name, r.now, credit, 0});
     tx.commit();
 
-    o.posted = true;
     o.credit = credit;
-    return o;
+    return RechargeOutcome::ok(std::move(o));
 }
 
 RechargeOutcome postRecharge(Database& db, const Operator& actor, const Recharge& r) {
-    RechargeOutcome check = checkRecharge(db, actor, r);
-    if (check.refusal != RechargeRefusal::None) {
-        return check;
+    const RechargeCheck check = checkRecharge(db, actor, r);
+    if (!check) {
+        return RechargeOutcome::refused(check);
     }
     return writeRecharge(db, actor, r);
 }

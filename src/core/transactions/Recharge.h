@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/catalogue/RechargeRules.h"
 #include "core/members/Member.h"
 #include "core/store/Operators.h"
@@ -68,23 +69,21 @@ enum class RechargeRefusal {
     AmountOutOfRange, // an amount, balance or total beyond the ceiling
 };
 
-struct RechargeOutcome {
-    bool posted = false;
-    RechargeRefusal refusal = RechargeRefusal::None;
-    QString message; // the refusal to show; empty when posted
+// What a posted recharge wrote.
+struct PostedRecharge {
     qint64 recordId = 0;
     Money credit;
     Money balance; // the member's balance after the recharge
     QString memberName;
     QString levelName;
-
-    explicit operator bool() const { return posted; }
 };
 
+using RechargeOutcome = Outcome<RechargeRefusal, PostedRecharge>;
+using RechargeCheck = Outcome<RechargeRefusal>;
+
 // Runs every check that can refuse, reading only; the actor needs the recharge right
-// (RightDenied). A refusal comes back with its message; a
-// passed check comes back with refusal None and posted false.
-RechargeOutcome checkRecharge(Database& db, const Operator& actor, const Recharge& recharge);
+// (RightDenied). A refusal comes back with its message.
+RechargeCheck checkRecharge(Database& db, const Operator& actor, const Recharge& recharge);
 
 // Writes in one transaction: the balance and the recharge total by a conditional update (a
 // correction never takes the balance below zero, a member gone meanwhile gets nothing), then the

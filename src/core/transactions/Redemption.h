@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Money.h"
 #include "core/store/Operators.h"
 
@@ -39,24 +40,15 @@ struct CheckedRedemption {
     QString memberLevel;
 };
 
-struct RedemptionOutcome {
-    bool posted = false;
-    RedemptionRefusal refusal = RedemptionRefusal::None;
-    QString message; // the refusal to show; empty when posted
+// What a posted redemption wrote.
+struct PostedRedemption {
     qint64 redemptionId = 0;
     qint64 points = 0;     // taken
     qint64 pointsLeft = 0; // the member's points afterwards
-
-    explicit operator bool() const { return posted; }
 };
 
-struct RedemptionCheck {
-    bool passed = false;
-    CheckedRedemption checked; // when passed
-    RedemptionOutcome refusal; // when not
-
-    explicit operator bool() const { return passed; }
-};
+using RedemptionOutcome = Outcome<RedemptionRefusal, PostedRedemption>;
+using RedemptionCheck = Outcome<RedemptionRefusal, CheckedRedemption>;
 
 // The whole points an entry redeems: its leading number, halves to the even neighbour.
 qint64 RedeemedPoints(const Money& entered);

@@ -12,19 +12,6 @@ namespace norvex {
 
 namespace {
 
-ReturnOutcome refused(ReturnRefusal why, const char* text) {
-    ReturnOutcome o;
-    o.refusal = why;
-    o.message = QString::fromUtf8(text);
-    return o;
-}
-
-ReturnCheck refusedCheck(ReturnRefusal why, const char* text) {
-    ReturnCheck c;
-    c.refusal = refused(why, text);
-    return c;
-}
-
 // Whether the amount, and a balance it raises, stay within the ceiling.
 bool returnFits(const std::optional<Member>& member, const Money& amount, bool toStoredValue) {
     return amount.withinCeiling() &&
@@ -52,37 +39,36 @@ ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& 
     const Money amount = goodsReturn.amount;
     // A negative return would take money from the member and raise what is returnable.
     if (amount < Money()) {
-        return refusedCheck(ReturnRefusal::Negative, kReturnNegative);
+        return ReturnCheck::refused(ReturnRefusal::Negative, kReturnNegative);
     }
     // A return of nothing changes nothing and would only leave an empty record.
     if (amount.isZero()) {
-        return refusedCheck(ReturnRefusal::AmountMissing, kReturnAmountMissing);
+        return ReturnCheck::refused(ReturnRefusal::AmountMissing, kReturnAmountMissing);
     }
     if (!amount.withinCeiling()) {
-        return refusedCheck(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
+        return ReturnCheck::refused(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     if (amount > ReturnableAmount(db, goodsReturn.consumptionId)) {
-        return refusedCheck(ReturnRefusal::AboveReturnable, kReturnAboveReturnable);
+        return ReturnCheck::refused(ReturnRefusal::AboveReturnable, kReturnAboveReturnable);
     }
     const std::optional<Member> member = findMember(db, goodsReturn.cardNumber);
     // A refund recorded for nobody would pay money into no balance.
     if (!member) {
-        return refusedCheck(ReturnRefusal::MemberNotFound, kMemberNotFound);
+        return ReturnCheck::refused(ReturnRefusal::MemberNotFound, kMemberNotFound);
     }
-    ReturnCheck passed;
-    passed.passed = true;
-    passed.checked.goodsReturn = goodsReturn;
-    passed.checked.actor = actor;
-    passed.checked.amount = amount;
+    CheckedReturn c;
+    c.goodsReturn = goodsReturn;
+    c.actor = actor;
+    c.amount = amount;
     // The walk-in member has no balance of its own to refund to.
-    passed.checked.toStoredValue =
+    c.toStoredValue =
         goodsReturn.toStoredValue && goodsReturn.cardNumber != QLatin1String(kWalkInCardNumber);
-    passed.checked.memberName = member->name;
-    passed.checked.memberLevel = member->lv;
-    if (!returnFits(member, amount, passed.checked.toStoredValue)) {
-        return refusedCheck(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
+    c.memberName = member->name;
+    c.memberLevel = member->lv;
+    if (!returnFits(member, amount, c.toStoredValue)) {
+        return ReturnCheck::refused(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
-    return passed;
+    return ReturnCheck::ok(std::move(c));
 }
 
 ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
@@ -92,14 +78,14 @@ ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
     // Another return may have been written since the check: the consumption decides again.
     const Money returnable = ReturnableAmount(db, r.consumptionId);
     if (c.amount > returnable) {
-        return refused(ReturnRefusal::AboveReturnable, kReturnAboveReturnable);
+        return ReturnOutcome::refused(ReturnRefusal::AboveReturnable, kReturnAboveReturnable);
     }
     if (!returnFits(findMember(db, r.cardNumber), c.amount, c.toStoredValue)) {
-        return refused(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
+        return ReturnOutcome::refused(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     if (c.toStoredValue && db.execute("UPDATE mber SET ye = round(ye + ?, 6) WHERE id = ?",
                                       {c.amount.toReal(), r.cardNumber}) == 0) {
-        return refused(ReturnRefusal::MemberNotFound, kMemberNotFound);
+        return ReturnOutcome::refused(ReturnRefusal::MemberNotFound, kMemberNotFound);
     }
     db.execute("INSERT INTO thjl(conid, MberID, mbername, mberlb, je, thfs, czy, createtime, ps) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -109,23 +95,22 @@ ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
         recordLedger(db, {r.cardNumber, LedgerKind::Return, db.lastInsertId(), c.actor.name, r.now,
                           c.amount, 0});
     }
-    ReturnOutcome o;
+    PostedReturn o;
     o.balance =
         Money::fromReal(db.scalar("SELECT ye FROM mber WHERE id = ?", {r.cardNumber}).toDouble());
     o.returnableLeft = ReturnableAmount(db, r.consumptionId);
     tx.commit();
-    o.posted = true;
     o.amount = c.amount;
     o.toStoredValue = c.toStoredValue;
-    return o;
+    return ReturnOutcome::ok(std::move(o));
 }
 
 ReturnOutcome postReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn) {
-    ReturnCheck check = checkReturn(db, actor, goodsReturn);
+    const ReturnCheck check = checkReturn(db, actor, goodsReturn);
     if (!check) {
-        return check.refusal;
+        return ReturnOutcome::refused(check);
     }
-    return writeReturn(db, check.checked);
+    return writeReturn(db, check.value());
 }
 
 } // namespace norvex

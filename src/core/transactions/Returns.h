@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Money.h"
 #include "core/store/Operators.h"
 
@@ -44,25 +45,16 @@ struct CheckedReturn {
     QString memberLevel;
 };
 
-struct ReturnOutcome {
-    bool posted = false;
-    ReturnRefusal refusal = ReturnRefusal::None;
-    QString message; // the refusal to show; empty when posted
+// What a posted return wrote.
+struct PostedReturn {
     Money amount;
     bool toStoredValue = false; // the balance was raised
     Money returnableLeft;       // of the consumption, after this return
     Money balance;              // the member's balance afterwards
-
-    explicit operator bool() const { return posted; }
 };
 
-struct ReturnCheck {
-    bool passed = false;
-    CheckedReturn checked; // when passed
-    ReturnOutcome refusal; // when not
-
-    explicit operator bool() const { return passed; }
-};
+using ReturnOutcome = Outcome<ReturnRefusal, PostedReturn>;
+using ReturnCheck = Outcome<ReturnRefusal, CheckedReturn>;
 
 // What is left to return of a consumption: its stored-value and cash parts less every return
 // recorded against it; 0 for a consumption that does not exist.

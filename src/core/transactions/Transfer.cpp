@@ -11,13 +11,6 @@ namespace norvex {
 
 namespace {
 
-TransferOutcome refused(TransferRefusal why, const char* text) {
-    TransferOutcome o;
-    o.refusal = why;
-    o.message = QString::fromUtf8(text);
-    return o;
-}
-
 Money balanceOf(Database& db, const QString& card) {
     return Money::fromReal(db.scalar("SELECT ye FROM mber WHERE id = ?", {card}).toDouble());
 }
@@ -42,42 +35,43 @@ std::optional<Member> findTransferReceiver(Database& db, const QString& cardOrNa
     return memberFromRow(rows);
 }
 
-TransferOutcome checkTransfer(Database& db, const Operator& actor, const Transfer& t) {
+TransferCheck checkTransfer(Database& db, const Operator& actor, const Transfer& t) {
     requireRight(actor, Right::Transfer);
     const Money amount = t.amount;
     if (amount <= Money()) {
-        return refused(TransferRefusal::AmountNotPositive, kTransferAmountNotPositive);
+        return TransferCheck::refused(TransferRefusal::AmountNotPositive,
+                                      kTransferAmountNotPositive);
     }
     if (!amount.withinCeiling()) {
-        return refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
+        return TransferCheck::refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
     if (t.receiverCard.isEmpty()) {
-        return refused(TransferRefusal::NoReceiver, kTransferNoReceiver);
+        return TransferCheck::refused(TransferRefusal::NoReceiver, kTransferNoReceiver);
     }
     if (t.payerCard == t.receiverCard) {
-        return refused(TransferRefusal::SameCard, kTransferSameCard);
+        return TransferCheck::refused(TransferRefusal::SameCard, kTransferSameCard);
     }
     const QString walkIn = QString::fromLatin1(kWalkInCardNumber);
     if (t.payerCard == walkIn || t.receiverCard == walkIn) {
-        return refused(TransferRefusal::WalkIn, kTransferWalkIn);
+        return TransferCheck::refused(TransferRefusal::WalkIn, kTransferWalkIn);
     }
     const std::optional<Member> payer = findMember(db, t.payerCard);
     const std::optional<Member> receiver = findMember(db, t.receiverCard);
     if (receiver && memberState(*receiver, t.now) != 0) {
-        return refused(TransferRefusal::ReceiverUnusable, kTransferReceiverUnusable);
+        return TransferCheck::refused(TransferRefusal::ReceiverUnusable, kTransferReceiverUnusable);
     }
     // Money must never leave the payer without reaching a member.
     if (!receiver) {
-        return refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
+        return TransferCheck::refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
     }
     // A payer that is gone has nothing to give.
     if (!payer || amount > payer->ye) {
-        return refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
+        return TransferCheck::refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
     }
     if (!transferFits(payer, receiver, amount)) {
-        return refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
+        return TransferCheck::refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
-    return {};
+    return TransferCheck::ok();
 }
 
 TransferOutcome writeTransfer(Database& db, const Operator& actor, const Transfer& t) {
@@ -87,17 +81,17 @@ TransferOutcome writeTransfer(Database& db, const Operator& actor, const Transfe
 
     // The members may have changed since the check; the ceiling is decided before any write.
     if (!transferFits(findMember(db, t.payerCard), findMember(db, t.receiverCard), amount)) {
-        return refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
+        return TransferOutcome::refused(TransferRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
 
     // The conditional updates come first: when one refuses, nothing has been written.
     if (db.execute("UPDATE mber SET ye = round(ye - ?, 6) WHERE id = ? AND round(ye, 6) >= ?",
                    {amount.toReal(), t.payerCard, amount.toReal()}) == 0) {
-        return refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
+        return TransferOutcome::refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
     }
     if (db.execute("UPDATE mber SET ye = round(ye + ?, 6) WHERE id = ?",
                    {amount.toReal(), t.receiverCard}) == 0) {
-        return refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
+        return TransferOutcome::refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
     }
     Statement payer = db.query("SELECT name, lv FROM mber WHERE id = ?", {t.payerCard});
     payer.next();
@@ -114,19 +108,18 @@ TransferOutcome writeTransfer(Database& db, const Operator& actor, const Transfe
     recordLedger(db, {t.receiverCard, LedgerKind::TransferIn, transferId, actor.name, t.now, amount,
                       0, t.payerCard});
 
-    TransferOutcome o;
+    PostedTransfer o;
     o.payerBalance = balanceOf(db, t.payerCard);
     o.receiverBalance = balanceOf(db, t.receiverCard);
     tx.commit();
-    o.posted = true;
     o.amount = amount;
-    return o;
+    return TransferOutcome::ok(std::move(o));
 }
 
 TransferOutcome postTransfer(Database& db, const Operator& actor, const Transfer& t) {
-    TransferOutcome check = checkTransfer(db, actor, t);
-    if (check.refusal != TransferRefusal::None) {
-        return check;
+    const TransferCheck check = checkTransfer(db, actor, t);
+    if (!check) {
+        return TransferOutcome::refused(check);
     }
     return writeTransfer(db, actor, t);
 }

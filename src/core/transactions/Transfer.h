@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/members/Member.h"
 
 #include "core/store/Operators.h"
@@ -48,21 +49,19 @@ enum class TransferRefusal {
     AmountOutOfRange, // the amount or the receiver's balance beyond the ceiling
 };
 
-struct TransferOutcome {
-    bool posted = false;
-    TransferRefusal refusal = TransferRefusal::None;
-    QString message; // the refusal to show; empty when posted
+// What a posted transfer wrote.
+struct PostedTransfer {
     Money amount;
     Money payerBalance; // balances after the transfer
     Money receiverBalance;
-
-    explicit operator bool() const { return posted; }
 };
 
+using TransferOutcome = Outcome<TransferRefusal, PostedTransfer>;
+using TransferCheck = Outcome<TransferRefusal>;
+
 // Runs every check that can refuse, in the counter's order, reading only; the actor needs the
-// transfer right (RightDenied). A passed check comes
-// back with refusal None and posted false.
-TransferOutcome checkTransfer(Database& db, const Operator& actor, const Transfer& transfer);
+// transfer right (RightDenied).
+TransferCheck checkTransfer(Database& db, const Operator& actor, const Transfer& transfer);
 
 // Writes in one transaction: the payer's balance by a conditional update (money spent meanwhile
 // refuses the transfer), the receiver's balance (a receiver gone meanwhile refuses it), then the

@@ -138,7 +138,7 @@ void DiscountsWindow::add() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     appendRow(discount->lv, discount->zkl);
@@ -187,11 +187,11 @@ void DiscountsWindow::applyToCategory() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     ctx_.prompter().message(this, PromptIcon::Information, QStringLiteral("设置成功"),
-                            QStringLiteral("共有") + QString::number(outcome.goodsCount) +
+                            QStringLiteral("共有") + QString::number(outcome.value()) +
                                 QStringLiteral("件商品应用了此打折设置！"));
 }
 

@@ -226,7 +226,7 @@ void GoodsWindow::addCategory() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     Lb->addItem(name);
@@ -258,7 +258,7 @@ void GoodsWindow::deleteCategory() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     delete item;
@@ -282,7 +282,7 @@ void GoodsWindow::addGoods() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     // Shown whatever the current filter, with the values as stored.
@@ -319,7 +319,7 @@ void GoodsWindow::editGoods() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
     }
 }
 

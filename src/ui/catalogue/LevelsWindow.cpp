@@ -146,7 +146,7 @@ LevelsWindow::storeEntry(const Level& shown, LevelDialog::Purpose purpose,
         return std::nullopt;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return std::nullopt;
     }
     return level;
@@ -164,7 +164,7 @@ void LevelsWindow::remove() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     delete item;

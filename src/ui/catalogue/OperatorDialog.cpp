@@ -45,8 +45,8 @@ void OperatorDialog::confirm() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
-        if (outcome.refusal != OperatorOutcome::Refusal::PasswordsDiffer) {
+        ctx_.prompter().warn(this, outcome.message());
+        if (outcome.refusal() != OperatorRefusal::PasswordsDiffer) {
             txtName->selectAll();
             txtName->setFocus();
         }

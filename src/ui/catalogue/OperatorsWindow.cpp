@@ -163,7 +163,7 @@ void OperatorsWindow::remove() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     clearPermissions();

@@ -113,7 +113,7 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
             return;
         }
         screen.exec();
-        if (screen.IsOK) {
+        if (screen.posted()) {
             PicXf->ShowMber(PicXf->NowMberID);
         }
     };

@@ -13,20 +13,18 @@
 
 namespace norvex {
 
-CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const GoodsSaleDialog& cart, QWidget* parent)
+CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent)
     : QDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmCpay");
     setWindowTitle(QStringLiteral("会员卡结账"));
-    lblXfje = new QLabel(GeneralFormat(cart.Je), this);
-    lblXfje->setObjectName("lblXfje");
-    lblKnye = new QLabel(this);
-    lblKnye->setObjectName("lblKnye");
+    QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
+    QLabel* lblKnye = namedLabel(this, "lblKnye");
     txtPwd = new QLineEdit(this);
     txtPwd->setObjectName("txtPwd");
     txtPwd->setEchoMode(QLineEdit::Password);
     cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+    QPushButton* cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("消费金额："), this), 0, 0);
@@ -52,13 +50,11 @@ CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const GoodsSaleDialog& car
 }
 
 void CardPaymentDialog::pay() {
-    Outcome = SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::storedValue(txtPwd->text()),
+    posted_ = SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::storedValue(txtPwd->text()),
                             SaleRefusal::WrongPassword, txtPwd);
-    if (!Outcome) {
-        return;
+    if (posted_) {
+        accept();
     }
-    IsOK = true;
-    accept();
 }
 
 } // namespace norvex

@@ -12,29 +12,26 @@
 namespace norvex {
 
 class AppContext;
-class GoodsSaleDialog;
 
 // "会员卡结账": the whole cart paid from the member's balance, opened by the member's password.
 class CardPaymentDialog : public QDialog {
     Q_OBJECT
 public:
-    CardPaymentDialog(AppContext& ctx, const GoodsSaleDialog& cart, QWidget* parent = nullptr);
+    CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent = nullptr);
 
-    bool IsOK = false;
-    std::optional<SaleOutcome> Outcome;
-
-    QLabel* lblXfje;
-    QLabel* lblKnye;
-    QLineEdit* txtPwd;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
+    // The sale once the payment posted it; nothing while open or after a cancel.
+    const std::optional<PostedSale>& posted() const { return posted_; }
 
 private slots:
     void pay();
 
 private:
     AppContext& ctx_;
-    const GoodsSaleDialog& cart_;
+    const Cart& cart_;
+    std::optional<PostedSale> posted_;
+
+    QLineEdit* txtPwd;
+    QPushButton* cmdOK;
 };
 
 } // namespace norvex

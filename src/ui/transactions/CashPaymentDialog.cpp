@@ -11,19 +11,18 @@
 
 namespace norvex {
 
-CashPaymentDialog::CashPaymentDialog(AppContext& ctx, const GoodsSaleDialog& cart, QWidget* parent)
+CashPaymentDialog::CashPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent)
     : QDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmMpay");
     setWindowTitle(QStringLiteral("现金结账"));
-    lblXfje = new QLabel(GeneralFormat(cart.Je), this);
-    lblXfje->setObjectName("lblXfje");
+    QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
     txtXjfk = new QLineEdit(this);
     txtXjfk->setObjectName("txtXjfk");
     lblZlje = new QLabel(this);
     lblZlje->setObjectName("lblZlje");
     cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+    QPushButton* cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("消费金额："), this), 0, 0);
@@ -43,25 +42,23 @@ CashPaymentDialog::CashPaymentDialog(AppContext& ctx, const GoodsSaleDialog& car
     connect(cmdOK, &QPushButton::clicked, this, &CashPaymentDialog::pay);
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
 
-    txtXjfk->setText(GeneralFormat(cart.Je));
+    txtXjfk->setText(GeneralFormat(cart.total()));
     txtXjfk->selectAll();
     txtXjfk->setFocus();
 }
 
 void CashPaymentDialog::showChange() {
-    const Money change = LeadingAmount(txtXjfk->text()) - cart_.Je;
+    const Money change = LeadingAmount(txtXjfk->text()) - cart_.total();
     lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(change)));
 }
 
 void CashPaymentDialog::pay() {
-    Outcome =
+    posted_ =
         SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::cash(LeadingAmount(txtXjfk->text())),
                       SaleRefusal::CashShort, txtXjfk);
-    if (!Outcome) {
-        return;
+    if (posted_) {
+        accept();
     }
-    IsOK = true;
-    accept();
 }
 
 } // namespace norvex

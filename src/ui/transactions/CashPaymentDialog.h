@@ -12,22 +12,15 @@
 namespace norvex {
 
 class AppContext;
-class GoodsSaleDialog;
 
 // "现金结账": the cart paid in cash; the change is only shown.
 class CashPaymentDialog : public QDialog {
     Q_OBJECT
 public:
-    CashPaymentDialog(AppContext& ctx, const GoodsSaleDialog& cart, QWidget* parent = nullptr);
+    CashPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent = nullptr);
 
-    bool IsOK = false;
-    std::optional<SaleOutcome> Outcome;
-
-    QLabel* lblXfje;
-    QLineEdit* txtXjfk;
-    QLabel* lblZlje;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
+    // The sale once the payment posted it; nothing while open or after a cancel.
+    const std::optional<PostedSale>& posted() const { return posted_; }
 
 private slots:
     void showChange();
@@ -35,7 +28,12 @@ private slots:
 
 private:
     AppContext& ctx_;
-    const GoodsSaleDialog& cart_;
+    const Cart& cart_;
+    std::optional<PostedSale> posted_;
+
+    QLineEdit* txtXjfk;
+    QLabel* lblZlje;
+    QPushButton* cmdOK;
 };
 
 } // namespace norvex

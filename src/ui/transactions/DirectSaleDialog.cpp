@@ -105,30 +105,30 @@ void DirectSaleDialog::confirm() {
     }
     if (!outcome) {
         cmdOK->setEnabled(true);
-        ctx_.prompter().warn(this, outcome.message);
-        if (outcome.refusal == DirectSaleRefusal::WrongPassword) {
+        ctx_.prompter().warn(this, outcome.message());
+        if (outcome.refusal() == DirectSaleRefusal::WrongPassword) {
             txtPwd->selectAll();
             txtPwd->setFocus();
-        } else if (outcome.refusal == DirectSaleRefusal::AmountNotPositive ||
-                   outcome.refusal == DirectSaleRefusal::AmountOutOfRange) {
+        } else if (outcome.refusal() == DirectSaleRefusal::AmountNotPositive ||
+                   outcome.refusal() == DirectSaleRefusal::AmountOutOfRange) {
             txtXfje->selectAll();
             txtXfje->setFocus();
         }
         return;
     }
 
-    sold_ = DirectSaleResult{outcome.amount, outcome.balance};
-    ctx_.notices().announce(saleNotice(cardNumber_, outcome.amount, outcome.balance));
+    sold_ = DirectSaleResult{outcome->amount, outcome->balance};
+    ctx_.notices().announce(saleNotice(cardNumber_, outcome->amount, outcome->balance));
     if (printReceipt_) {
         DirectSaleReceipt receipt;
         receipt.cardNumber = cardNumber_;
-        receipt.memberName = outcome.memberName;
-        receipt.amount = outcome.amount.toReal();
-        receipt.balance = outcome.balance.toReal();
+        receipt.memberName = outcome->memberName;
+        receipt.amount = outcome->amount.toReal();
+        receipt.balance = outcome->balance.toReal();
         PrintReceipt(ctx_, *ctx_.devices().receiptPrinter, this, DirectSaleReceiptBody(receipt));
     }
-    SendConsumptionSms(ctx_, *ctx_.devices().sms, outcome.memberName, cardNumber_,
-                       outcome.amountText(), outcome.balanceText());
+    SendConsumptionSms(ctx_, *ctx_.devices().sms, outcome->memberName, cardNumber_,
+                       outcome->amountText(), outcome->balanceText());
     accept();
 }
 

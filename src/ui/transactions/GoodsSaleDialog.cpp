@@ -46,23 +46,30 @@ bool isEnterKey(QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// Runs a payment dialog on the cart: the sale it posted, or nothing when it was cancelled.
+template <class PaymentDialog>
+std::optional<PostedSale> runPayment(AppContext& ctx, const Cart& cart, QWidget* parent) {
+    PaymentDialog dialog(ctx, cart, parent);
+    dialog.exec();
+    return dialog.posted();
+}
+
 } // namespace
 
 QString YuanText(const Money& amount) {
     return GeneralFormat(amount) + QStringLiteral("元");
 }
 
-GoodsSale CartSale(AppContext& ctx, const GoodsSaleDialog& cart, const SalePayment& payment) {
+GoodsSale CartSale(AppContext& ctx, const Cart& cart, const SalePayment& payment) {
     GoodsSale sale;
-    sale.cardNumber = cart.cardNumber();
-    sale.lines = cart.lines();
+    sale.cart = cart;
     sale.payment = payment;
     sale.now = ctx.clock().now();
     sale.decimals = ctx.session().Decimals;
     return sale;
 }
 
-std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const GoodsSaleDialog& cart,
+std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const Cart& cart,
                                     const SalePayment& payment) {
     const GoodsSale sale = CartSale(ctx, cart, payment);
     std::optional<SaleOutcome> outcome;
@@ -70,29 +77,30 @@ std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const Good
                     [&] { outcome = postGoodsSale(ctx.store(), ctx.session().actor(), sale); })) {
         return std::nullopt;
     }
-    if (outcome->posted) {
-        ctx.notices().announce(saleNotice(cart.cardNumber(), outcome->amount, outcome->balance));
+    if (*outcome) {
+        const PostedSale& posted = outcome->value();
+        ctx.notices().announce(saleNotice(cart.cardNumber(), posted.amount, posted.balance));
         SendConsumptionSms(ctx, *ctx.devices().sms, cart.memberName(), cart.cardNumber(),
-                           YuanText(outcome->amount), outcome->smsBalanceText);
+                           YuanText(posted.amount), posted.smsBalanceText);
     }
     return outcome;
 }
 
-std::optional<SaleOutcome> SubmitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
-                                         const GoodsSaleDialog& cart, const SalePayment& payment,
-                                         SaleRefusal fieldRefusal, QLineEdit* field) {
+std::optional<PostedSale> SubmitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
+                                        const Cart& cart, const SalePayment& payment,
+                                        SaleRefusal fieldRefusal, QLineEdit* field) {
     const QString caption = ok->text();
     ok->setText(QStringLiteral("提交中..."));
     ok->setEnabled(false);
-    std::optional<SaleOutcome> outcome = PostCart(ctx, dialog, cart, payment);
-    if (outcome && outcome->posted) {
-        return outcome;
+    const std::optional<SaleOutcome> outcome = PostCart(ctx, dialog, cart, payment);
+    if (outcome && *outcome) {
+        return outcome->value();
     }
     ok->setEnabled(true);
     ok->setText(caption);
     if (outcome) {
-        ctx.prompter().warn(dialog, outcome->message);
-        if (outcome->refusal == fieldRefusal) {
+        ctx.prompter().warn(dialog, outcome->message());
+        if (outcome->refusal() == fieldRefusal) {
             field->selectAll();
             field->setFocus();
         }
@@ -135,8 +143,8 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     lvShowList = new ReportList(picShowList);
     lvShowList->setObjectName("lvShowList");
     lvShowList->installEventFilter(this);
-    cmdSelOK = plainButton(picShowList, "cmdSelOK", QStringLiteral("确定"));
-    cmdSelCC = plainButton(picShowList, "cmdSelCC", QStringLiteral("取消"));
+    QPushButton* cmdSelOK = plainButton(picShowList, "cmdSelOK", QStringLiteral("确定"));
+    QPushButton* cmdSelCC = plainButton(picShowList, "cmdSelCC", QStringLiteral("取消"));
     auto* pickLayout = new QVBoxLayout(picShowList);
     pickLayout->addWidget(lvShowList);
     pickLayout->addLayout(buttonRow({cmdSelOK, cmdSelCC}));
@@ -148,8 +156,8 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     txtNum = new QLineEdit(cartBox);
     txtNum->setObjectName("txtNum");
     txtNum->installEventFilter(this);
-    cmdEdit = plainButton(cartBox, "cmdEdit", QStringLiteral("修改(&E)"));
-    cmdDel = plainButton(cartBox, "cmdDel", QStringLiteral("删除选中项(&D)"));
+    QPushButton* cmdEdit = plainButton(cartBox, "cmdEdit", QStringLiteral("修改(&E)"));
+    QPushButton* cmdDel = plainButton(cartBox, "cmdDel", QStringLiteral("删除选中项(&D)"));
     lblJe = namedLabel(cartBox, "lblJe");
     auto* editRow = new QHBoxLayout;
     editRow->addWidget(new QLabel(QStringLiteral("修改选中项目的购买数量："), cartBox));
@@ -168,15 +176,15 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     optCPay->setObjectName("optCPay");
     optXPay = new QRadioButton(QStringLiteral("现金付款"), payBox);
     optXPay->setObjectName("optXPay");
-    optCxpay = new QRadioButton(QStringLiteral("两种方式结合付款"), payBox);
+    auto* optCxpay = new QRadioButton(QStringLiteral("两种方式结合付款"), payBox);
     optCxpay->setObjectName("optCxpay");
     auto* payRow = new QHBoxLayout(payBox);
     payRow->addWidget(optCPay);
     payRow->addWidget(optXPay);
     payRow->addWidget(optCxpay);
 
-    cmdOK = plainButton(this, "cmdOK", QStringLiteral("顾客结账(&O)"));
-    cmdCC = plainButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+    QPushButton* cmdOK = plainButton(this, "cmdOK", QStringLiteral("顾客结账(&O)"));
+    QPushButton* cmdCC = plainButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(memberBox);
@@ -186,7 +194,7 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     layout->addWidget(payBox);
     layout->addLayout(buttonRow({cmdOK, cmdCC}));
 
-    connect(cmdTianjia, &QPushButton::clicked, this, &GoodsSaleDialog::Search);
+    connect(cmdTianjia, &QPushButton::clicked, this, &GoodsSaleDialog::search);
     connect(cmdSelOK, &QPushButton::clicked, this, &GoodsSaleDialog::pickSelected);
     connect(cmdSelCC, &QPushButton::clicked, picShowList, &QWidget::hide);
     connect(lvShowList, &ReportList::rowActivated, this, &GoodsSaleDialog::pickSelected);
@@ -208,7 +216,7 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     const double lastPayment = LeadingNumber(payment);
     (lastPayment == 0 ? optCPay : lastPayment == 1 ? optXPay : optCxpay)->setChecked(true);
     showLines(-1);
-    RecalcTotal();
+    showTotal();
 }
 
 GoodsSaleDialog::~GoodsSaleDialog() {
@@ -224,9 +232,7 @@ bool GoodsSaleDialog::SetID(const QString& cardNumber) {
         return false;
     }
     const Member& m = *account.member;
-    card_ = cardNumber;
-    memberName_ = m.name;
-    levelName_ = m.lv;
+    cart_ = Cart(cardNumber, m.name, m.lv);
     lblID->setText(QStringLiteral("会员卡号：") + cardNumber);
     lblName->setText(QStringLiteral("会员姓名：") + m.name);
     lblLv->setText(QStringLiteral("会员级别：") + m.lv);
@@ -239,7 +245,7 @@ bool GoodsSaleDialog::SetID(const QString& cardNumber) {
 
 bool GoodsSaleDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtIDName && isEnterKey(event)) {
-        Search();
+        search();
         return true;
     }
     if (watched == lvShowList && isEnterKey(event)) {
@@ -254,7 +260,7 @@ bool GoodsSaleDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GoodsSaleDialog::reject() {
-    if (!lines_.isEmpty() &&
+    if (!cart_.isEmpty() &&
         !ctx_.prompter().confirm(this, QString::fromUtf8(kDropCartQuestion), false)) {
         return;
     }
@@ -270,7 +276,7 @@ void GoodsSaleDialog::focusSearchText() {
     txtIDName->setFocus();
 }
 
-void GoodsSaleDialog::Search() {
+void GoodsSaleDialog::search() {
     lvShowList->clear();
     hits_.clear();
     cmdTianjia->setEnabled(false);
@@ -293,7 +299,7 @@ void GoodsSaleDialog::Search() {
             ctx_.prompter().warn(this, QString::fromUtf8(kGoodsNotFound));
             focusSearchText();
         } else if (hits_.size() == 1) {
-            AddLine(hits_.first(), Money::yuan(1));
+            addLine(hits_.first(), Money::yuan(1));
             focusSearchText();
         } else {
             picShowList->show();
@@ -307,39 +313,32 @@ void GoodsSaleDialog::pickSelected() {
     picShowList->hide();
     const int row = lvShowList->selectedRow();
     if (row >= 0 && row < hits_.size()) {
-        AddLine(hits_.at(row), Money::yuan(1));
+        addLine(hits_.at(row), Money::yuan(1));
     }
     txtIDName->clear();
     txtIDName->setFocus();
 }
 
-void GoodsSaleDialog::AddLine(const QString& spid, const Money& quantity) {
-    std::optional<Goods> goods;
-    bool sellBeyondStock = false;
-    if (!runGuarded(ctx_, this, [&] {
-            goods = findGoods(ctx_.store(), spid);
-            sellBeyondStock = ctx_.settings().isYes(QStringLiteral("kc"));
-        })) {
+void GoodsSaleDialog::addLine(const QString& spid, const Money& quantity) {
+    std::optional<Outcome<CartRefusal, Goods>> goods;
+    if (!runGuarded(ctx_, this, [&] { goods = cart_.checkAdd(ctx_.store(), spid, quantity); })) {
         return;
     }
-    if (!goods) {
-        return; // gone since the search: nothing to add, nothing to say
-    }
-    if (!stockCovers(Money::fromReal(goods->kc), requestedQuantity(lines_, spid, quantity),
-                     sellBeyondStock)) {
-        ctx_.prompter().warn(this, QString::fromUtf8(kStockShort));
+    if (!*goods) {
+        // A goods gone since the search adds nothing and says nothing.
+        if (goods->refusal() == CartRefusal::StockShort) {
+            ctx_.prompter().warn(this, goods->message());
+        }
         return;
     }
     cmdTianjia->setText(QStringLiteral("添加中..."));
     cmdTianjia->setEnabled(false);
     RestartReader(ctx_);
-    double discount = 100;
     if (runGuarded(ctx_, this,
-                   [&] { discount = memberDiscount(ctx_.store(), spid, levelName_); })) {
-        lines_.append(priceLine(*goods, Money::fromReal(discount), quantity, decimals()));
-        showLines(int(lines_.size()) - 1);
-        txtNum->setText(GeneralFormat(lines_.last().quantity));
-        RecalcTotal();
+                   [&] { cart_.add(ctx_.store(), goods->value(), quantity, decimals()); })) {
+        showLines(cart_.size() - 1);
+        txtNum->setText(GeneralFormat(cart_.lines().last().quantity));
+        showTotal();
     }
     cmdTianjia->setEnabled(true);
     cmdTianjia->setText(kAddCaption);
@@ -350,7 +349,7 @@ void GoodsSaleDialog::showLines(int selectRow) {
     table.headers = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("单价"),
                      QStringLiteral("折扣"),     QStringLiteral("折后单价"), QStringLiteral("数量"),
                      QStringLiteral("商品积分"), QStringLiteral("金额")};
-    for (const CartLine& line : lines_) {
+    for (const CartLine& line : cart_.lines()) {
         table.rows << QStringList{line.spid,
                                   line.name,
                                   YuanText(line.price),
@@ -361,104 +360,88 @@ void GoodsSaleDialog::showLines(int selectRow) {
                                   YuanText(line.amount)};
     }
     lvSp->setTable(table);
-    if (selectRow >= 0 && selectRow < lines_.size()) {
+    if (selectRow >= 0 && selectRow < cart_.size()) {
         lvSp->selectRow(selectRow);
         lvSp->scrollTo(lvSp->currentIndex());
     }
 }
 
-void GoodsSaleDialog::RecalcTotal() {
-    Je = cartTotal(lines_);
-    lblJe->setText(YuanText(Je));
+void GoodsSaleDialog::showTotal() {
+    lblJe->setText(YuanText(cart_.total()));
 }
 
 void GoodsSaleDialog::changeQuantity() {
     const int row = lvSp->selectedRow();
-    if (lines_.isEmpty() || row < 0 || row >= lines_.size()) {
+    if (row < 0 || row >= cart_.size()) {
         return;
     }
     const Money quantity = LeadingAmount(txtNum->text());
-    CartLine& line = lines_[row];
-    std::optional<Goods> goods;
-    if (!runGuarded(ctx_, this, [&] { goods = findGoods(ctx_.store(), line.spid); })) {
+    std::optional<Outcome<CartRefusal>> changed;
+    if (!runGuarded(ctx_, this, [&] {
+            changed = cart_.changeQuantity(ctx_.store(), row, quantity, decimals());
+        })) {
         return;
     }
-    // A changed quantity never goes beyond the stock, whatever setting "kc" says.
-    if (goods && !stockCovers(Money::fromReal(goods->kc),
-                              requestedQuantity(lines_, line.spid, quantity, row), false)) {
-        ctx_.prompter().warn(this, QString::fromUtf8(kStockShort));
+    if (!*changed) {
+        ctx_.prompter().warn(this, changed->message());
         return;
     }
-    changeLineQuantity(line, quantity, decimals());
     showLines(row);
-    RecalcTotal();
+    showTotal();
 }
 
 void GoodsSaleDialog::deleteLine() {
-    if (lines_.isEmpty()) {
+    if (cart_.isEmpty()) {
         ctx_.prompter().warn(this, QString::fromUtf8(kNoGoodsChosen));
         return;
     }
     const int row = lvSp->selectedRow();
-    if (row < 0 || row >= lines_.size()) {
+    if (row < 0 || row >= cart_.size()) {
         return;
     }
-    lines_.removeAt(row);
-    showLines(std::min(row, int(lines_.size()) - 1));
-    RecalcTotal();
+    cart_.remove(row);
+    showLines(std::min(row, cart_.size() - 1));
+    showTotal();
+}
+
+std::optional<PostedSale> GoodsSaleDialog::pay() {
+    if (optCPay->isChecked()) {
+        return runPayment<CardPaymentDialog>(ctx_, cart_, this);
+    }
+    if (optXPay->isChecked()) {
+        return runPayment<CashPaymentDialog>(ctx_, cart_, this);
+    }
+    return runPayment<MixedPaymentDialog>(ctx_, cart_, this);
 }
 
 void GoodsSaleDialog::checkout() {
     // An empty cart would post a consumption of nothing.
-    if (lines_.isEmpty()) {
+    if (cart_.isEmpty()) {
         ctx_.prompter().warn(this, QString::fromUtf8(kNoGoodsChosen));
         return;
     }
-    Money yuanPerPoint;
-    if (!runGuarded(ctx_, this, [&] {
-            yuanPerPoint =
-                yuanPerPointFromSetting(ctx_.settings().ReadSetting(QStringLiteral("yuan")));
-        })) {
-        return;
-    }
-    Jf = salePoints(lines_, Je, yuanPerPoint, card_);
-
-    QString paymentKind;
-    if (optCPay->isChecked()) {
-        CardPaymentDialog pay(ctx_, *this, this);
-        pay.exec();
-        outcome_ = pay.IsOK ? pay.Outcome : std::nullopt;
-        paymentKind = QStringLiteral("0");
-    } else if (optXPay->isChecked()) {
-        CashPaymentDialog pay(ctx_, *this, this);
-        pay.exec();
-        outcome_ = pay.IsOK ? pay.Outcome : std::nullopt;
-        paymentKind = QStringLiteral("1");
-    } else {
-        MixedPaymentDialog pay(ctx_, *this, this);
-        pay.exec();
-        outcome_ = pay.IsOK ? pay.Outcome : std::nullopt;
-        paymentKind = QStringLiteral("2");
-    }
-    if (!outcome_) {
+    // The payment kind is remembered as the next cart's preselection.
+    const QString paymentKind = optCPay->isChecked()   ? QStringLiteral("0")
+                                : optXPay->isChecked() ? QStringLiteral("1")
+                                                       : QStringLiteral("2");
+    posted_ = pay();
+    if (!posted_) {
         return; // not paid: the cart stays as it is
     }
-    IsOK = true;
-    Jf = outcome_->points;
     // The sale is stored; a failure to remember the payment kind only costs the preselection.
     runGuarded(ctx_, this,
                [&] { ctx_.settings().WriteSetting(QStringLiteral("fs"), paymentKind); });
 
     GoodsSaleReceipt receipt;
-    receipt.memberName = memberName_;
-    receipt.cardNumber = card_;
-    receipt.level = levelName_;
-    for (const CartLine& line : lines_) {
+    receipt.memberName = cart_.memberName();
+    receipt.cardNumber = cart_.cardNumber();
+    receipt.level = cart_.levelName();
+    for (const CartLine& line : cart_.lines()) {
         receipt.goods.push_back({line.name, line.quantity.toReal(), line.amount.toReal()});
     }
-    receipt.total = outcome_->amount.toReal();
-    receipt.points = outcome_->points;
-    receipt.balance = outcome_->balance.toReal();
+    receipt.total = posted_->amount.toReal();
+    receipt.points = posted_->points;
+    receipt.balance = posted_->balance.toReal();
     const QStringList body = GoodsSaleReceiptBody(receipt, ctx_.session().CardMode);
     accept();
     if (printReceipt_) {

@@ -25,13 +25,11 @@ std::optional<Money> tickedEntry(const QCheckBox* box, const QLineEdit* entry) {
 
 } // namespace
 
-MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const GoodsSaleDialog& cart,
-                                       QWidget* parent)
+MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent)
     : QDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmApay");
     setWindowTitle(QStringLiteral("两种方式结合付款"));
-    lblXfje = new QLabel(GeneralFormat(cart.Je), this);
-    lblXfje->setObjectName("lblXfje");
+    QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
     auto* payBox = new QGroupBox(QStringLiteral("付款方式"), this);
     chkXj = new QCheckBox(QStringLiteral("现  金："), payBox);
     chkXj->setObjectName("chkXj");
@@ -45,7 +43,7 @@ MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const GoodsSaleDialog& c
     lblZlje->setObjectName("lblZlje");
     cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
-    cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
+    QPushButton* cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* payGrid = new QGridLayout(payBox);
     payGrid->addWidget(chkXj, 0, 0);
@@ -92,15 +90,16 @@ void MixedPaymentDialog::tickChanged(QCheckBox* box, QLineEdit* entry) {
 }
 
 void MixedPaymentDialog::showChange() {
-    NowJe =
+    // The change is the sum of the ticked entries less the amount.
+    const Money offered =
         tickedEntry(chkCzk, txtCzk).value_or(Money()) + tickedEntry(chkXj, txtXj).value_or(Money());
-    lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(NowJe - cart_.Je)));
+    lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(offered - cart_.total())));
 }
 
-void MixedPaymentDialog::refuse(const SaleOutcome& refusal) {
+void MixedPaymentDialog::refuse(SaleRefusal refusal, const QString& message) {
     cmdOK->setEnabled(true);
-    ctx_.prompter().warn(this, refusal.message);
-    switch (refusal.refusal) {
+    ctx_.prompter().warn(this, message);
+    switch (refusal) {
     case SaleRefusal::StoredValueAboveAmount:
     case SaleRefusal::StoredValueNegative:
     case SaleRefusal::BalanceShort:
@@ -126,30 +125,28 @@ void MixedPaymentDialog::pay() {
             cmdOK->setEnabled(true);
             return;
         }
-        if (!check && check.refusal.refusal != SaleRefusal::WrongPassword &&
-            check.refusal.refusal != SaleRefusal::BalanceShort) {
-            refuse(check.refusal);
+        if (!check && check.refusal() != SaleRefusal::WrongPassword &&
+            check.refusal() != SaleRefusal::BalanceShort) {
+            refuse(check.refusal(), check.message());
             return;
         }
-        CardPasswordDialog prompt(this);
-        prompt.exec();
-        if (!prompt.IsOK) {
+        const std::optional<QString> password = CardPasswordDialog::ask(this);
+        if (!password) {
             cmdOK->setEnabled(true);
             return;
         }
-        payment.password = prompt.txtPwd->text();
+        payment.password = *password;
     }
     const std::optional<SaleOutcome> outcome = PostCart(ctx_, this, cart_, payment);
     if (!outcome) {
         cmdOK->setEnabled(true);
         return;
     }
-    if (!outcome->posted) {
-        refuse(*outcome);
+    if (!*outcome) {
+        refuse(outcome->refusal(), outcome->message());
         return;
     }
-    Outcome = outcome;
-    IsOK = true;
+    posted_ = outcome->value();
     accept();
 }
 

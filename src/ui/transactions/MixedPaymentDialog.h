@@ -13,27 +13,16 @@
 namespace norvex {
 
 class AppContext;
-class GoodsSaleDialog;
 
 // "两种方式结合付款": the cart split into a stored-value part, confirmed by the member's
 // password, and a cash part.
 class MixedPaymentDialog : public QDialog {
     Q_OBJECT
 public:
-    MixedPaymentDialog(AppContext& ctx, const GoodsSaleDialog& cart, QWidget* parent = nullptr);
+    MixedPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent = nullptr);
 
-    bool IsOK = false;
-    Money NowJe; // the sum of the ticked entries
-    std::optional<SaleOutcome> Outcome;
-
-    QLabel* lblXfje;
-    QCheckBox* chkXj;
-    QLineEdit* txtXj;
-    QCheckBox* chkCzk;
-    QLineEdit* txtCzk;
-    QLabel* lblZlje;
-    QPushButton* cmdOK;
-    QPushButton* cmdCC;
+    // The sale once the payment posted it; nothing while open or after a cancel.
+    const std::optional<PostedSale>& posted() const { return posted_; }
 
 private slots:
     void showChange();
@@ -41,10 +30,18 @@ private slots:
 
 private:
     void tickChanged(QCheckBox* box, QLineEdit* entry);
-    void refuse(const SaleOutcome& refusal);
+    void refuse(SaleRefusal refusal, const QString& message);
 
     AppContext& ctx_;
-    const GoodsSaleDialog& cart_;
+    const Cart& cart_;
+    std::optional<PostedSale> posted_;
+
+    QCheckBox* chkXj;
+    QLineEdit* txtXj;
+    QCheckBox* chkCzk;
+    QLineEdit* txtCzk;
+    QLabel* lblZlje;
+    QPushButton* cmdOK;
 };
 
 } // namespace norvex

@@ -161,29 +161,29 @@ void RechargeDialog::confirm() {
     }
     if (!outcome) {
         cmdOK->setEnabled(true);
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
 
-    recharged_ = RechargeResult{cardNumber_, outcome.credit, outcome.balance};
-    ctx_.notices().announce(rechargeNotice(outcome.credit, outcome.balance));
-    lblYe->setText(balanceLabel(outcome.balance));
+    recharged_ = RechargeResult{cardNumber_, outcome->credit, outcome->balance};
+    ctx_.notices().announce(rechargeNotice(outcome->credit, outcome->balance));
+    lblYe->setText(balanceLabel(outcome->balance));
     if (printing) {
         RechargeReceipt receipt;
-        receipt.memberName = outcome.memberName;
+        receipt.memberName = outcome->memberName;
         receipt.cardNumber = cardNumber_;
         receipt.paid = r.paid.toReal();
-        receipt.credited = outcome.credit.toReal();
-        receipt.balance = outcome.balance.toReal();
+        receipt.credited = outcome->credit.toReal();
+        receipt.balance = outcome->balance.toReal();
         PrintReceipt(ctx_, *ctx_.devices().receiptPrinter, this,
                      RechargeReceiptBody(receipt, ctx_.session().CardMode));
     }
     if (sms) {
-        SendRechargeSms(ctx_, *ctx_.devices().sms, outcome.memberName, cardNumber_,
-                        GeneralFormat(outcome.credit), outcome.balance.toReal());
+        SendRechargeSms(ctx_, *ctx_.devices().sms, outcome->memberName, cardNumber_,
+                        GeneralFormat(outcome->credit), outcome->balance.toReal());
     }
     ctx_.prompter().inform(this, QStringLiteral("充值成功，此会员最新余额为") +
-                                     GeneralFormat(outcome.balance) + QStringLiteral("元！"));
+                                     GeneralFormat(outcome->balance) + QStringLiteral("元！"));
     accept();
 }
 

@@ -74,12 +74,12 @@ void RedemptionDialog::redeem() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         txtJf->setFocus();
         txtJf->selectAll();
         return;
     }
-    redeemed_ = RedemptionResult{outcome.points, outcome.pointsLeft};
+    redeemed_ = RedemptionResult{outcome->points, outcome->pointsLeft};
     accept();
 }
 

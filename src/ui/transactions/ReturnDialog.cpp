@@ -89,13 +89,13 @@ void ReturnDialog::giveBack() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
+        ctx_.prompter().warn(this, outcome.message());
         txtThje->setFocus();
         txtThje->selectAll();
         return;
     }
-    ctx_.notices().announce(returnNotice(outcome.amount, outcome.toStoredValue, outcome.balance));
-    returned_ = ReturnResult{outcome.amount, outcome.toStoredValue, outcome.balance};
+    ctx_.notices().announce(returnNotice(outcome->amount, outcome->toStoredValue, outcome->balance));
+    returned_ = ReturnResult{outcome->amount, outcome->toStoredValue, outcome->balance};
     accept();
 }
 

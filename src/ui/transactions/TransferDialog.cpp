@@ -147,16 +147,16 @@ void TransferDialog::confirm() {
         return;
     }
     if (!outcome) {
-        ctx_.prompter().warn(this, outcome.message);
-        if (outcome.refusal == TransferRefusal::AmountNotPositive ||
-            outcome.refusal == TransferRefusal::AmountOutOfRange) {
+        ctx_.prompter().warn(this, outcome.message());
+        if (outcome.refusal() == TransferRefusal::AmountNotPositive ||
+            outcome.refusal() == TransferRefusal::AmountOutOfRange) {
             txtJe->selectAll();
             txtJe->setFocus();
         }
         return;
     }
-    transferred_ = TransferResult{t.payerCard, t.receiverCard, outcome.amount};
-    ctx_.notices().announce(transferNotice(outcome.amount));
+    transferred_ = TransferResult{t.payerCard, t.receiverCard, outcome->amount};
+    ctx_.notices().announce(transferNotice(outcome->amount));
     ctx_.prompter().inform(this, QStringLiteral("转账成功！"));
     accept();
 }

@@ -21,16 +21,24 @@ template <typename T = QWidget> T* child(const QWidget& parent, const QString& n
     return child<T>(&parent, name);
 }
 
-inline void click(const QWidget& parent, const QString& name) {
+inline void click(const QWidget* parent, const QString& name) {
     QTest::mouseClick(child<QAbstractButton>(parent, name), Qt::LeftButton);
+}
+
+inline void click(const QWidget& parent, const QString& name) {
+    click(&parent, name);
 }
 
 // Replaces the text of a line edit as typing would, so its edit signals fire (key clicks cannot
 // carry Chinese text).
-inline void type(const QWidget& parent, const QString& name, const QString& text) {
+inline void type(const QWidget* parent, const QString& name, const QString& text) {
     auto* edit = child<QLineEdit>(parent, name);
     edit->selectAll();
     edit->insert(text);
+}
+
+inline void type(const QWidget& parent, const QString& name, const QString& text) {
+    type(&parent, name, text);
 }
 
 } // namespace norvex::test

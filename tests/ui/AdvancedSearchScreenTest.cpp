@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Rows.h"
 #include "Widgets.h"
 
 #include "core/members/AdvancedSearch.h"
@@ -29,9 +30,13 @@ class AdvancedSearchScreenTest : public QObject {
 
     void addMember(Database& db, const QString& id, const QString& name, const QString& tel,
                    int sex, const QString& zjlx, int st = 0) {
-        db.execute("INSERT INTO mber(id, name, tel, zjhm, sex, zjlx, st) VALUES (?, ?, ?, ?, ?, "
-                   "?, ?)",
-                   {id, name, tel, "Z" + id, sex, zjlx, st});
+        test::addMember(db, id,
+                        {{"name", name},
+                         {"tel", tel},
+                         {"zjhm", "Z" + id},
+                         {"sex", sex},
+                         {"zjlx", zjlx},
+                         {"st", st}});
     }
 
 private slots:

@@ -1,5 +1,6 @@
 #include "Counter.h"
 #include "Modal.h"
+#include "Rows.h"
 #include "Widgets.h"
 
 #include "devices/drawer/CashDrawer.h"
@@ -28,9 +29,11 @@ struct Console : test::Counter {
 
     explicit Console(const QString& permissions = "111111111111")
         : Counter(permissions, {{"qxdk", "/dev/ttyS0"}}) {
-        ctx.store().execute("INSERT INTO mber(id, name, lv, st, createtime) VALUES "
-                            "('100000000001', '张三', '普通会员', 0, ?)",
-                            {clock.now()});
+        test::addMember(ctx.store(), QStringLiteral("100000000001"),
+                        {{"name", QStringLiteral("张三")},
+                         {"lv", QStringLiteral("普通会员")},
+                         {"st", 0},
+                         {"createtime", clock.now()}});
         main = std::make_unique<ConsoleWindow>(ctx);
         main->show();
     }

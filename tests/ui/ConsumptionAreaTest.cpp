@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Rows.h"
 
 #include "devices/reader/CardReader.h"
 #include "ui/AppContext.h"
@@ -29,10 +30,19 @@ struct Console : test::Counter {
 
     void addMember(const QString& id, const QString& name, const QString& tel,
                    const QVariant& expiry = {}) {
-        ctx.store().execute(
-            "INSERT INTO mber(id, name, sex, lv, tel, ye, jf, st, ljczje, booljzrq, jzrq, "
-            "createtime, photo) VALUES (?, ?, 1, '普通会员', ?, 12.5, 30, 0, 100, ?, ?, ?, '')",
-            {id, name, tel, expiry.isValid(), expiry, clock.now().addDays(-30)});
+        test::addMember(ctx.store(), id,
+                        {{"name", name},
+                         {"sex", 1},
+                         {"lv", QStringLiteral("普通会员")},
+                         {"tel", tel},
+                         {"ye", 12.5},
+                         {"jf", 30},
+                         {"st", 0},
+                         {"ljczje", 100},
+                         {"booljzrq", expiry.isValid()},
+                         {"jzrq", expiry},
+                         {"createtime", clock.now().addDays(-30)},
+                         {"photo", QStringLiteral("")}});
     }
     void addConsumption(const QString& id, double card, double cash, const QDateTime& at) {
         ctx.store().execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy) "

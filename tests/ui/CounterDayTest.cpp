@@ -1,6 +1,7 @@
 #include "Modal.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/catalogue/Goods.h"
@@ -41,25 +42,9 @@ const QString kNewCardA = QStringLiteral("100000000009");
 const QString kDocumentA = QStringLiteral("110101199001011234");
 const QString kPasswordA = QStringLiteral("86'6");
 
-template <class T> T* child(QWidget* root, const char* name) {
-    T* found = root ? root->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-    if (!found) {
-        qWarning("missing control %s", name);
-    }
-    return found;
-}
-
-void click(QWidget* root, const char* name) {
-    if (auto* b = child<QAbstractButton>(root, name)) {
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-}
-
-void type(QWidget* root, const char* name, const QString& text) {
-    if (auto* edit = child<QLineEdit>(root, name)) {
-        edit->setText(text);
-    }
-}
+using test::child;
+using test::click;
+using test::type;
 
 // Amounts compared to the last bit: a stored or computed amount must carry no floating noise.
 QString exact(double yuan) {

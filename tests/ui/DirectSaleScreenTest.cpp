@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Rows.h"
 #include "Widgets.h"
 
 #include "core/store/Operators.h"
@@ -40,9 +41,14 @@ struct Shop {
         printer().installed = {"POS"};
         ctx.session().SmsAccount = "shop01";
         ctx.session().SmsPassword = "digest";
-        db.execute("INSERT INTO mber(id, name, lv, ye, jf, pwd, tel, st) VALUES "
-                   "('M1', ?, ?, 100, 3, ?, '13800000000', 0)",
-                   {QStringLiteral("王五"), QString(kDefaultLevelName), hashPassword("123")});
+        test::addMember(db, QStringLiteral("M1"),
+                        {{"name", QStringLiteral("王五")},
+                         {"lv", QString(kDefaultLevelName)},
+                         {"ye", 100},
+                         {"jf", 3},
+                         {"pwd", hashPassword("123")},
+                         {"tel", QStringLiteral("13800000000")},
+                         {"st", 0}});
     }
     RecordingReceiptPrinter& printer() {
         return static_cast<RecordingReceiptPrinter&>(*ctx.devices().receiptPrinter);

@@ -1,5 +1,6 @@
 #include "Counter.h"
 #include "Modal.h"
+#include "Rows.h"
 #include "Widgets.h"
 
 #include "core/store/Operators.h"
@@ -32,10 +33,14 @@ void addGoods(Database& db, const QString& spid, const QString& name, double pri
 
 void addMember(Database& db, const QString& id, const QString& level, double balance,
                const QString& password) {
-    db.execute("INSERT INTO mber(id, name, lv, ye, jf, pwd, tel, st) VALUES (?, ?, ?, ?, 0, ?, "
-               "'13800000000', 0)",
-               {id, QStringLiteral("张三"), level, balance,
-                password.isEmpty() ? QString() : hashPassword(password)});
+    test::addMember(db, id,
+                    {{"name", QStringLiteral("张三")},
+                     {"lv", level},
+                     {"ye", balance},
+                     {"jf", 0},
+                     {"pwd", password.isEmpty() ? QString() : hashPassword(password)},
+                     {"tel", QStringLiteral("13800000000")},
+                     {"st", 0}});
 }
 
 double number(Database& db, const char* sql) {

@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Widgets.h"
 
 #include "devices/printer/ReportPrinter.h"
 #include "ui/reports/GoodsStatisticsReport.h"
@@ -15,13 +16,7 @@ using namespace norvex;
 
 namespace {
 
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(name);
-    if (!found) {
-        qFatal("no control %s", name);
-    }
-    return found;
-}
+using test::child;
 
 void sell(Database& db, const QDateTime& when, const QString& code, const QString& name,
           double quantity, double amount) {

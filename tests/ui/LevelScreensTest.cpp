@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
 #include "Widgets.h"
@@ -307,8 +308,8 @@ private slots:
     void editKeepsOrRenamesTheLevelAndItsMembers() {
         Fixture f;
         f.seed("金卡", 10, 1, 95);
-        f.db().execute("INSERT INTO mber(id, name, lv) VALUES (?, ?, ?)",
-                       {QString("100000000001"), QString("张三"), QString("金卡")});
+        test::addMember(f.db(), QString("100000000001"),
+                        {{"name", QString("张三")}, {"lv", QString("金卡")}});
         auto screen = f.open();
         screen->show();
         f.answer(*screen, {{"金卡", "", "12.5", "2.5"}, {"钻石卡", "88", "12.5", "2"}});
@@ -340,8 +341,8 @@ private slots:
         Fixture f;
         f.seed("金卡", 0, 0, 95);
         f.seed("银卡", 0, 0, 98);
-        f.db().execute("INSERT INTO mber(id, name, lv) VALUES (?, ?, ?)",
-                       {QString("100000000001"), QString("张三"), QString("金卡")});
+        test::addMember(f.db(), QString("100000000001"),
+                        {{"name", QString("张三")}, {"lv", QString("金卡")}});
         f.db().execute("INSERT INTO spdz(spid, lv, zkl) VALUES (?, ?, ?)",
                        {QString("SP01"), QString("银卡"), 80});
         auto screen = f.open();

@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Rows.h"
 #include "Widgets.h"
 
 #include "core/members/Member.h"
@@ -19,7 +20,7 @@ namespace {
 
 void addMember(Database& db, const QString& id, const QString& name, const QString& zjhm,
                int st = 0) {
-    db.execute("INSERT INTO mber(id, name, zjhm, st) VALUES (?, ?, ?, ?)", {id, name, zjhm, st});
+    test::addMember(db, id, {{"name", name}, {"zjhm", zjhm}, {"st", st}});
     db.execute("INSERT INTO con(MberID, czkfk, createtime) VALUES (?, 5, ?)",
                {id, QDateTime(QDate(2026, 5, 1), QTime(8, 0))});
 }

@@ -1,5 +1,6 @@
 #include "Counter.h"
 #include "Modal.h"
+#include "Rows.h"
 #include "Widgets.h"
 #include "Workbook.h"
 
@@ -36,17 +37,14 @@ struct Area : test::Counter {
     }
 
     void addMember(const QString& id, int st = 0, const QVariant& expiry = {}) {
-        ctx.store().execute("INSERT INTO mber(id, name, lv, st, booljzrq, jzrq) "
-                            "VALUES (?, ?, '普通会员', ?, ?, ?)",
-                            {id, QStringLiteral("会员") + id, st, expiry.isValid(), expiry});
+        test::addMember(ctx.store(), id,
+                        {{"name", QStringLiteral("会员") + id},
+                         {"lv", QStringLiteral("普通会员")},
+                         {"st", st},
+                         {"booljzrq", expiry.isValid()},
+                         {"jzrq", expiry}});
     }
-    template <typename T> T* child(const char* name) {
-        T* found = area.findChild<T*>(name);
-        if (!found) {
-            qFatal("no control %s", name);
-        }
-        return found;
-    }
+    template <typename T> T* child(const char* name) { return test::child<T>(area, name); }
     void click(const char* name) { QTest::mouseClick(child<QPushButton>(name), Qt::LeftButton); }
     void search(const QString& text) {
         child<QLineEdit>("txtIDName")->setText(text);
@@ -168,11 +166,14 @@ private slots:
     void exportAndPrintTakeEveryLineOfTheQueryWithNumbersAsNumbers() {
         Area a;
         for (int i = 1; i <= 40; ++i) {
-            a.ctx.store().execute("INSERT INTO mber(id, name, ye, ljxfje, ljxfcs, jf, ljczje, st) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, 0)",
-                                  {QStringLiteral("VIP%1").arg(i, 3, 10, QLatin1Char('0')),
-                                   QStringLiteral("会员%1").arg(i), i + 0.25, i * 10, i, i * 100,
-                                   1000.5});
+            test::addMember(a.ctx.store(), QStringLiteral("VIP%1").arg(i, 3, 10, QLatin1Char('0')),
+                            {{"name", QStringLiteral("会员%1").arg(i)},
+                             {"ye", i + 0.25},
+                             {"ljxfje", i * 10},
+                             {"ljxfcs", i},
+                             {"jf", i * 100},
+                             {"ljczje", 1000.5},
+                             {"st", 0}});
         }
         a.search("VIP");
         a.click("cmdPageDown");

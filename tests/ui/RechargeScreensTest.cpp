@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Rows.h"
 #include "Widgets.h"
 
 #include "core/members/Member.h"
@@ -26,8 +27,7 @@ const QString kOther = "200000000002";
 
 void addMember(Database& db, const QString& id, const QString& name, const QVariant& lv, double ye,
                const QString& tel = QString()) {
-    db.execute("INSERT INTO mber(id, name, lv, ye, ljczje, tel) VALUES (?, ?, ?, ?, 0, ?)",
-               {id, name, lv, ye, tel});
+    test::addMember(db, id, {{"name", name}, {"lv", lv}, {"ye", ye}, {"ljczje", 0}, {"tel", tel}});
 }
 
 double balanceOf(Database& db, const QString& id) {

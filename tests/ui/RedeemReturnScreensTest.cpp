@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Rows.h"
 #include "Widgets.h"
 
 #include "core/store/Schema.h"
@@ -23,9 +24,12 @@ const QString kCard = "100000000001";
 
 struct Shop : test::Counter {
     Shop() {
-        ctx.store().execute("INSERT INTO mber(id, name, lv, ye, jf, createtime) "
-                            "VALUES (?, '张三', '金卡', 50, 10, ?)",
-                            {kCard, clock.now()});
+        test::addMember(ctx.store(), kCard,
+                        {{"name", QStringLiteral("张三")},
+                         {"lv", QStringLiteral("金卡")},
+                         {"ye", 50},
+                         {"jf", 10},
+                         {"createtime", clock.now()}});
     }
     qint64 count(const char* table) {
         return ctx.store()

@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
 #include "Widgets.h"
@@ -33,8 +34,7 @@ struct Fixture {
     Database& db() { return ctx.store(); }
     void member(const QString& id, const QString& name, int sex, const QVariant& lv,
                 const QVariant& csny) {
-        db().execute("INSERT INTO mber(id, name, sex, lv, csny) VALUES (?, ?, ?, ?, ?)",
-                     {id, name, sex, lv, csny});
+        test::addMember(db(), id, {{"name", name}, {"sex", sex}, {"lv", lv}, {"csny", csny}});
     }
     qint64 event(const QString& member, const QDateTime& when, const QString& lx,
                  const QString& ps) {

@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Widgets.h"
 
 #include "devices/reader/CardReader.h"
 #include "ui/CardRouting.h"
@@ -20,13 +21,7 @@ using namespace norvex;
 
 namespace {
 
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* found = w.findChild<T*>(name);
-    if (!found) {
-        qFatal("no control %s", name);
-    }
-    return found;
-}
+using test::child;
 
 qint64 sale(Database& db, const QString& card, double cash, double storedValue,
             const QDateTime& when, const QString& op = "admin") {

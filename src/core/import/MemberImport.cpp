@@ -195,9 +195,12 @@ MemberImportCheck importMembers(Database& db, const Operator& actor, const Impor
     if (check.accepted.empty()) {
         return check;
     }
+    // The numbers were checked under this write lock, so no row can conflict; without a
+    // conflict clause that may abort, the change trigger costs no statement journal per row.
     Statement insert = db.prepare(
-        "INSERT INTO mber(id, name, sex, lv, tel, zjlx, zjhm, pwd, csny, booljzrq, jzrq, jsr, "
-        "addr, qq, fx, photo, ps, ye, csje, csjf, jf, st, ljxfje, ljxfcs, ljczje, createtime) "
+        "INSERT OR ROLLBACK INTO mber(id, name, sex, lv, tel, zjlx, zjhm, pwd, csny, booljzrq, "
+        "jzrq, jsr, addr, qq, fx, photo, ps, ye, csje, csjf, jf, st, ljxfje, ljxfcs, ljczje, "
+        "createtime) "
         "VALUES (?, ?, ?, ?, ?, '', '', '', NULL, ?, ?, '', '', '', '', '', ?, ?, ?, ?, ?, "
         "0, 0, 0, 0, ?)");
     for (const MemberImportRow& row : check.accepted) {

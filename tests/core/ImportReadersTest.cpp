@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -162,7 +161,9 @@ TEST(ImportFiles, UnreadableFilesAreRefusedWithAReason) {
     EXPECT_EQ(readImportFile(dir.filePath("members.txt")).error,
               QString::fromUtf8(kImportFileUnsupported));
     // The extension is read in any case.
-    EXPECT_TRUE(readImportFile(fixture("members.xlsx")).ok());
+    const QString upper = dir.filePath("MEMBERS.XLSX");
+    ASSERT_TRUE(QFile::copy(fixture("members.xlsx"), upper));
+    EXPECT_EQ(readImportFile(upper).table.rows.size(), 10);
 }
 
 TEST(StrictCells, AmountsWholeNumbersAndDatesMustBeTheWholeText) {

@@ -5,8 +5,9 @@
 #include <QSet>
 #include <QXmlStreamReader>
 
-#include <quazip.h>
-#include <quazipfile.h>
+#include <QFile>
+
+#include <minizip/unzip.h>
 
 #include <optional>
 
@@ -14,22 +15,42 @@ namespace norvex {
 
 namespace {
 
-// One part of the package, or nothing when it is missing or cannot be inflated.
-std::optional<QByteArray> readPart(QuaZip& zip, const QString& name) {
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive)) {
-        return std::nullopt;
+// The package, closed however the reading ends.
+class Package {
+public:
+    explicit Package(const QString& path) : zip_(unzOpen64(QFile::encodeName(path).constData())) {}
+    ~Package() {
+        if (zip_) {
+            unzClose(zip_);
+        }
     }
-    QuaZipFile part(&zip);
-    if (!part.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+    Package(const Package&) = delete;
+    Package& operator=(const Package&) = delete;
+    bool isOpen() const { return zip_ != nullptr; }
+
+    // One part, or nothing when it is missing or cannot be inflated.
+    std::optional<QByteArray> read(const QString& name) {
+        // 2: names compared without regard to case.
+        if (unzLocateFile(zip_, name.toUtf8().constData(), 2) != UNZ_OK ||
+            unzOpenCurrentFile(zip_) != UNZ_OK) {
+            return std::nullopt;
+        }
+        QByteArray bytes;
+        char buffer[65536];
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip_, buffer, sizeof buffer)) > 0) {
+            bytes.append(buffer, n);
+        }
+        // Closing checks the part's checksum once it was read to its end.
+        if (unzCloseCurrentFile(zip_) != UNZ_OK || n < 0) {
+            return std::nullopt;
+        }
+        return bytes;
     }
-    QByteArray bytes = part.readAll();
-    part.close();
-    if (part.getZipError() != UNZ_OK) {
-        return std::nullopt;
-    }
-    return bytes;
-}
+
+private:
+    unzFile zip_;
+};
 
 bool isElement(const QXmlStreamReader& xml, QLatin1StringView name) {
     return xml.isStartElement() && xml.name() == name;
@@ -128,10 +149,10 @@ struct WorkbookInfo {
     bool date1904 = false;
 };
 
-WorkbookInfo workbookInfo(QuaZip& zip) {
+WorkbookInfo workbookInfo(Package& zip) {
     WorkbookInfo info;
     QString relationId;
-    if (const auto workbook = readPart(zip, QStringLiteral("xl/workbook.xml"))) {
+    if (const auto workbook = zip.read(QStringLiteral("xl/workbook.xml"))) {
         QXmlStreamReader xml(*workbook);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -147,7 +168,7 @@ WorkbookInfo workbookInfo(QuaZip& zip) {
             }
         }
     }
-    if (const auto rels = readPart(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
+    if (const auto rels = zip.read(QStringLiteral("xl/_rels/workbook.xml.rels"));
         rels && !relationId.isEmpty()) {
         QXmlStreamReader xml(*rels);
         while (!xml.atEnd()) {
@@ -185,17 +206,17 @@ ImportTableRead readXlsxFile(const QString& path) {
         read.error = QString::fromUtf8(kImportFileUnreadable);
         return read;
     }
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip)) {
+    Package zip(path);
+    if (!zip.isOpen()) {
         read.error = QString::fromUtf8(kImportFileDamaged);
         return read;
     }
     const WorkbookInfo info = workbookInfo(zip);
     const QStringList strings =
-        sharedStrings(readPart(zip, QStringLiteral("xl/sharedStrings.xml")).value_or(QByteArray()));
+        sharedStrings(zip.read(QStringLiteral("xl/sharedStrings.xml")).value_or(QByteArray()));
     const QSet<int> dates =
-        dateStyles(readPart(zip, QStringLiteral("xl/styles.xml")).value_or(QByteArray()));
-    const std::optional<QByteArray> sheet = readPart(zip, info.firstSheet);
+        dateStyles(zip.read(QStringLiteral("xl/styles.xml")).value_or(QByteArray()));
+    const std::optional<QByteArray> sheet = zip.read(info.firstSheet);
     if (!sheet) {
         read.error = QString::fromUtf8(kImportFileDamaged);
         return read;

@@ -409,3 +409,15 @@ TEST(GoodsImport, NeedsTheSettingsRight) {
         RightDenied);
     EXPECT_EQ(storeCounts(db), before);
 }
+
+TEST(MemberImport, AConfirmedFileWithoutAGoodRowWritesNothing) {
+    test::TempStore store;
+    Database& db = store.db();
+    const ImportTable table = tableOf({{"卡号", "余额"}, {"", "5"}, {"C1", "abc"}});
+    const std::vector<qint64> before = storeCounts(db);
+    const MemberImportCheck done = importMembers(
+        db, test::actor(), table, guessMemberColumns(table.rows[0]), store.clock().now());
+    EXPECT_TRUE(done.accepted.empty());
+    EXPECT_EQ(rowNumbers(done.refused), std::vector<int>({2, 3}));
+    EXPECT_EQ(storeCounts(db), before);
+}

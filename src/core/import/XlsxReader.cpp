@@ -1,11 +1,10 @@
 #include "ImportTable.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
-
-#include <QFile>
 
 #include <minizip/unzip.h>
 

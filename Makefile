@@ -27,13 +27,14 @@ test: build
 # The member panel runs first: it makes again any cached store of an older schema.
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVEX_BUILD_TESTS=OFF > /dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_lookup bench_member_panel bench_posting bench_goods_stats bench_member_list bench_reports
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_lookup bench_member_panel bench_posting bench_goods_stats bench_member_list bench_reports bench_import
 	$(BENCH_BUILD)/bench/bench_member_panel
 	$(BENCH_BUILD)/bench/bench_lookup
 	$(BENCH_BUILD)/bench/bench_posting
 	$(BENCH_BUILD)/bench/bench_goods_stats
 	$(BENCH_BUILD)/bench/bench_member_list
 	$(BENCH_BUILD)/bench/bench_reports
+	$(BENCH_BUILD)/bench/bench_import
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

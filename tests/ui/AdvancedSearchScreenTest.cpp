@@ -162,11 +162,11 @@ private slots:
         }
         child<QPushButton>(screen, "cmdOK")->click();
 
-        QVERIFY(screen.chosen());
+        QVERIFY(screen.value());
         QVERIFY(!screen.isVisible());
         QCOMPARE(signalled, 1);
-        QCOMPARE(sent, *screen.chosen());
-        QCOMPARE(ids(runMemberQuery(db, *screen.chosen(), 0, 32)), found);
+        QCOMPARE(sent, *screen.value());
+        QCOMPARE(ids(runMemberQuery(db, *screen.value(), 0, 32)), found);
         QVERIFY(counter.prompter.empty());
     }
 
@@ -186,7 +186,7 @@ private slots:
             QCOMPARE(queries, 0);
             child<QPushButton>(screen, button)->click();
             QCOMPARE(counter.ctx.session().CardTarget, int(kCardMemberList));
-            QCOMPARE(screen.chosen().has_value(), QByteArray(button) == "cmdOK");
+            QCOMPARE(screen.value().has_value(), QByteArray(button) == "cmdOK");
         }
         reader.presentCard("123456789012");
         QCOMPARE(memberList.text(), QString("123456789012"));
@@ -202,7 +202,7 @@ private slots:
         child<QCheckBox>(screen, "chkX0")->setChecked(true);
         child<QLineEdit>(screen, "txtX0")->setText("C1");
         child<QPushButton>(screen, "cmdClose")->click();
-        QVERIFY(!screen.chosen());
+        QVERIFY(!screen.value());
         QVERIFY(!screen.isVisible());
         QCOMPARE(signalled, 0);
     }

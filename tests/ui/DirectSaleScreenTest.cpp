@@ -110,9 +110,9 @@ private slots:
         child<QPushButton>(f, "cmdOK")->click();
 
         QVERIFY(shop.counter.prompter.empty());
-        QVERIFY(f.sold());
-        QCOMPARE(f.sold()->amount, Money::yuan(35));
-        QCOMPARE(f.sold()->balance, Money::yuan(65));
+        QVERIFY(f.value());
+        QCOMPARE(f.value()->amount, Money::yuan(35));
+        QCOMPARE(f.value()->balance, Money::yuan(65));
         QCOMPARE(f.result(), int(QDialog::Accepted));
         QCOMPARE(shop.balance(), 65.0);
         QCOMPARE(shop.points(), 7); // 3 + 3.5 rounded to the even 4
@@ -151,7 +151,7 @@ private slots:
         child<QPushButton>(f, "cmdOK")->click();
 
         QVERIFY(shop.counter.prompter.empty());
-        QVERIFY(f.sold());
+        QVERIFY(f.value());
         QCOMPARE(shop.balance(kWalkInCardNumber), before);
         QCOMPARE(shop.points(kWalkInCardNumber), 10);
         QCOMPARE(
@@ -203,7 +203,7 @@ private slots:
         child<QLineEdit>(f, "txtXfje")->setText("12.5");
         child<QPushButton>(f, "cmdOK")->click();
         QVERIFY(shop.counter.prompter.empty());
-        QVERIFY(f.sold());
+        QVERIFY(f.value());
         QCOMPARE(
             shop.db.scalar("SELECT xjfk FROM con WHERE MberID = ?", {kWalkInCardNumber}).toDouble(),
             12.5);
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(shop.counter.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(shop.counter.prompter.last().title, QStringLiteral("提示"));
         QCOMPARE(shop.counter.prompter.last().text, message);
-        QVERIFY(!f.sold());
+        QVERIFY(!f.value());
         QVERIFY(f.isVisible());
         QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
         QCOMPARE(child<QLineEdit>(f, "txtXfje")->text(), amount);
@@ -263,7 +263,7 @@ private slots:
         child<QLineEdit>(f, "txtXfje")->setText("100");
         child<QLineEdit>(f, "txtPwd")->setText("123");
         child<QPushButton>(f, "cmdOK")->click();
-        QVERIFY(f.sold());
+        QVERIFY(f.value());
         QCOMPARE(shop.balance(), 0.0);
     }
 
@@ -274,7 +274,7 @@ private slots:
         child<QLineEdit>(f, "txtPwd")->setText("123");
         child<QPushButton>(f, "cmdCC")->click();
         QCOMPARE(f.result(), int(QDialog::Rejected));
-        QVERIFY(!f.sold());
+        QVERIFY(!f.value());
         QCOMPARE(shop.consumptions(), 0);
         QVERIFY(shop.counter.prompter.empty());
     }

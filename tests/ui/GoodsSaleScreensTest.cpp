@@ -243,9 +243,9 @@ private slots:
         QCOMPARE(shownBalance, QStringLiteral("100"));
         QCOMPARE(wrong, QStringLiteral("密码错误！"));
         QCOMPARE(writtenAfterRefusal, 0);
-        QVERIFY(cart.posted());
+        QVERIFY(cart.value());
         QCOMPARE(cart.result(), int(QDialog::Accepted));
-        QCOMPARE(cart.posted()->points, 2);
+        QCOMPARE(cart.value()->points, 2);
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 25.47);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 0.0);
         QCOMPARE(number(shop.db, "SELECT jf FROM con"), 2.0);
@@ -284,7 +284,7 @@ private slots:
         click(cart, "cmdOK");
         QCOMPARE(wrong, QStringLiteral("余额不足！"));
         QVERIFY(okEnabled);
-        QVERIFY(!cart.posted());
+        QVERIFY(!cart.value());
         QVERIFY(shop.ctx.notices().last().isEmpty()); // nothing was posted
         QCOMPARE(shop.consumptions(), 0);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M2'"), 10.0);
@@ -321,9 +321,9 @@ private slots:
         QCOMPARE(wrong, QStringLiteral("付款不足！"));
         QCOMPARE(writtenAfterRefusal, 0);
         QCOMPARE(change, QStringLiteral("5"));
-        QVERIFY(cart.posted());
+        QVERIFY(cart.value());
         // 2 x 5 own points, and one point per full 10 yuan of the other 95 yuan.
-        QCOMPARE(cart.posted()->points, 19);
+        QCOMPARE(cart.value()->points, 19);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 115.0);
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 0.0);
         QCOMPARE(number(shop.db, "SELECT jf FROM mber WHERE id = 'M2'"), 19.0);
@@ -345,8 +345,8 @@ private slots:
         child<QRadioButton>(cart, "optXPay")->setChecked(true);
         test::whenModal([&](QWidget* w) { click(*w, "cmdOK"); });
         click(cart, "cmdOK");
-        QVERIFY(cart.posted());
-        QCOMPARE(cart.posted()->points, 0);
+        QVERIFY(cart.value());
+        QCOMPARE(cart.value()->points, 0);
         QCOMPARE(number(shop.db, "SELECT jf FROM con"), 0.0);
         // The walk-in customer has no card balance to name.
         QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 95元"));
@@ -403,7 +403,7 @@ private slots:
         QCOMPARE(promptsAfterAbove, 0);
         QCOMPARE(writtenAfterRefusal, 0);
         QCOMPARE(prompts, 2);
-        QVERIFY(cart.posted());
+        QVERIFY(cart.value());
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 20.01);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 5.46);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M1'"), 79.99);
@@ -425,7 +425,7 @@ private slots:
             click(pay, "cmdOK");
         });
         click(cart, "cmdOK");
-        QVERIFY(cart.posted());
+        QVERIFY(cart.value());
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 0.0);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 76.0);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M1'"), 100.0);
@@ -448,7 +448,7 @@ private slots:
         });
         click(cart, "cmdOK");
         QVERIFY(okEnabled);
-        QVERIFY(!cart.posted());
+        QVERIFY(!cart.value());
         QCOMPARE(shop.consumptions(), 0);
         QVERIFY(shop.counter.prompter.empty());
     }

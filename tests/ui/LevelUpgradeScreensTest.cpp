@@ -200,10 +200,10 @@ private slots:
         const QList<QPair<QString, int>> thresholds{
             {"普通会员", 0}, {"银卡", 2}, {"金卡", 4}, {"钻石卡", 900}};
         QCOMPARE(f.storedThresholds(), thresholds);
-        QVERIFY(screen.saved());
-        QVERIFY(screen.saved()->enabled);
+        QVERIFY(screen.value());
+        QVERIFY(screen.value()->enabled);
         QList<QPair<QString, int>> reported;
-        for (const LevelThreshold& level : screen.saved()->thresholds) {
+        for (const LevelThreshold& level : screen.value()->thresholds) {
             reported.append({level.name, level.jf});
         }
         QCOMPARE(reported, thresholds);
@@ -241,7 +241,7 @@ private slots:
         child<QCheckBox>(screen, "chkLvUp")->setChecked(false);
         test::click(screen, "cmdCC");
         QCOMPARE(screen.result(), int(QDialog::Rejected));
-        QVERIFY(!screen.saved());
+        QVERIFY(!screen.value());
         QVERIFY(!screen.isVisible());
         QCOMPARE(f.storedSwitch(), QString("yes"));
         QCOMPARE(f.storedThresholds(),
@@ -284,7 +284,7 @@ private slots:
                 cancelCaption = dialog->findChild<QPushButton*>("cmdCC")->text();
                 dialog->findChild<QLineEdit*>("txtJf")->setText("  ");
                 QTest::mouseClick(dialog->findChild<QPushButton*>("cmdOK"), Qt::LeftButton);
-                openAfterBlank = dialog->isVisible() && !dialog->threshold();
+                openAfterBlank = dialog->isVisible() && !dialog->value();
                 boxesAfterBlank = f.prompter.shown.size();
                 child<QLineEdit>(dialog, "txtJf")->setText("250");
                 test::click(*dialog, "cmdOK");
@@ -311,13 +311,13 @@ private slots:
         child<QLineEdit>(cancelled, "txtJf")->setText("9");
         test::click(cancelled, "cmdCC");
         QVERIFY(!cancelled.isVisible());
-        QVERIFY(!cancelled.threshold());
+        QVERIFY(!cancelled.value());
 
         UpgradePointsDialog confirmed(*f.ctx, "金卡", "500");
         confirmed.show();
         test::click(confirmed, "cmdOK");
         QVERIFY(!confirmed.isVisible());
-        QCOMPARE(confirmed.threshold(), std::optional<qint32>(500));
+        QCOMPARE(confirmed.value(), std::optional<qint32>(500));
         QVERIFY(f.prompter.empty());
     }
 

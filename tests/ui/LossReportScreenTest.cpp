@@ -60,7 +60,7 @@ private slots:
             QVERIFY(consoleSearch.text().isEmpty());
             QVERIFY(findMember(ctx.store(), "A'1")); // a read changes nothing by itself
             QVERIFY(counter.prompter.empty());
-            QVERIFY(!gs.reissued());
+            QVERIFY(!gs.value());
         }
         QCOMPARE(ctx.session().CardTarget, int(kCardMemberList));
     }
@@ -75,9 +75,9 @@ private slots:
         child<QLineEdit>(gs, "txtNewID")->setText("  N'2 ");
         child<QPushButton>(gs, "cmdOK")->click();
 
-        QVERIFY(gs.reissued());
-        QCOMPARE(gs.reissued()->oldCardNumber, QStringLiteral("A'1"));
-        QCOMPARE(gs.reissued()->newCardNumber, QStringLiteral("N'2"));
+        QVERIFY(gs.value());
+        QCOMPARE(gs.value()->oldCardNumber, QStringLiteral("A'1"));
+        QCOMPARE(gs.value()->newCardNumber, QStringLiteral("N'2"));
         QVERIFY(!gs.isVisible());
         QCOMPARE(gs.result(), int(QDialog::Accepted));
         QCOMPARE(counter.prompter.shown.size(), 1);
@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(counter.prompter.last().title, QStringLiteral("提示"));
         QCOMPARE(counter.prompter.last().text, message);
-        QVERIFY(!gs.reissued());
+        QVERIFY(!gs.value());
         QVERIFY(gs.isVisible());
         QVERIFY(child<QPushButton>(gs, "cmdOK")->isEnabled()); // the operator may try again
         QVERIFY(findMember(ctx.store(), "A1"));
@@ -133,7 +133,7 @@ private slots:
         child<QLineEdit>(gs, "txtZjhm")->setText("ID1");
         child<QLineEdit>(gs, "txtNewID")->setText("N1");
         child<QPushButton>(gs, "cmdOK")->click();
-        QVERIFY(gs.reissued());
+        QVERIFY(gs.value());
         QVERIFY(findMember(ctx.store(), "N1"));
     }
 
@@ -152,7 +152,7 @@ private slots:
         child<QLineEdit>(gs, "txtZjhm")->setText("ID1");
         child<QLineEdit>(gs, "txtNewID")->setText("N1");
         child<QPushButton>(gs, "cmdOK")->click(); // disabled: nothing happens
-        QVERIFY(!gs.reissued());
+        QVERIFY(!gs.value());
         QVERIFY(findMember(ctx.store(), "D1"));
         QVERIFY(!findMember(ctx.store(), "N1"));
     }
@@ -166,7 +166,7 @@ private slots:
         child<QLineEdit>(gs, "txtZjhm")->setText("ID1");
         child<QLineEdit>(gs, "txtNewID")->setText("N1");
         child<QPushButton>(gs, "cmdCC")->click();
-        QVERIFY(!gs.reissued());
+        QVERIFY(!gs.value());
         QVERIFY(!gs.isVisible());
         QCOMPARE(gs.result(), int(QDialog::Rejected));
         QVERIFY(findMember(ctx.store(), "A1"));

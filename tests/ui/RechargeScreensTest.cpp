@@ -92,10 +92,10 @@ private slots:
             child<QLineEdit>(cz, "txtPs")->setText(QStringLiteral("现金"));
             child<QPushButton>(cz, "cmdOK")->click();
 
-            QVERIFY(cz.recharged());
-            QCOMPARE(cz.recharged()->cardNumber, kCard);
-            QCOMPARE(cz.recharged()->credit, Money::yuan(230));
-            QCOMPARE(cz.recharged()->balance, Money::yuan(330));
+            QVERIFY(cz.value());
+            QCOMPARE(cz.value()->cardNumber, kCard);
+            QCOMPARE(cz.value()->credit, Money::yuan(230));
+            QCOMPARE(cz.value()->balance, Money::yuan(330));
             QVERIFY(!cz.isVisible());
             QCOMPARE(cz.result(), int(QDialog::Accepted));
             QCOMPARE(child<QLabel>(cz, "lblYe")->text(), QStringLiteral("卡内余额：330元"));
@@ -136,7 +136,7 @@ private slots:
         QVERIFY(cz.hasMember());
         child<QLineEdit>(cz, "txtSsje")->setText("50");
         child<QPushButton>(cz, "cmdOK")->click();
-        QVERIFY(cz.recharged());
+        QVERIFY(cz.value());
         QVERIFY(static_cast<RecordingSmsGateway&>(*ctx.devices().sms).sent.isEmpty());
         QVERIFY(
             static_cast<RecordingReceiptPrinter&>(*ctx.devices().receiptPrinter).jobs.isEmpty());
@@ -172,8 +172,8 @@ private slots:
         QCOMPARE(credit->text(), QStringLiteral("500"));
         child<QPushButton>(cz, "cmdOK")->click();
 
-        QVERIFY(cz.recharged());
-        QCOMPARE(cz.recharged()->credit, Money::yuan(500));
+        QVERIFY(cz.value());
+        QCOMPARE(cz.value()->credit, Money::yuan(500));
         QCOMPARE(balanceOf(db, kCard), 500.0);
         QCOMPARE(db.scalar("SELECT ljczje FROM mber WHERE id = ?", {kCard}).toDouble(), 500.0);
         QCOMPARE(db.scalar("SELECT yhsm FROM czjl").toString(), QStringLiteral("自定义充值"));
@@ -221,7 +221,7 @@ private slots:
 
         QCOMPARE(counter.prompter.shown.size(), 1);
         expectBox(counter.prompter, PromptIcon::Warning, message);
-        QVERIFY(!cz.recharged());
+        QVERIFY(!cz.value());
         QVERIFY(cz.isVisible());
         QVERIFY(child<QPushButton>(cz, "cmdOK")->isEnabled());
         QCOMPARE(count(db, "czjl"), 0);
@@ -246,7 +246,7 @@ private slots:
 
         QCOMPARE(counter.prompter.shown.size(), 1);
         expectBox(counter.prompter, PromptIcon::Warning, QStringLiteral("金额超出允许范围！"));
-        QVERIFY(!cz.recharged());
+        QVERIFY(!cz.value());
         QVERIFY(cz.isVisible());
         QCOMPARE(count(db, "czjl"), 0);
         QCOMPARE(balanceOf(db, kCard), 10.0);
@@ -267,7 +267,7 @@ private slots:
         cz.show();
         child<QLineEdit>(cz, "txtSsje")->setText("100");
         child<QPushButton>(cz, "cmdClose")->click();
-        QVERIFY(!cz.recharged());
+        QVERIFY(!cz.value());
         QVERIFY(!cz.isVisible());
         QCOMPARE(cz.result(), int(QDialog::Rejected));
         QCOMPARE(count(ctx.store(), "czjl"), 0);
@@ -312,10 +312,10 @@ private slots:
             child<QPushButton>(zz, "cmdOK")->click();
             QCOMPARE(counter.prompter.shown.size(), 1);
             expectBox(counter.prompter, PromptIcon::Information, QStringLiteral("转账成功！"));
-            QVERIFY(zz.transferred());
-            QCOMPARE(zz.transferred()->payerCard, kCard);
-            QCOMPARE(zz.transferred()->receiverCard, kOther);
-            QCOMPARE(zz.transferred()->amount, Money::yuan(50));
+            QVERIFY(zz.value());
+            QCOMPARE(zz.value()->payerCard, kCard);
+            QCOMPARE(zz.value()->receiverCard, kOther);
+            QCOMPARE(zz.value()->amount, Money::yuan(50));
             QVERIFY(!zz.isVisible());
             QCOMPARE(balanceOf(db, kCard), 0.0);
             QCOMPARE(balanceOf(db, kOther), 60.0);
@@ -345,7 +345,7 @@ private slots:
 
             child<QLineEdit>(zz, "txtJe")->setText("20");
             QTest::keyClick(child<QLineEdit>(zz, field), Qt::Key_Return);
-            QVERIFY2(zz.transferred(), field);
+            QVERIFY2(zz.value(), field);
             QVERIFY(!zz.isVisible());
             expectBox(counter.prompter, PromptIcon::Information, QStringLiteral("转账成功！"));
             QCOMPARE(count(db, "zzjl"), 1);
@@ -394,7 +394,7 @@ private slots:
 
         QCOMPARE(counter.prompter.shown.size(), 1);
         expectBox(counter.prompter, PromptIcon::Warning, message);
-        QVERIFY(!zz.transferred());
+        QVERIFY(!zz.value());
         QVERIFY(zz.isVisible());
         QVERIFY(child<QPushButton>(zz, "cmdOK")->isEnabled());
         QCOMPARE(count(db, "zzjl"), 0);

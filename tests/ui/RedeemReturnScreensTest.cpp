@@ -90,7 +90,7 @@ private slots:
                 QCOMPARE(shop.prompter.last().icon, PromptIcon::Warning);
                 QCOMPARE(shop.prompter.last().title, QStringLiteral("提示"));
                 QCOMPARE(shop.prompter.last().text, QString::fromUtf8(r.message));
-                QVERIFY(!f.redeemed());
+                QVERIFY(!f.value());
                 QVERIFY(child<QPushButton>(f, "cmdOK")->isEnabled());
             }
             QCOMPARE(shop.count("dhjl"), 0);
@@ -101,9 +101,9 @@ private slots:
             child<QLineEdit>(f, "txtPs")->setText(QStringLiteral("换'毛巾"));
             click(f, "cmdOK");
             QVERIFY(shop.prompter.empty());
-            QVERIFY(f.redeemed());
-            QCOMPARE(f.redeemed()->points, 2);
-            QCOMPARE(f.redeemed()->pointsLeft, 8);
+            QVERIFY(f.value());
+            QCOMPARE(f.value()->points, 2);
+            QCOMPARE(f.value()->pointsLeft, 8);
             QCOMPARE(f.result(), int(QDialog::Accepted));
             QCOMPARE(shop.jf(), 8);
             QCOMPARE(ctx.store().scalar("SELECT ps FROM dhjl WHERE jf = 2").toString(),
@@ -118,7 +118,7 @@ private slots:
         RedemptionDialog f(shop.ctx, kCard);
         child<QLineEdit>(f, "txtJf")->setText("3");
         click(f, "cmdCC");
-        QVERIFY(!f.redeemed());
+        QVERIFY(!f.value());
         QCOMPARE(f.result(), int(QDialog::Rejected));
         QCOMPARE(shop.count("dhjl"), 0);
         QCOMPARE(shop.jf(), 10);
@@ -156,7 +156,7 @@ private slots:
             }
             QCOMPARE(shop.count("thjl"), 1);
             QCOMPARE(shop.ye(), 50.0);
-            QVERIFY(!f.returned());
+            QVERIFY(!f.value());
 
             shop.prompter.clear();
             child<QLineEdit>(f, "txtThje")->setText("70");
@@ -164,10 +164,10 @@ private slots:
             click(f, "cmdOK");
             QVERIFY(shop.prompter.empty());
             QCOMPARE(f.result(), int(QDialog::Accepted));
-            QVERIFY(f.returned());
-            QVERIFY(f.returned()->toStoredValue);
-            QCOMPARE(f.returned()->amount, Money::yuan(70));
-            QCOMPARE(f.returned()->balance, Money::yuan(120));
+            QVERIFY(f.value());
+            QVERIFY(f.value()->toStoredValue);
+            QCOMPARE(f.value()->amount, Money::yuan(70));
+            QCOMPARE(f.value()->balance, Money::yuan(120));
             QCOMPARE(shop.ye(), 120.0);
             QCOMPARE(shop.jf(), 10); // points stay
             QCOMPARE(ctx.store()
@@ -244,9 +244,9 @@ private slots:
             click(f, "cmdOK");
             QVERIFY(shop.prompter.empty());
             QCOMPARE(f.result(), int(QDialog::Accepted));
-            QVERIFY(f.returned());
-            QVERIFY(!f.returned()->toStoredValue); // the console keeps the member as shown
-            QCOMPARE(f.returned()->amount, Money::yuan(20));
+            QVERIFY(f.value());
+            QVERIFY(!f.value()->toStoredValue); // the console keeps the member as shown
+            QCOMPARE(f.value()->amount, Money::yuan(20));
             QCOMPARE(shop.ye(c.card), yeBefore);
             QCOMPARE(shop.ctx.notices().last(), QStringLiteral("退货 20元"));
             QCOMPARE(shop.ctx.store()

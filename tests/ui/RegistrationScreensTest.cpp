@@ -302,12 +302,12 @@ private slots:
         ReferrerPicker picker(f.ctx);
         picker.show();
         QCOMPARE(picker.windowTitle(), QStringLiteral("选择介绍人"));
-        QVERIFY(!picker.picked());
+        QVERIFY(!picker.value());
         test::click(picker, "cmdOK");
         QCOMPARE(f.prompter.last().text, QStringLiteral("您还没有选择介绍人！"));
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QVERIFY(picker.isVisible());
-        QVERIFY(!picker.picked());
+        QVERIFY(!picker.value());
 
         auto* search = child<QLineEdit>(picker, "txtIDName");
         auto* found = child<QTreeWidget>(picker, "lvJsr");
@@ -324,14 +324,14 @@ private slots:
         QCOMPARE(found->topLevelItemCount(), 3); // with the walk-in member
         found->setCurrentItem(found->topLevelItem(1));
         test::click(picker, "cmdOK");
-        QCOMPARE(picker.picked(), std::optional<QString>("880001"));
+        QCOMPARE(picker.value(), std::optional<QString>("880001"));
         QVERIFY(!picker.isVisible());
 
         ReferrerPicker cancelled(f.ctx);
         cancelled.show();
         test::click(cancelled, "cmdFind");
         test::click(cancelled, "cmdCC");
-        QVERIFY(!cancelled.picked());
+        QVERIFY(!cancelled.value());
     }
 
     void editingKeepsWhatTheScreenDoesNotShow() {
@@ -454,7 +454,7 @@ private slots:
         f.prompter.texts.enqueue(f.dir.path() + "/other");
         test::click(p, "cmdB");
         test::click(p, "cmdOK");
-        QCOMPARE(p.confirmedPhoto(), std::optional<QString>(chosen + "/Q1.bmp"));
+        QCOMPARE(p.value(), std::optional<QString>(chosen + "/Q1.bmp"));
         QCOMPARE(p.savedPhoto(), chosen + "/Q1.bmp");
     }
 

@@ -215,14 +215,14 @@ private slots:
         QCOMPARE(comLx->itemText(0), QString("领取丢失物品"));
         QCOMPARE(comLx->itemText(1), QString("欠款未付"));
         QCOMPARE(comLx->itemText(2), QString("积分兑换提醒"));
-        QVERIFY(!dialog.saved());
+        QVERIFY(!dialog.value());
 
         QTest::mouseClick(cmdOK, Qt::LeftButton);
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(f.prompter.last().title, QString("提示"));
         QCOMPARE(f.prompter.last().text, QString("说明不能为空！"));
-        QVERIFY(!dialog.saved());
+        QVERIFY(!dialog.value());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(f.db().scalar("SELECT count(*) FROM sjtx").toInt(), 0);
 
@@ -231,10 +231,10 @@ private slots:
         comLx->setCurrentIndex(1);
         txtPs->setText("欠款80元");
         QTest::mouseClick(cmdOK, Qt::LeftButton);
-        QVERIFY(dialog.saved());
-        QCOMPARE(dialog.saved()->txsj, due);
-        QCOMPARE(dialog.saved()->lx, QString("欠款未付"));
-        QCOMPARE(dialog.saved()->ps, QString("欠款80元"));
+        QVERIFY(dialog.value());
+        QCOMPARE(dialog.value()->txsj, due);
+        QCOMPARE(dialog.value()->lx, QString("欠款未付"));
+        QCOMPARE(dialog.value()->ps, QString("欠款80元"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         Statement row = f.db().query("SELECT * FROM sjtx");
         QVERIFY(row.next());
@@ -261,7 +261,7 @@ private slots:
         child<QComboBox>(dialog, "comLx")->setCurrentIndex(0);
         child<QLineEdit>(dialog, "txtPs")->setText("取回钥匙");
         test::click(dialog, "cmdOK");
-        QVERIFY(dialog.saved());
+        QVERIFY(dialog.value());
         std::optional<MemberEvent> row = findEvent(f.db(), id);
         QVERIFY(row);
         QCOMPARE(row->mberid, QString("C1"));
@@ -282,13 +282,13 @@ private slots:
             QCOMPARE(child<QComboBox>(dialog, "comLx")->currentText(), QString("旧类型"));
             child<QLineEdit>(dialog, "txtPs")->setText("改了");
             test::click(dialog, "cmdCC");
-            QVERIFY(!dialog.saved());
+            QVERIFY(!dialog.value());
             QCOMPARE(findEvent(f.db(), id)->ps, QString("x"));
         }
         ReminderDialog dialog(f.ctx, ReminderDialog::ExistingEvent{id});
         child<QLineEdit>(dialog, "txtPs")->setText("y");
         test::click(dialog, "cmdOK");
-        QVERIFY(dialog.saved());
+        QVERIFY(dialog.value());
         QCOMPARE(findEvent(f.db(), id)->lx, QString("旧类型"));
     }
 
@@ -299,7 +299,7 @@ private slots:
         ReminderDialog dialog(f.ctx, ReminderDialog::ExistingEvent{id});
         QVERIFY(deleteMemberEvent(f.db(), id));
         test::click(dialog, "cmdOK");
-        QVERIFY(!dialog.saved());
+        QVERIFY(!dialog.value());
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(f.prompter.last().text, QString("没有指定事件记录！"));

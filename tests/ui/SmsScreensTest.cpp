@@ -314,7 +314,7 @@ private slots:
             child<QPlainTextEdit>(screen, "txtXf")->setPlainText("新消费 #消费金额#");
             test::click(screen, "cmdCC");
             QCOMPARE(screen.result(), int(QDialog::Rejected));
-            QVERIFY(!screen.saved());
+            QVERIFY(!screen.value());
         }
         QVERIFY(!f.ctx.settings().ReadSetting("czmoban").startsWith("新"));
         QVERIFY(!f.ctx.settings().ReadSetting("xfmoban").startsWith("新"));
@@ -324,9 +324,9 @@ private slots:
             child<QPlainTextEdit>(screen, "txtXf")->setPlainText("新消费 #消费金额#");
             test::click(screen, "cmdOK");
             QCOMPARE(screen.result(), int(QDialog::Accepted));
-            QVERIFY(screen.saved());
-            QCOMPARE(screen.saved()->recharge, QString("新充值 #充值金额#"));
-            QCOMPARE(screen.saved()->consumption, QString("新消费 #消费金额#"));
+            QVERIFY(screen.value());
+            QCOMPARE(screen.value()->recharge, QString("新充值 #充值金额#"));
+            QCOMPARE(screen.value()->consumption, QString("新消费 #消费金额#"));
         }
         QCOMPARE(f.ctx.settings().ReadSetting("czmoban"), QString("新充值 #充值金额#"));
         QCOMPARE(f.ctx.settings().ReadSetting("xfmoban"), QString("新消费 #消费金额#"));

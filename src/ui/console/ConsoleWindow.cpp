@@ -105,7 +105,7 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
         return RechargeDialog::run(ctx_, PicXf->NowMberID, this).has_value();
     };
     PicXf->openRedeem = [this] {
-        return RedemptionDialog::run(ctx_, PicXf->NowMberID, this).has_value();
+        return runDialog<RedemptionDialog>(ctx_, PicXf->NowMberID, this).has_value();
     };
     PicXf->openGoodsSale = [this] {
         GoodsSaleDialog screen(ctx_, this);
@@ -113,18 +113,18 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
             return;
         }
         screen.exec();
-        if (screen.posted()) {
+        if (screen.value()) {
             PicXf->ShowMber(PicXf->NowMberID);
         }
     };
     PicXf->openDirectSale = [this] {
-        if (DirectSaleDialog::run(ctx_, PicXf->NowMberID, this)) {
+        if (runDialog<DirectSaleDialog>(ctx_, PicXf->NowMberID, this)) {
             PicXf->ShowMber(PicXf->NowMberID);
         }
     };
     PicXf->openReturn = [this] {
-        const auto returned = ReturnDialog::run(ctx_, PicXf->NowMberID,
-                                                PicXf->lvInfo->selectedCell(0).toLongLong(), this);
+        const auto returned = runDialog<ReturnDialog>(
+            ctx_, PicXf->NowMberID, PicXf->lvInfo->selectedCell(0).toLongLong(), this);
         if (returned && returned->toStoredValue) {
             PicXf->ShowMber(PicXf->NowMberID);
         }

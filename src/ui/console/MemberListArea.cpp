@@ -397,13 +397,13 @@ void MemberListArea::reportLost() {
     if (!allowed(0, kNoMember, QStringLiteral("无卡用户不允许被挂失！"))) {
         return;
     }
-    if (LossReportDialog::run(ctx_, selectedCard(), this)) {
+    if (runDialog<LossReportDialog>(ctx_, selectedCard(), this)) {
         reloadList();
     }
 }
 
 void MemberListArea::advancedSearch() {
-    if (const auto query = AdvancedSearchDialog::run(ctx_, this)) {
+    if (const auto query = runDialog<AdvancedSearchDialog>(ctx_, this)) {
         NowMberListPage = 1;
         ShowMberList(*query);
     }

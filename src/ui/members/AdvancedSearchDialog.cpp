@@ -11,7 +11,7 @@
 namespace norvex {
 
 AdvancedSearchDialog::AdvancedSearchDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx) {
+    : ResultDialog(parent), ctx_(ctx) {
     setObjectName("frmGj");
     setWindowTitle(QStringLiteral("高级查询"));
 
@@ -70,12 +70,6 @@ AdvancedSearchDialog::AdvancedSearchDialog(AppContext& ctx, QWidget* parent)
 
 AdvancedSearchDialog::~AdvancedSearchDialog() = default;
 
-std::optional<MemberQuery> AdvancedSearchDialog::run(AppContext& ctx, QWidget* parent) {
-    AdvancedSearchDialog search(ctx, parent);
-    search.exec();
-    return search.chosen();
-}
-
 void AdvancedSearchDialog::done(int result) {
     cardTarget_.reset();
     QDialog::done(result);
@@ -96,9 +90,9 @@ void AdvancedSearchDialog::search() {
     if (chkZjlx->isChecked()) {
         c.zjlx = comZjlx->currentText();
     }
-    chosen_ = buildAdvancedSearch(c);
+    setResult(buildAdvancedSearch(c));
     accept();
-    emit searchChosen(*chosen_);
+    emit searchChosen(*value());
 }
 
 } // namespace norvex

@@ -13,7 +13,7 @@
 namespace norvex {
 
 LossReportDialog::LossReportDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), oldId_(cardNumber) {
+    : ResultDialog(parent), ctx_(ctx), oldId_(cardNumber) {
     setObjectName("frmGs");
     setWindowTitle(QStringLiteral("挂失"));
 
@@ -66,13 +66,6 @@ LossReportDialog::LossReportDialog(AppContext& ctx, const QString& cardNumber, Q
     }
 }
 
-std::optional<CardReissueResult> LossReportDialog::run(AppContext& ctx, const QString& cardNumber,
-                                                       QWidget* parent) {
-    LossReportDialog lossReport(ctx, cardNumber, parent);
-    lossReport.exec();
-    return lossReport.reissued();
-}
-
 void LossReportDialog::reissue() {
     if (txtNewID->text().trimmed().isEmpty()) {
         ctx_.prompter().warn(this, cardReissueMessage(CardReissueRefusal::EmptyNewCardNumber));
@@ -103,7 +96,7 @@ void LossReportDialog::reissue() {
         }
         return;
     }
-    reissued_ = CardReissueResult{oldId_, outcome.newCardNumber};
+    setResult(CardReissueResult{oldId_, outcome.newCardNumber});
     ctx_.prompter().warn(this, QStringLiteral("挂失成功！旧卡已作废！"));
     accept();
 }

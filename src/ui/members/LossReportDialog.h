@@ -2,6 +2,8 @@
 
 #include "ui/CardRouting.h"
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,19 +23,12 @@ struct CardReissueResult {
 
 // Reports a member's card lost and gives the member a new one ("挂失"), after which the member
 // list reloads. A card read by the IC reader while it is open fills the new card number.
-class LossReportDialog : public QDialog {
+class LossReportDialog : public ResultDialog<CardReissueResult> {
     Q_OBJECT
 public:
     // Shows the member with this (old) card number; a member already lost or disabled is
     // refused here and the button stays disabled.
     LossReportDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent = nullptr);
-
-    // Shows the screen modally; nothing when it was cancelled.
-    static std::optional<CardReissueResult> run(AppContext& ctx, const QString& cardNumber,
-                                                QWidget* parent);
-
-    // Set once the new card was issued.
-    const std::optional<CardReissueResult>& reissued() const { return reissued_; }
 
 private slots:
     void reissue();
@@ -42,7 +37,6 @@ private:
     AppContext& ctx_;
     std::optional<CardTargetScope> cardScope_; // set once txtNewID exists
     QString oldId_;
-    std::optional<CardReissueResult> reissued_;
 
     QLabel* lblID;
     QLabel* lblName;

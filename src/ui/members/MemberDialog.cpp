@@ -335,7 +335,7 @@ void MemberDialog::takePhoto() {
         ctx_.prompter().warn(this, QStringLiteral("卡号中含有不能用于文件名的字符，不能拍照！"));
         return;
     }
-    if (const auto photo = PhotoCaptureDialog::run(ctx_, cardNumber, this)) {
+    if (const auto photo = runDialog<PhotoCaptureDialog>(ctx_, cardNumber, this)) {
         photoPath_ = *photo;
     }
 }
@@ -359,7 +359,7 @@ void MemberDialog::viewPhoto() {
 }
 
 void MemberDialog::addIntroducer() {
-    if (const auto introducer = ReferrerPicker::run(ctx_, this)) {
+    if (const auto introducer = runDialog<ReferrerPicker>(ctx_, this)) {
         txtJsr->setText(*introducer);
     }
 }

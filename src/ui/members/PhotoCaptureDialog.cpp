@@ -44,7 +44,7 @@ bool saveBitmap(const QImage& image, const QString& path) {
 } // namespace
 
 PhotoCaptureDialog::PhotoCaptureDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardNumber_(cardNumber) {
+    : ResultDialog(parent), ctx_(ctx), cardNumber_(cardNumber) {
     setObjectName("frmP");
     setWindowTitle(QStringLiteral("会员拍照"));
     P1 = pictureBox(this, "P1");
@@ -98,13 +98,6 @@ PhotoCaptureDialog::PhotoCaptureDialog(AppContext& ctx, const QString& cardNumbe
 
 PhotoCaptureDialog::~PhotoCaptureDialog() {
     stopPreview();
-}
-
-std::optional<QString> PhotoCaptureDialog::run(AppContext& ctx, const QString& cardNumber,
-                                               QWidget* parent) {
-    PhotoCaptureDialog camera(ctx, cardNumber, parent);
-    camera.exec();
-    return camera.confirmedPhoto();
 }
 
 void PhotoCaptureDialog::showFrame(const QImage& frame) {
@@ -176,7 +169,7 @@ void PhotoCaptureDialog::confirm() {
         ctx_.prompter().warn(this, QStringLiteral("请先拍照！"));
         return;
     }
-    confirmedPhoto_ = savedPhoto_;
+    setResult(savedPhoto_);
     accept();
 }
 

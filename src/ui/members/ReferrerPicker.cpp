@@ -13,7 +13,7 @@
 
 namespace norvex {
 
-ReferrerPicker::ReferrerPicker(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+ReferrerPicker::ReferrerPicker(AppContext& ctx, QWidget* parent) : ResultDialog(parent), ctx_(ctx) {
     setObjectName("FrmJsr");
     setWindowTitle(QStringLiteral("选择介绍人"));
     txtIDName = new QLineEdit(this);
@@ -52,12 +52,6 @@ ReferrerPicker::ReferrerPicker(AppContext& ctx, QWidget* parent) : QDialog(paren
 
 ReferrerPicker::~ReferrerPicker() = default;
 
-std::optional<QString> ReferrerPicker::run(AppContext& ctx, QWidget* parent) {
-    ReferrerPicker picker(ctx, parent);
-    picker.exec();
-    return picker.picked();
-}
-
 QString ReferrerPicker::selectedId() const {
     const QTreeWidgetItem* item = lvJsr->currentItem();
     return item ? item->text(0) : QString();
@@ -88,13 +82,13 @@ void ReferrerPicker::confirm() {
         ctx_.prompter().warn(this, QStringLiteral("您还没有选择介绍人！"));
         return;
     }
-    picked_ = selectedId();
+    setResult(selectedId());
     accept();
 }
 
 void ReferrerPicker::done(int result) {
     if (result != QDialog::Accepted) {
-        picked_.reset();
+        clearResult();
     }
     // Card reads go back where they went before the picker opened.
     cardTarget_.reset();

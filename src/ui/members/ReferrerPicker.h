@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,17 +16,11 @@ class AppContext;
 class CardTargetScope;
 
 // Picks an introducer for a member from a search by card number or name.
-class ReferrerPicker : public QDialog {
+class ReferrerPicker : public ResultDialog<QString> {
     Q_OBJECT
 public:
     explicit ReferrerPicker(AppContext& ctx, QWidget* parent = nullptr);
     ~ReferrerPicker() override;
-
-    // Shows the picker modally; the card number picked, or nothing when it was cancelled.
-    static std::optional<QString> run(AppContext& ctx, QWidget* parent);
-
-    // Card number of the row the operator confirmed (empty when no row was current).
-    const std::optional<QString>& picked() const { return picked_; }
 
 protected:
     void done(int result) override;
@@ -39,7 +35,6 @@ private:
 
     AppContext& ctx_;
     std::unique_ptr<CardTargetScope> cardTarget_;
-    std::optional<QString> picked_;
 
     QLineEdit* txtIDName;
     QPushButton* cmdFind;

@@ -12,7 +12,7 @@
 namespace norvex {
 
 ReminderDialog::ReminderDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
+    : ResultDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
     setObjectName("FrmAddremind");
     setWindowTitle(QStringLiteral("增加事件"));
 
@@ -58,14 +58,14 @@ std::optional<EventInput> ReminderDialog::run(AppContext& ctx, const NewEvent& e
                                               QWidget* parent) {
     ReminderDialog dialog(ctx, event, parent);
     dialog.exec();
-    return dialog.saved();
+    return dialog.value();
 }
 
 std::optional<EventInput> ReminderDialog::run(AppContext& ctx, const ExistingEvent& event,
                                               QWidget* parent) {
     ReminderDialog dialog(ctx, event, parent);
     dialog.exec();
-    return dialog.saved();
+    return dialog.value();
 }
 
 void ReminderDialog::loadEvent() {
@@ -103,7 +103,7 @@ void ReminderDialog::save() {
         ctx_.prompter().warn(this, outcome.refusal);
         return;
     }
-    saved_ = input;
+    setResult(input);
     accept();
 }
 

@@ -3,8 +3,10 @@
 #include "core/members/Reminders.h"
 #include "ui/CardRouting.h"
 
+#include "ui/widgets/ResultDialog.h"
 #include <QComboBox>
 #include <QDateTimeEdit>
+
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,7 +19,7 @@ class AppContext;
 
 // Adds an event to the member being served, or changes one of the member's events, and reports
 // what it stored; the caller then refreshes the member panel.
-class ReminderDialog : public QDialog {
+class ReminderDialog : public ResultDialog<EventInput> {
     Q_OBJECT
 public:
     // A new event of the member with this card number.
@@ -37,9 +39,6 @@ public:
     static std::optional<EventInput> run(AppContext& ctx, const ExistingEvent& event,
                                          QWidget* parent);
 
-    // The values stored, once the event was saved.
-    const std::optional<EventInput>& saved() const { return saved_; }
-
 private:
     ReminderDialog(AppContext& ctx, QWidget* parent);
     void loadEvent();
@@ -50,7 +49,6 @@ private:
     bool add_ = true;
     QString memberId_;
     qint64 eventId_ = 0;
-    std::optional<EventInput> saved_;
 
     QDateTimeEdit* dtTime;
     QComboBox* comLx;

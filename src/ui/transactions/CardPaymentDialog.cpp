@@ -14,7 +14,7 @@
 namespace norvex {
 
 CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cart_(cart) {
+    : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmCpay");
     setWindowTitle(QStringLiteral("会员卡结账"));
     QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
@@ -50,9 +50,9 @@ CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
 }
 
 void CardPaymentDialog::pay() {
-    posted_ = SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::storedValue(txtPwd->text()),
-                            SaleRefusal::WrongPassword, txtPwd);
-    if (posted_) {
+    setResult(SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::storedValue(txtPwd->text()),
+                            SaleRefusal::WrongPassword, txtPwd));
+    if (value()) {
         accept();
     }
 }

@@ -2,6 +2,8 @@
 
 #include "core/transactions/GoodsSale.h"
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,13 +16,10 @@ namespace norvex {
 class AppContext;
 
 // "会员卡结账": the whole cart paid from the member's balance, opened by the member's password.
-class CardPaymentDialog : public QDialog {
+class CardPaymentDialog : public ResultDialog<PostedSale> {
     Q_OBJECT
 public:
     CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent = nullptr);
-
-    // The sale once the payment posted it; nothing while open or after a cancel.
-    const std::optional<PostedSale>& posted() const { return posted_; }
 
 private slots:
     void pay();
@@ -28,7 +27,6 @@ private slots:
 private:
     AppContext& ctx_;
     const Cart& cart_;
-    std::optional<PostedSale> posted_;
 
     QLineEdit* txtPwd;
     QPushButton* cmdOK;

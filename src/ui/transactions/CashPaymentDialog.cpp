@@ -12,7 +12,7 @@
 namespace norvex {
 
 CashPaymentDialog::CashPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cart_(cart) {
+    : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmMpay");
     setWindowTitle(QStringLiteral("现金结账"));
     QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
@@ -53,10 +53,10 @@ void CashPaymentDialog::showChange() {
 }
 
 void CashPaymentDialog::pay() {
-    posted_ =
+    setResult(
         SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::cash(LeadingAmount(txtXjfk->text())),
-                      SaleRefusal::CashShort, txtXjfk);
-    if (posted_) {
+                      SaleRefusal::CashShort, txtXjfk));
+    if (value()) {
         accept();
     }
 }

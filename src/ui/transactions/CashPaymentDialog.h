@@ -2,6 +2,8 @@
 
 #include "core/transactions/GoodsSale.h"
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,13 +16,10 @@ namespace norvex {
 class AppContext;
 
 // "现金结账": the cart paid in cash; the change is only shown.
-class CashPaymentDialog : public QDialog {
+class CashPaymentDialog : public ResultDialog<PostedSale> {
     Q_OBJECT
 public:
     CashPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent = nullptr);
-
-    // The sale once the payment posted it; nothing while open or after a cancel.
-    const std::optional<PostedSale>& posted() const { return posted_; }
 
 private slots:
     void showChange();
@@ -29,7 +28,6 @@ private slots:
 private:
     AppContext& ctx_;
     const Cart& cart_;
-    std::optional<PostedSale> posted_;
 
     QLineEdit* txtXjfk;
     QLabel* lblZlje;

@@ -19,7 +19,7 @@
 namespace norvex {
 
 DirectSaleDialog::DirectSaleDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber) {
+    : ResultDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber) {
     setObjectName("FrmZhijieXf");
     setWindowTitle(QStringLiteral("直接消费"));
     ctx_.session().DirectSaleOpen = true;
@@ -75,13 +75,6 @@ DirectSaleDialog::~DirectSaleDialog() {
     ctx_.session().DirectSaleOpen = false;
 }
 
-std::optional<DirectSaleResult> DirectSaleDialog::run(AppContext& ctx, const QString& cardNumber,
-                                                      QWidget* parent) {
-    DirectSaleDialog screen(ctx, cardNumber, parent);
-    screen.exec();
-    return screen.sold();
-}
-
 void DirectSaleDialog::confirm() {
     const Session& session = ctx_.session();
     DirectSale sale;
@@ -117,7 +110,7 @@ void DirectSaleDialog::confirm() {
         return;
     }
 
-    sold_ = DirectSaleResult{outcome->amount, outcome->balance};
+    setResult(DirectSaleResult{outcome->amount, outcome->balance});
     ctx_.notices().announce(saleNotice(cardNumber_, outcome->amount, outcome->balance));
     if (printReceipt_) {
         DirectSaleReceipt receipt;

@@ -3,7 +3,9 @@
 #include "core/store/Money.h"
 #include "ui/CardRouting.h"
 
+#include "ui/widgets/ResultDialog.h"
 #include <QButtonGroup>
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -25,19 +27,12 @@ struct DirectSaleResult {
 // Direct consumption ("直接消费"): a plain amount without goods, paid in cash or from the
 // balance, for the member the console serves (also the walk-in member). While open it holds the
 // DirectSaleOpen guard and no card read reaches another screen.
-class DirectSaleDialog : public QDialog {
+class DirectSaleDialog : public ResultDialog<DirectSaleResult> {
     Q_OBJECT
 public:
     // The member who consumes; the walk-in member has no balance and starts on cash.
     DirectSaleDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent = nullptr);
     ~DirectSaleDialog() override;
-
-    // Shows the screen modally; nothing when it was cancelled.
-    static std::optional<DirectSaleResult> run(AppContext& ctx, const QString& cardNumber,
-                                               QWidget* parent);
-
-    // Set once the consumption was posted.
-    const std::optional<DirectSaleResult>& sold() const { return sold_; }
 
 private slots:
     void confirm();
@@ -47,7 +42,6 @@ private:
     CardTargetScope cardScope_;
     QString cardNumber_;
     bool printReceipt_ = false;
-    std::optional<DirectSaleResult> sold_;
 
     QLineEdit* txtXfje;
     QGroupBox* fraPay;

@@ -51,7 +51,7 @@ template <class PaymentDialog>
 std::optional<PostedSale> runPayment(AppContext& ctx, const Cart& cart, QWidget* parent) {
     PaymentDialog dialog(ctx, cart, parent);
     dialog.exec();
-    return dialog.posted();
+    return dialog.value();
 }
 
 } // namespace
@@ -109,7 +109,7 @@ std::optional<PostedSale> SubmitPayment(AppContext& ctx, QWidget* dialog, QPushB
 }
 
 GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardTarget_(ctx, kCardNowhere) {
+    : ResultDialog(parent), ctx_(ctx), cardTarget_(ctx, kCardNowhere) {
     setObjectName("FrmSpxf");
     setWindowTitle(QStringLiteral("新增消费"));
     ctx_.session().GoodsSaleOpen = true;
@@ -424,8 +424,8 @@ void GoodsSaleDialog::checkout() {
     const QString paymentKind = optCPay->isChecked()   ? QStringLiteral("0")
                                 : optXPay->isChecked() ? QStringLiteral("1")
                                                        : QStringLiteral("2");
-    posted_ = pay();
-    if (!posted_) {
+    setResult(pay());
+    if (!value()) {
         return; // not paid: the cart stays as it is
     }
     // The sale is stored; a failure to remember the payment kind only costs the preselection.
@@ -439,9 +439,9 @@ void GoodsSaleDialog::checkout() {
     for (const CartLine& line : cart_.lines()) {
         receipt.goods.push_back({line.name, line.quantity.toReal(), line.amount.toReal()});
     }
-    receipt.total = posted_->amount.toReal();
-    receipt.points = posted_->points;
-    receipt.balance = posted_->balance.toReal();
+    receipt.total = value()->amount.toReal();
+    receipt.points = value()->points;
+    receipt.balance = value()->balance.toReal();
     const QStringList body = GoodsSaleReceiptBody(receipt, ctx_.session().CardMode);
     accept();
     if (printReceipt_) {

@@ -4,6 +4,8 @@
 #include "core/transactions/GoodsSale.h"
 #include "ui/CardRouting.h"
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,7 +25,7 @@ class ReportList;
 
 // The goods cart ("新增消费"): the operator picks goods for the member, the lines are priced for
 // the member's level, and checkout hands the cart to the chosen payment dialog, which posts it.
-class GoodsSaleDialog : public QDialog {
+class GoodsSaleDialog : public ResultDialog<PostedSale> {
     Q_OBJECT
 public:
     explicit GoodsSaleDialog(AppContext& ctx, QWidget* parent = nullptr);
@@ -33,8 +35,6 @@ public:
     bool SetID(const QString& cardNumber);
 
     const Cart& cart() const { return cart_; }
-    // The sale once a payment dialog posted the cart; nothing before.
-    const std::optional<PostedSale>& posted() const { return posted_; }
 
 public slots:
     // Esc and the window's close: a cart with lines is only dropped after the operator agrees.
@@ -65,7 +65,6 @@ private:
     bool printReceipt_ = false;
     Cart cart_;
     QStringList hits_;
-    std::optional<PostedSale> posted_;
 
     QLabel* lblID;
     QLabel* lblName;

@@ -18,7 +18,7 @@ enum Column { kName, kThreshold };
 } // namespace
 
 LevelUpgradeDialog::LevelUpgradeDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx) {
+    : ResultDialog(parent), ctx_(ctx) {
     setObjectName("frmLvUp");
     setWindowTitle(QStringLiteral("会员等级自动升级设置"));
     chkLvUp = new QCheckBox(QStringLiteral("启用会员等级自动升级功能(&A)"), this);
@@ -92,8 +92,8 @@ void LevelUpgradeDialog::setThreshold() {
     }
     UpgradePointsDialog dialog(ctx_, item->text(kName), item->text(kThreshold), this);
     showThresholdDialog(dialog);
-    if (dialog.threshold()) {
-        item->setText(kThreshold, QString::number(*dialog.threshold()));
+    if (dialog.value()) {
+        item->setText(kThreshold, QString::number(*dialog.value()));
     }
 }
 
@@ -105,7 +105,7 @@ void LevelUpgradeDialog::save() {
         settings.thresholds.append({item->text(kName), thresholdFromEntry(item->text(kThreshold))});
     }
     if (runGuarded(ctx_, this, [&] { saveUpgradeSettings(ctx_.store(), settings); })) {
-        saved_ = settings;
+        setResult(settings);
         accept();
     }
 }

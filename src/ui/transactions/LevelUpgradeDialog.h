@@ -3,7 +3,9 @@
 #include "UpgradePointsDialog.h"
 #include "core/transactions/LevelUpgrade.h"
 
+#include "ui/widgets/ResultDialog.h"
 #include <QCheckBox>
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -18,14 +20,12 @@ class AppContext;
 
 // The automatic level upgrade switch and each level's threshold ("会员等级自动升级设置").
 // The list is a working copy: the store is written only by cmdOK.
-class LevelUpgradeDialog : public QDialog {
+class LevelUpgradeDialog : public ResultDialog<UpgradeSettings> {
     Q_OBJECT
 public:
     explicit LevelUpgradeDialog(AppContext& ctx, QWidget* parent = nullptr);
 
     // The switch and thresholds cmdOK wrote (levels deleted meanwhile are skipped by the
-    // store); nothing before that or when cancelled.
-    const std::optional<UpgradeSettings>& saved() const { return saved_; }
 
     // Shows the threshold dialog and returns when the operator has answered it.
     std::function<void(UpgradePointsDialog&)> showThresholdDialog =
@@ -40,7 +40,6 @@ private:
     void load();
 
     AppContext& ctx_;
-    std::optional<UpgradeSettings> saved_;
 
     QCheckBox* chkLvUp;
     QTreeWidget* lvTb;

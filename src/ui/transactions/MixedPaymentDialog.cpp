@@ -26,7 +26,7 @@ std::optional<Money> tickedEntry(const QCheckBox* box, const QLineEdit* entry) {
 } // namespace
 
 MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cart_(cart) {
+    : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmApay");
     setWindowTitle(QStringLiteral("两种方式结合付款"));
     QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
@@ -146,7 +146,7 @@ void MixedPaymentDialog::pay() {
         refuse(outcome->refusal(), outcome->message());
         return;
     }
-    posted_ = outcome->value();
+    setResult(outcome->value());
     accept();
 }
 

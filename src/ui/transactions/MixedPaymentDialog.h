@@ -2,7 +2,9 @@
 
 #include "core/transactions/GoodsSale.h"
 
+#include "ui/widgets/ResultDialog.h"
 #include <QCheckBox>
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,13 +18,10 @@ class AppContext;
 
 // "两种方式结合付款": the cart split into a stored-value part, confirmed by the member's
 // password, and a cash part.
-class MixedPaymentDialog : public QDialog {
+class MixedPaymentDialog : public ResultDialog<PostedSale> {
     Q_OBJECT
 public:
     MixedPaymentDialog(AppContext& ctx, const Cart& cart, QWidget* parent = nullptr);
-
-    // The sale once the payment posted it; nothing while open or after a cancel.
-    const std::optional<PostedSale>& posted() const { return posted_; }
 
 private slots:
     void showChange();
@@ -34,7 +33,6 @@ private:
 
     AppContext& ctx_;
     const Cart& cart_;
-    std::optional<PostedSale> posted_;
 
     QCheckBox* chkXj;
     QLineEdit* txtXj;

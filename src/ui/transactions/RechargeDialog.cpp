@@ -32,7 +32,7 @@ QString balanceLabel(const Money& ye) {
 } // namespace
 
 RechargeDialog::RechargeDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
+    : ResultDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
     setObjectName("FrmChongzhi");
     setWindowTitle(QStringLiteral("会员充值"));
     ctx_.session().RechargeOpen = true;
@@ -95,7 +95,7 @@ std::optional<RechargeResult> RechargeDialog::run(AppContext& ctx, const QString
         return std::nullopt;
     }
     screen.exec();
-    return screen.recharged();
+    return screen.value();
 }
 
 void RechargeDialog::showMember() {
@@ -165,7 +165,7 @@ void RechargeDialog::confirm() {
         return;
     }
 
-    recharged_ = RechargeResult{cardNumber_, outcome->credit, outcome->balance};
+    setResult(RechargeResult{cardNumber_, outcome->credit, outcome->balance});
     ctx_.notices().announce(rechargeNotice(outcome->credit, outcome->balance));
     lblYe->setText(balanceLabel(outcome->balance));
     if (printing) {

@@ -3,7 +3,9 @@
 #include "core/transactions/Recharge.h"
 #include "ui/CardRouting.h"
 
+#include "ui/widgets/ResultDialog.h"
 #include <QCheckBox>
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +26,7 @@ struct RechargeResult {
 
 // Credits money to a member's balance ("会员充值") and reports the completed recharge, after
 // which the caller reloads what shows the member. Card reads are dropped while it is open.
-class RechargeDialog : public QDialog {
+class RechargeDialog : public ResultDialog<RechargeResult> {
     Q_OBJECT
 public:
     // Shows the member with this card number; hasMember() tells whether there is one.
@@ -36,8 +38,6 @@ public:
                                              QWidget* parent);
 
     bool hasMember() const { return terms_.member.has_value(); }
-    // Set once a recharge was posted.
-    const std::optional<RechargeResult>& recharged() const { return recharged_; }
 
 private slots:
     void cashChanged();
@@ -51,7 +51,6 @@ private:
     CardTargetScope cardScope_;
     QString cardNumber_;
     RechargeTerms terms_;
-    std::optional<RechargeResult> recharged_;
 
     QLabel* lblID;
     QLabel* lblName;

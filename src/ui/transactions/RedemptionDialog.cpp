@@ -13,7 +13,7 @@
 namespace norvex {
 
 RedemptionDialog::RedemptionDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber) {
+    : ResultDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber) {
     setObjectName("FrmDHJF");
     setWindowTitle(QStringLiteral("兑换积分"));
     ctx_.session().RedeemOpen = true;
@@ -50,13 +50,6 @@ RedemptionDialog::~RedemptionDialog() {
     ctx_.session().RedeemOpen = false;
 }
 
-std::optional<RedemptionResult> RedemptionDialog::run(AppContext& ctx, const QString& cardNumber,
-                                                      QWidget* parent) {
-    RedemptionDialog screen(ctx, cardNumber, parent);
-    screen.exec();
-    return screen.redeemed();
-}
-
 void RedemptionDialog::redeem() {
     PointsRedemption r;
     r.cardNumber = cardNumber_;
@@ -79,7 +72,7 @@ void RedemptionDialog::redeem() {
         txtJf->selectAll();
         return;
     }
-    redeemed_ = RedemptionResult{outcome->points, outcome->pointsLeft};
+    setResult(RedemptionResult{outcome->points, outcome->pointsLeft});
     accept();
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui/CardRouting.h"
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,19 +24,12 @@ struct RedemptionResult {
 // Redeems points of the member shown on the console ("兑换积分") and reports the completed
 // redemption, after which the console reloads the member panel. While it is open card reads are
 // dropped and the F3 hot key does not open it again (RedeemOpen).
-class RedemptionDialog : public QDialog {
+class RedemptionDialog : public ResultDialog<RedemptionResult> {
     Q_OBJECT
 public:
     // Shows the points the member with this card number has now.
     RedemptionDialog(AppContext& ctx, const QString& cardNumber, QWidget* parent = nullptr);
     ~RedemptionDialog() override;
-
-    // Shows the screen modally; nothing when it was cancelled.
-    static std::optional<RedemptionResult> run(AppContext& ctx, const QString& cardNumber,
-                                               QWidget* parent);
-
-    // Set once a redemption was posted.
-    const std::optional<RedemptionResult>& redeemed() const { return redeemed_; }
 
 private slots:
     void redeem();
@@ -43,7 +38,6 @@ private:
     AppContext& ctx_;
     CardTargetScope cardScope_;
     QString cardNumber_;
-    std::optional<RedemptionResult> redeemed_;
 
     QLabel* lblJf;
     QLineEdit* txtJf;

@@ -15,7 +15,7 @@ namespace norvex {
 
 ReturnDialog::ReturnDialog(AppContext& ctx, const QString& cardNumber, qint64 consumptionId,
                            QWidget* parent)
-    : QDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber),
+    : ResultDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber),
       consumptionId_(consumptionId) {
     setObjectName("FrmTuihuo");
     setWindowTitle(QStringLiteral("退货"));
@@ -63,13 +63,6 @@ ReturnDialog::ReturnDialog(AppContext& ctx, const QString& cardNumber, qint64 co
                      QStringLiteral("元"));
 }
 
-std::optional<ReturnResult> ReturnDialog::run(AppContext& ctx, const QString& cardNumber,
-                                              qint64 consumptionId, QWidget* parent) {
-    ReturnDialog screen(ctx, cardNumber, consumptionId, parent);
-    screen.exec();
-    return screen.returned();
-}
-
 void ReturnDialog::giveBack() {
     GoodsReturn r;
     r.consumptionId = consumptionId_;
@@ -94,8 +87,9 @@ void ReturnDialog::giveBack() {
         txtThje->selectAll();
         return;
     }
-    ctx_.notices().announce(returnNotice(outcome->amount, outcome->toStoredValue, outcome->balance));
-    returned_ = ReturnResult{outcome->amount, outcome->toStoredValue, outcome->balance};
+    ctx_.notices().announce(
+        returnNotice(outcome->amount, outcome->toStoredValue, outcome->balance));
+    setResult(ReturnResult{outcome->amount, outcome->toStoredValue, outcome->balance});
     accept();
 }
 

@@ -3,6 +3,8 @@
 #include "core/store/Money.h"
 #include "ui/CardRouting.h"
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,19 +30,12 @@ struct ReturnResult {
 // Gives money back against one recorded consumption ("退货"), to the member's stored value or in
 // cash, for the member and the consumption selected in the console's list; card reads are
 // dropped while it is open.
-class ReturnDialog : public QDialog {
+class ReturnDialog : public ResultDialog<ReturnResult> {
     Q_OBJECT
 public:
     // Reads what is still returnable of the consumption; the walk-in member gets cash only.
     ReturnDialog(AppContext& ctx, const QString& cardNumber, qint64 consumptionId,
                  QWidget* parent = nullptr);
-
-    // Shows the screen modally; nothing when it was closed without a return.
-    static std::optional<ReturnResult> run(AppContext& ctx, const QString& cardNumber,
-                                           qint64 consumptionId, QWidget* parent);
-
-    // Set once a return was posted.
-    const std::optional<ReturnResult>& returned() const { return returned_; }
 
 private slots:
     void giveBack();
@@ -50,7 +45,6 @@ private:
     CardTargetScope cardScope_;
     QString cardNumber_;
     qint64 consumptionId_ = 0;
-    std::optional<ReturnResult> returned_;
 
     QLabel* lblKtje;
     QLineEdit* txtThje;

@@ -12,7 +12,7 @@
 namespace norvex {
 
 SmsTemplatesDialog::SmsTemplatesDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx) {
+    : ResultDialog(parent), ctx_(ctx) {
     setObjectName("frmDxMoban");
     setWindowTitle(QStringLiteral("短信模版"));
 
@@ -88,7 +88,7 @@ void SmsTemplatesDialog::save() {
     // Kept open on a failure, so the edited texts are not lost.
     if (runGuarded(ctx_, this,
                    [&] { saveSmsTemplates(ctx_.store(), texts.recharge, texts.consumption); })) {
-        saved_ = texts;
+        setResult(texts);
         accept();
     }
 }

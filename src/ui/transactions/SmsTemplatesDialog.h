@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -19,13 +21,10 @@ struct SmsTemplateTexts {
 
 // The SMS notice templates ("短信模版"): the recharge and the consumption notice, with buttons
 // that put a placeholder where the caret is.
-class SmsTemplatesDialog : public QDialog {
+class SmsTemplatesDialog : public ResultDialog<SmsTemplateTexts> {
     Q_OBJECT
 public:
     explicit SmsTemplatesDialog(AppContext& ctx, QWidget* parent = nullptr);
-
-    // The templates stored by "确定"; nothing when the screen was cancelled.
-    const std::optional<SmsTemplateTexts>& saved() const { return saved_; }
 
 private slots:
     void save();
@@ -35,7 +34,6 @@ private:
                           QPlainTextEdit* box, const QString& placeholder);
 
     AppContext& ctx_;
-    std::optional<SmsTemplateTexts> saved_;
 
     QGroupBox* fraCz;
     QPlainTextEdit* txtCz;

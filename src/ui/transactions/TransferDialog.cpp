@@ -25,7 +25,7 @@ void showMember(const Member& m, QLabel* id, QLabel* name, QLabel* ye) {
 } // namespace
 
 TransferDialog::TransferDialog(AppContext& ctx, const QString& payerCard, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), payerCard_(payerCard) {
+    : ResultDialog(parent), ctx_(ctx), payerCard_(payerCard) {
     setObjectName("frmZz");
     setWindowTitle(QStringLiteral("转账"));
 
@@ -95,7 +95,7 @@ std::optional<TransferResult> TransferDialog::run(AppContext& ctx, const QString
         return std::nullopt;
     }
     screen.exec();
-    return screen.transferred();
+    return screen.value();
 }
 
 bool TransferDialog::eventFilter(QObject* watched, QEvent* event) {
@@ -155,7 +155,7 @@ void TransferDialog::confirm() {
         }
         return;
     }
-    transferred_ = TransferResult{t.payerCard, t.receiverCard, outcome->amount};
+    setResult(TransferResult{t.payerCard, t.receiverCard, outcome->amount});
     ctx_.notices().announce(transferNotice(outcome->amount));
     ctx_.prompter().inform(this, QStringLiteral("转账成功！"));
     accept();

@@ -3,6 +3,8 @@
 #include "core/store/Money.h"
 #include "ui/CardRouting.h"
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +26,7 @@ struct TransferResult {
 // Moves balance from one member to another ("转账") and reports the completed transfer, after
 // which the member list reloads. A card read while it is open fills the search box and runs the
 // search for the receiving member.
-class TransferDialog : public QDialog {
+class TransferDialog : public ResultDialog<TransferResult> {
     Q_OBJECT
 public:
     // Shows the paying member; hasPayer() tells whether there is one.
@@ -35,8 +37,6 @@ public:
                                              QWidget* parent);
 
     bool hasPayer() const { return hasPayer_; }
-    // Set once a transfer was posted.
-    const std::optional<TransferResult>& transferred() const { return transferred_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -49,7 +49,6 @@ private:
     AppContext& ctx_;
     QString payerCard_;
     bool hasPayer_ = false;
-    std::optional<TransferResult> transferred_;
     QString receiverCard_; // the last receiver found; kept when a later search fails
     std::optional<CardTargetScope> cardScope_; // set once txtIDName exists
 

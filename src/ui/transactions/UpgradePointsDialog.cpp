@@ -11,7 +11,7 @@ namespace norvex {
 
 UpgradePointsDialog::UpgradePointsDialog(AppContext& ctx, const QString& levelName,
                                          const QString& threshold, QWidget* parent)
-    : QDialog(parent), ctx_(ctx) {
+    : ResultDialog(parent), ctx_(ctx) {
     setObjectName("frmSzjf");
     setWindowTitle(QStringLiteral("设置升级所需积分"));
     lblLv = new QLabel(QStringLiteral("等级名称：") + levelName, this);
@@ -45,7 +45,7 @@ void UpgradePointsDialog::confirm() {
         ctx_.prompter().warn(this, QString::fromUtf8(kThresholdMissing));
         return;
     }
-    threshold_ = thresholdFromEntry(txtJf->text());
+    setResult(thresholdFromEntry(txtJf->text()));
     accept();
 }
 

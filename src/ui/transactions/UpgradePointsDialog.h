@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ResultDialog.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,21 +14,17 @@ namespace norvex {
 class AppContext;
 
 // Entry of one level's upgrade threshold ("设置升级所需积分"), starting from the current one.
-class UpgradePointsDialog : public QDialog {
+class UpgradePointsDialog : public ResultDialog<qint32> {
     Q_OBJECT
 public:
     UpgradePointsDialog(AppContext& ctx, const QString& levelName, const QString& threshold,
                         QWidget* parent = nullptr);
-
-    // The threshold the operator confirmed; nothing when cancelled.
-    const std::optional<qint32>& threshold() const { return threshold_; }
 
 private slots:
     void confirm();
 
 private:
     AppContext& ctx_;
-    std::optional<qint32> threshold_;
 
     QLabel* lblLv;
     QLineEdit* txtJf;

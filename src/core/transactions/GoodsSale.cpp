@@ -63,7 +63,7 @@ SaleRefusal ceilingReason(const char* text) {
 
 } // namespace
 
-SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale) {
+SaleCheck checkGoodsSale(const Database& db, const Operator& actor, const GoodsSale& sale) {
     using Kind = SalePayment::Kind;
     requireRight(actor, Right::Sale);
     if (sale.lines.isEmpty()) {
@@ -83,7 +83,7 @@ SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& s
         return refusedCheck(SaleRefusal::MemberUnusable, kMemberUnusableForSale);
     }
 
-    const Settings settings(db);
+    const SettingsReader settings(db);
     CheckedSale c;
     c.sale = sale;
     c.actor = actor;

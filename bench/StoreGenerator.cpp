@@ -4,8 +4,6 @@
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
 
-#include <sqlite3.h>
-
 #include <QString>
 
 #include <algorithm>
@@ -147,47 +145,25 @@ Member memberAt(quint64 seed, qint64 i) {
 // A prepared statement run again and again with new values: one prepare for a million rows.
 class Insert {
 public:
-    Insert(Database& db, const char* sql) : db_(db) {
-        if (const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
-            rc != SQLITE_OK) {
-            db.fail(QStringLiteral("语句无法执行"), rc);
-        }
-    }
-    ~Insert() { sqlite3_finalize(stmt_); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
+    Insert(Database& db, const char* sql) : stmt_(db.prepare(QString::fromLatin1(sql))) {}
 
     template <typename... Values> void run(const Values&... values) {
         int position = 0;
-        (bind(++position, values), ...);
-        const int rc = sqlite3_step(stmt_);
-        sqlite3_reset(stmt_);
-        if (rc != SQLITE_DONE) {
-            db_.fail(QStringLiteral("写入失败"), rc);
-        }
+        (stmt_.bind(++position, value(values)), ...);
+        stmt_.run();
     }
 
 private:
-    void bind(int p, qint64 v) { sqlite3_bind_int64(stmt_, p, v); }
-    void bind(int p, int v) { sqlite3_bind_int64(stmt_, p, v); }
-    void bind(int p, bool v) { sqlite3_bind_int(stmt_, p, v ? 1 : 0); }
-    void bind(int p, double v) { sqlite3_bind_double(stmt_, p, v); }
-    void bind(int p, std::nullptr_t) { sqlite3_bind_null(stmt_, p); }
-    void bind(int p, const char* v) { sqlite3_bind_text(stmt_, p, v, -1, SQLITE_TRANSIENT); }
-    void bind(int p, const std::optional<QString>& v) {
-        if (v) {
-            bind(p, *v);
-        } else {
-            sqlite3_bind_null(stmt_, p);
-        }
-    }
-    void bind(int p, const QString& v) {
-        const QByteArray utf8 = v.toUtf8();
-        sqlite3_bind_text(stmt_, p, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
+    static QVariant value(qint64 v) { return QVariant(v); }
+    static QVariant value(int v) { return QVariant(qint64(v)); }
+    static QVariant value(bool v) { return QVariant(v); }
+    static QVariant value(double v) { return QVariant(v); }
+    static QVariant value(std::nullptr_t) { return QVariant(); }
+    static QVariant value(const char* v) { return QVariant(QString::fromUtf8(v)); }
+    static QVariant value(const QString& v) { return QVariant(v); }
+    static QVariant value(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
 
-    Database& db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    Statement stmt_;
 };
 
 // Commits every so many rows: one transaction per row is far too slow, one for everything

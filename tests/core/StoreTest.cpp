@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace norvex;
@@ -156,6 +158,55 @@ TEST(Store, ValuesAreBoundNotPasted) {
     db.execute("INSERT INTO splb(name) VALUES (?)", {tricky});
     EXPECT_EQ(column(db, "SELECT name FROM splb WHERE name = ?", {tricky}), QStringList{tricky});
     EXPECT_EQ(db.scalar("SELECT count(*) FROM mber").toInt(), 1);
+}
+
+TEST(Store, UnsignedValuesBindAsIntegersWithinTheStoresRange) {
+    test::TempStore store;
+    Database& db = store.db();
+    const quint64 largest = quint64(std::numeric_limits<qint64>::max());
+    const struct {
+        QVariant value;
+        qint64 stored;
+    } cases[] = {
+        {QVariant::fromValue(quint64(42)), 42},
+        {QVariant::fromValue(largest), std::numeric_limits<qint64>::max()},
+        {QVariant::fromValue(quint32(4000000000u)), 4000000000},
+        {QVariant::fromValue(quint16(65535)), 65535},
+        {QVariant::fromValue(quint8(200)), 200},
+        {QVariant::fromValue(qulonglong(7)), 7},
+    };
+    for (const auto& c : cases) {
+        Statement s = db.query("SELECT typeof(?1) AS t, ?1 AS v", {c.value});
+        ASSERT_TRUE(s.next()) << c.value.typeName();
+        EXPECT_EQ(s.text("t"), "integer") << c.value.typeName();
+        EXPECT_EQ(s.integer("v"), c.stored) << c.value.typeName();
+    }
+
+    for (const quint64 tooLarge : {largest + 1, std::numeric_limits<quint64>::max()}) {
+        EXPECT_THROW(db.execute("INSERT INTO syslog(czy, czlx, cznr, createtime) "
+                                "VALUES ('a', 'b', ?, 'c')",
+                                {QVariant::fromValue(tooLarge)}),
+                     StoreError)
+            << tooLarge;
+        EXPECT_THROW(db.scalar("SELECT ?", {QVariant::fromValue(tooLarge)}), StoreError);
+    }
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM syslog").toInt(), 0);
+}
+
+TEST(Store, ReadersCannotWrite) {
+    test::TempStore store;
+    const Database& reader = store.db();
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM mber").toInt(), 1);
+    EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), kSchemaVersion);
+    for (const char* sql :
+         {"DELETE FROM mber", "UPDATE mber SET name = 'x'", "INSERT INTO splb(name) VALUES ('x')",
+          "CREATE TABLE t(a)", "DROP TABLE splb"}) {
+        EXPECT_THROW(reader.query(sql), StoreError) << sql;
+        EXPECT_THROW(reader.scalar(sql), StoreError) << sql;
+    }
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM mber").toInt(), 1);
+    EXPECT_EQ(reader.scalar("SELECT count(*) FROM splb").toInt(),
+              store.db().scalar("SELECT count(*) FROM splb").toInt());
 }
 
 TEST(Store, ColumnsAreMatchedWithoutRegardToCase) {

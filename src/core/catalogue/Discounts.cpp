@@ -16,7 +16,7 @@ double discountedPrice(double price, double zkl, int decimals) {
     return RoundAmount(NormalizeAmount(price * zkl / 100.0), decimals);
 }
 
-QList<GoodsDiscount> listGoodsDiscounts(Database& db, const QString& spid) {
+QList<GoodsDiscount> listGoodsDiscounts(const Database& db, const QString& spid) {
     QList<GoodsDiscount> discounts;
     Statement rows = db.query("SELECT lv, zkl FROM spdz WHERE spid = ? ORDER BY rowid", {spid});
     while (rows.next()) {
@@ -25,7 +25,7 @@ QList<GoodsDiscount> listGoodsDiscounts(Database& db, const QString& spid) {
     return discounts;
 }
 
-QStringList levelsWithoutDiscount(Database& db, const QString& spid) {
+QStringList levelsWithoutDiscount(const Database& db, const QString& spid) {
     QStringList taken;
     for (const GoodsDiscount& d : listGoodsDiscounts(db, spid)) {
         taken << d.lv;
@@ -63,7 +63,7 @@ void deleteGoodsDiscount(Database& db, const Operator& actor, const QString& spi
     db.execute("DELETE FROM spdz WHERE lv = ? AND spid = ?", {lv, spid});
 }
 
-QString goodsCategory(Database& db, const QString& spid) {
+QString goodsCategory(const Database& db, const QString& spid) {
     return db.scalar("SELECT lb FROM sp WHERE spid = ?", {spid}).toString();
 }
 

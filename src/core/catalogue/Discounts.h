@@ -30,9 +30,9 @@ double discountRateFromEntry(const QString& text);
 double discountedPrice(double price, double zkl, int decimals);
 
 // The goods' discounts in store order.
-QList<GoodsDiscount> listGoodsDiscounts(Database& db, const QString& spid);
+QList<GoodsDiscount> listGoodsDiscounts(const Database& db, const QString& spid);
 // Level names, in store order, that have no discount of the goods yet.
-QStringList levelsWithoutDiscount(Database& db, const QString& spid);
+QStringList levelsWithoutDiscount(const Database& db, const QString& spid);
 
 // The result of a discount change: the number of goods that took the discounts (apply to
 // category; 0 for one goods), or the message to show.
@@ -46,7 +46,7 @@ void deleteGoodsDiscount(Database& db, const Operator& actor, const QString& spi
                          const QString& lv);
 
 // The goods' category; empty when it has none or is gone.
-QString goodsCategory(Database& db, const QString& spid);
+QString goodsCategory(const Database& db, const QString& spid);
 // Gives every goods of the goods' category exactly these discounts, in one go; refused when the
 // goods has no category. The count is the number of goods of the category.
 DiscountOutcome applyDiscountsToCategory(Database& db, const Operator& actor, const QString& spid,

@@ -58,7 +58,7 @@ Goods goodsFromEntry(const QString& spid, const QString& name, const QString& lb
     return goods;
 }
 
-QStringList listCategories(Database& db) {
+QStringList listCategories(const Database& db) {
     QStringList names;
     Statement rows = db.query("SELECT name FROM splb ORDER BY rowid");
     while (rows.next()) {
@@ -67,7 +67,7 @@ QStringList listCategories(Database& db) {
     return names;
 }
 
-bool categoryHasGoods(Database& db, const QString& category) {
+bool categoryHasGoods(const Database& db, const QString& category) {
     return !db.scalar("SELECT 1 FROM sp WHERE lb = ? LIMIT 1", {category}).isNull();
 }
 
@@ -106,7 +106,7 @@ CatalogueOutcome deleteCategory(Database& db, const Operator& actor, const QStri
     return CatalogueOutcome::ok();
 }
 
-QList<Goods> listGoods(Database& db, const GoodsQuery& query, bool includeDisabled) {
+QList<Goods> listGoods(const Database& db, const GoodsQuery& query, bool includeDisabled) {
     Statement rows = [&] {
         switch (query.kind) {
         case GoodsQuery::Kind::Category:
@@ -132,7 +132,7 @@ QList<Goods> listGoods(Database& db, const GoodsQuery& query, bool includeDisabl
     return goods;
 }
 
-std::optional<Goods> findGoods(Database& db, const QString& spid) {
+std::optional<Goods> findGoods(const Database& db, const QString& spid) {
     Statement rows = db.query("SELECT * FROM sp WHERE spid = ?", {spid});
     if (!rows.next()) {
         return std::nullopt;

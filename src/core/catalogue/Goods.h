@@ -58,8 +58,8 @@ struct GoodsQuery {
 };
 
 // Category names in store order.
-QStringList listCategories(Database& db);
-bool categoryHasGoods(Database& db, const QString& category);
+QStringList listCategories(const Database& db);
+bool categoryHasGoods(const Database& db, const QString& category);
 // Refused for "全部类别" and for a name the store holds; an empty name is refused silently.
 CatalogueOutcome addCategory(Database& db, const Operator& actor, const QString& name,
                              const QDateTime& now);
@@ -69,8 +69,8 @@ CatalogueOutcome deleteCategory(Database& db, const Operator& actor, const QStri
 
 // Goods of the query in store order; disabled goods only when asked for. A text search finds
 // the text anywhere in the code or name, taken literally.
-QList<Goods> listGoods(Database& db, const GoodsQuery& query, bool includeDisabled);
-std::optional<Goods> findGoods(Database& db, const QString& spid);
+QList<Goods> listGoods(const Database& db, const GoodsQuery& query, bool includeDisabled);
+std::optional<Goods> findGoods(const Database& db, const QString& spid);
 
 // Stores a new, enabled goods; refused when its code exists.
 CatalogueOutcome addGoods(Database& db, const Operator& actor, const Goods& goods,

@@ -37,7 +37,7 @@ Level levelFromEntry(const QString& name, const QString& zk, const QString& csje
     return level;
 }
 
-QList<Level> listLevels(Database& db) {
+QList<Level> listLevels(const Database& db) {
     QList<Level> levels;
     Statement rows = db.query("SELECT * FROM lv ORDER BY rowid");
     while (rows.next()) {
@@ -46,7 +46,7 @@ QList<Level> listLevels(Database& db) {
     return levels;
 }
 
-std::optional<Level> findLevel(Database& db, const QString& name) {
+std::optional<Level> findLevel(const Database& db, const QString& name) {
     Statement rows = db.query("SELECT * FROM lv WHERE name = ?", {name});
     if (!rows.next()) {
         return std::nullopt;

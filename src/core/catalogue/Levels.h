@@ -36,8 +36,8 @@ Level levelFromEntry(const QString& name, const QString& zk, const QString& csje
                      const QString& csjf);
 
 // Every level in the order the store holds them (the order in which they were added).
-QList<Level> listLevels(Database& db);
-std::optional<Level> findLevel(Database& db, const QString& name);
+QList<Level> listLevels(const Database& db);
+std::optional<Level> findLevel(const Database& db, const QString& name);
 
 // Adds a level with its name, opening balance, opening points and discount; the recharge ratio
 // and upgrade threshold start at 0. Refused for an empty name or one the store already holds

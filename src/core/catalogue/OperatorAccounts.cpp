@@ -65,7 +65,7 @@ OperatorOutcome deleteOperator(Database& db, const Operator& actor, const QStrin
     return OperatorOutcome::ok();
 }
 
-std::optional<QString> operatorPermissions(Database& db, const QString& name) {
+std::optional<QString> operatorPermissions(const Database& db, const QString& name) {
     Statement row = db.query("SELECT per FROM czy WHERE name = ?", {name});
     if (!row.next()) {
         return std::nullopt;

@@ -52,7 +52,7 @@ OperatorOutcome addOperator(Database& db, const Operator& actor, const QString& 
 OperatorOutcome deleteOperator(Database& db, const Operator& actor, const QString& name);
 
 // The stored permission string of the operator, or nothing when there is no such operator.
-std::optional<QString> operatorPermissions(Database& db, const QString& name);
+std::optional<QString> operatorPermissions(const Database& db, const QString& name);
 
 // Stores a new permission string for the operator at once (it takes effect at the operator's
 // next login). Refused for the built-in operator and for a name no longer stored.

@@ -41,7 +41,7 @@ QString offerModeSetting(RechargeOfferMode mode) {
     return mode == RechargeOfferMode::ByAmount ? QStringLiteral("0") : QStringLiteral("1");
 }
 
-RechargeRules loadRechargeRules(Database& db) {
+RechargeRules loadRechargeRules(const Database& db) {
     RechargeRules rules;
     Statement bands = db.query("SELECT shangxian, xiaxian, je FROM czgz ORDER BY rowid");
     while (bands.next()) {
@@ -51,7 +51,7 @@ RechargeRules loadRechargeRules(Database& db) {
     while (levels.next()) {
         rules.ratios.append({levels.text("name"), int(levels.integer("czbl"))});
     }
-    rules.mode = offerModeFromSetting(Settings(db).ReadSetting(kOfferModeKey));
+    rules.mode = offerModeFromSetting(SettingsReader(db).ReadSetting(kOfferModeKey));
     return rules;
 }
 
@@ -73,7 +73,7 @@ void saveRechargeRules(Database& db, const Operator& actor, const RechargeRules&
     tx.commit();
 }
 
-std::optional<RechargeBand> findRechargeBand(Database& db, double paid) {
+std::optional<RechargeBand> findRechargeBand(const Database& db, double paid) {
     const double amount = NormalizeAmount(paid);
     Statement rows = db.query("SELECT shangxian, xiaxian, je FROM czgz "
                               "WHERE shangxian <= ? AND xiaxian >= ? ORDER BY rowid LIMIT 1",

@@ -50,13 +50,13 @@ int ratioFromEntry(const QString& text);
 RechargeOfferMode offerModeFromSetting(const QString& value);
 QString offerModeSetting(RechargeOfferMode mode);
 
-RechargeRules loadRechargeRules(Database& db);
+RechargeRules loadRechargeRules(const Database& db);
 
 // Stores the bands (replacing every stored band, in the given order), the ratio of each listed
 // level and the offer mode, all in one transaction: on a failure nothing changes.
 void saveRechargeRules(Database& db, const Operator& actor, const RechargeRules& rules);
 
 // The band a paid amount falls into: the first in store order whose ends enclose it.
-std::optional<RechargeBand> findRechargeBand(Database& db, double paid);
+std::optional<RechargeBand> findRechargeBand(const Database& db, double paid);
 
 } // namespace norvex

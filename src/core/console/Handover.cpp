@@ -22,7 +22,7 @@ QString amountCell(const Statement& s, const char* column) {
     return s.isNull(column) ? QString() : shownAmount(NormalizeAmount(s.real(column)));
 }
 
-void sumFigures(Database& db, const QString& op, const QDateTime& from, const QDateTime& to,
+void sumFigures(const Database& db, const QString& op, const QDateTime& from, const QDateTime& to,
                 HandoverFigures& f) {
     // Each sum reads only its table's date-range covering index.
     Statement con = db.query("SELECT total(xjfk), total(czkfk) FROM con "
@@ -53,7 +53,7 @@ void sumFigures(Database& db, const QString& op, const QDateTime& from, const QD
 
 } // namespace
 
-HandoverStatistics handoverStatistics(Database& db, const QString& operatorName,
+HandoverStatistics handoverStatistics(const Database& db, const QString& operatorName,
                                       const QDateTime& from, const QDateTime& to) {
     HandoverStatistics stats;
     sumFigures(db, operatorName, from, to, stats.figures);
@@ -85,7 +85,7 @@ HandoverStatistics handoverStatistics(Database& db, const QString& operatorName,
     return stats;
 }
 
-HandoverStatistics HandoverTally::run(Database& db, const QString& operatorName,
+HandoverStatistics HandoverTally::run(const Database& db, const QString& operatorName,
                                       const QDateTime& from, const QDateTime& to) {
     HandoverStatistics stats = handoverStatistics(db, operatorName, from, to);
     if (!fixed_) {

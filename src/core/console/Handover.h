@@ -30,14 +30,14 @@ struct HandoverStatistics {
 };
 
 // The operator's consumptions, returns and recharges between from and to, both included.
-HandoverStatistics handoverStatistics(Database& db, const QString& operatorName,
+HandoverStatistics handoverStatistics(const Database& db, const QString& operatorName,
                                       const QDateTime& from, const QDateTime& to);
 
 // The statistics of one handover dialog: the first run fixes the figures that are recorded;
 // later runs over other windows only refresh what is shown.
 class HandoverTally {
 public:
-    HandoverStatistics run(Database& db, const QString& operatorName, const QDateTime& from,
+    HandoverStatistics run(const Database& db, const QString& operatorName, const QDateTime& from,
                            const QDateTime& to);
     bool isFixed() const { return fixed_; }
     const HandoverFigures& fixedFigures() const { return figures_; }

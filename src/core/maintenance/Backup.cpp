@@ -9,8 +9,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
-#include <sqlite3.h>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,19 +133,6 @@ QString copyFileDurably(const QString& from, const QString& to) {
     return {};
 }
 
-// The engine's failure in the operator's words; its own text goes to the log.
-QString engineError(sqlite3* db, int rc) {
-    int code = rc;
-    if (db && code <= 0xff && (sqlite3_extended_errcode(db) & 0xff) == code) {
-        code = sqlite3_extended_errcode(db);
-    }
-    const QString engine =
-        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    qWarning("norvex backup: [%d] %s", code, qUtf8Printable(engine));
-    const QString text = engineErrorText(code);
-    return text.isEmpty() ? QStringLiteral("错误代码 %1").arg(code) : text;
-}
-
 // Keeps the closed store file under a second name without ever leaving its own name empty:
 // a hard link where the disk allows one, a copy otherwise.
 QString keepPrevious(const QString& storePath, const QString& previous) {
@@ -159,45 +144,13 @@ QString keepPrevious(const QString& storePath, const QString& previous) {
     return copyFileDurably(storePath, previous);
 }
 
-// Copies every page of the open store into a new file keyed with the same key. The engine
-// encrypts with the destination's key, so the destination is keyed before the first page.
-QString copyWithBackupApi(Database& db, const QByteArray& key, const QString& to) {
+// Copies every page of the open store into a new private file keyed with the same key.
+QString copyWithBackupApi(const Database& db, const QByteArray& key, const QString& to) {
     const QString created = createPrivateFile(to);
     if (!created.isEmpty()) {
         return QStringLiteral("无法创建备份文件 %1：%2").arg(to, created);
     }
-    sqlite3* dest = nullptr;
-    auto closeDest = qScopeGuard([&] { sqlite3_close(dest); });
-    int rc = sqlite3_open_v2(to.toUtf8().constData(), &dest,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_key(dest, key.constData(), int(key.size()));
-    }
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_exec(dest, "PRAGMA cipher_page_size = 4096", nullptr, nullptr, nullptr);
-    }
-    if (rc != SQLITE_OK) {
-        return QStringLiteral("无法创建备份文件 %1：%2").arg(to, engineError(dest, rc));
-    }
-    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", db.handle(), "main");
-    if (!backup) {
-        return QStringLiteral("无法开始备份：%1").arg(engineError(dest, sqlite3_errcode(dest)));
-    }
-    // One step over every page: the copy is a single snapshot of the store.
-    const int stepped = sqlite3_backup_step(backup, -1);
-    const int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE) {
-        return QStringLiteral("备份失败：%1").arg(engineError(nullptr, stepped));
-    }
-    if (finished != SQLITE_OK) {
-        return QStringLiteral("备份失败：%1").arg(engineError(dest, finished));
-    }
-    closeDest.dismiss();
-    rc = sqlite3_close(dest);
-    if (rc != SQLITE_OK) {
-        return QStringLiteral("备份失败：%1").arg(engineError(nullptr, rc));
-    }
-    return {};
+    return db.backupTo(to, key);
 }
 
 } // namespace
@@ -232,7 +185,7 @@ QString checkStoreFile(const QString& path, const QByteArray& key) {
     return {};
 }
 
-MaintenanceResult backupStore(Database& db, const QByteArray& key, const QString& folder) {
+MaintenanceResult backupStore(const Database& db, const QByteArray& key, const QString& folder) {
     if (folder.isEmpty()) {
         return {QStringLiteral("没有选择备份文件夹。")};
     }

@@ -36,7 +36,7 @@ QString checkStoreFile(const QString& path, const QByteArray& key);
 // Copies the open store, as one consistent snapshot and encrypted with the key, to
 // folder/nvdbbak.qdb; the folder is created when missing. The copy is made under a temporary
 // name and replaces an earlier backup only once it is complete and opens with the key.
-MaintenanceResult backupStore(Database& db, const QByteArray& key, const QString& folder);
+MaintenanceResult backupStore(const Database& db, const QByteArray& key, const QString& folder);
 
 // Replaces the store file with a copy of a backup file. The backup is copied beside the store
 // and checked to open with the key before anything else happens; only then closeStore is

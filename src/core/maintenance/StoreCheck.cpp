@@ -31,7 +31,7 @@ struct LedgerSums {
 
 // Sum of an amount column per card number, from "SELECT card, amount ..."; added row by row in
 // millionths, so a long history cannot gather rounding of its own.
-QHash<QString, qint64> sumsBy(Database& db, const QString& sql) {
+QHash<QString, qint64> sumsBy(const Database& db, const QString& sql) {
     QHash<QString, qint64> sums;
     Statement s = db.query(sql);
     while (s.next()) {
@@ -42,7 +42,7 @@ QHash<QString, qint64> sumsBy(Database& db, const QString& sql) {
 
 } // namespace
 
-QList<StoreDifference> checkStore(Database& db) {
+QList<StoreDifference> checkStore(const Database& db) {
     QList<StoreDifference> found;
 
     QHash<QString, LedgerSums> ledger;

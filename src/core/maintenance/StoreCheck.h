@@ -17,6 +17,6 @@ struct StoreDifference {
 // them, and that the records add up to the balance (opening + credited recharges - stored-value
 // payments + returns to stored value - transfers out + transfers in); then the engine's own
 // integrity check. Reads only.
-QList<StoreDifference> checkStore(Database& db);
+QList<StoreDifference> checkStore(const Database& db);
 
 } // namespace norvex

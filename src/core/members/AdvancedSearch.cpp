@@ -8,7 +8,7 @@ namespace norvex {
 
 namespace {
 
-Statement prepared(Database& db, const QString& sql, const QVariantList& values) {
+Statement prepared(const Database& db, const QString& sql, const QVariantList& values) {
     Statement s = db.prepare(sql);
     for (int i = 0; i < values.size(); ++i) {
         s.bind(i + 1, values.at(i));
@@ -18,7 +18,8 @@ Statement prepared(Database& db, const QString& sql, const QVariantList& values)
 
 } // namespace
 
-std::vector<Member> runMemberQuery(Database& db, const MemberQuery& query, int offset, int limit) {
+std::vector<Member> runMemberQuery(const Database& db, const MemberQuery& query, int offset,
+                                   int limit) {
     std::vector<Member> rows;
     offset = std::max(offset, 0);
     limit = std::min(std::max(limit, 0), std::max(query.maxRows - offset, 0));
@@ -39,7 +40,7 @@ std::vector<Member> runMemberQuery(Database& db, const MemberQuery& query, int o
     return rows;
 }
 
-int countMemberQuery(Database& db, const MemberQuery& query) {
+int countMemberQuery(const Database& db, const MemberQuery& query) {
     if (query.maxRows <= 0) {
         return 0;
     }

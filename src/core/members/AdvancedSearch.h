@@ -24,9 +24,10 @@ struct MemberQuery {
 };
 
 // Members of the query in store order, rows [offset, offset + limit) of at most maxRows.
-std::vector<Member> runMemberQuery(Database& db, const MemberQuery& query, int offset, int limit);
+std::vector<Member> runMemberQuery(const Database& db, const MemberQuery& query, int offset,
+                                   int limit);
 // Rows the query yields, at most maxRows (for the number of pages).
-int countMemberQuery(Database& db, const MemberQuery& query);
+int countMemberQuery(const Database& db, const MemberQuery& query);
 
 // The advanced search's criteria: each one set is an exact match, all must hold. An empty text
 // counts as not set, as a ticked box with nothing typed adds no condition.

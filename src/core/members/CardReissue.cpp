@@ -43,7 +43,7 @@ QString cardReissueMessage(CardReissueRefusal refusal) {
     return QString();
 }
 
-CardReissueRefusal lossReportRefusal(Database& db, const QString& oldCardNumber) {
+CardReissueRefusal lossReportRefusal(const Database& db, const QString& oldCardNumber) {
     if (oldCardNumber == QLatin1String(kWalkInCardNumber)) {
         return CardReissueRefusal::WalkInMember;
     }

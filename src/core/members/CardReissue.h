@@ -33,7 +33,7 @@ QString cardReissueMessage(CardReissueRefusal refusal);
 
 // Whether a member may be reported lost at all (exists, not the walk-in member, usable); the
 // screen asks this when it opens so it can disable its button.
-CardReissueRefusal lossReportRefusal(Database& db, const QString& oldCardNumber);
+CardReissueRefusal lossReportRefusal(const Database& db, const QString& oldCardNumber);
 
 // Reports the member's card lost and gives the member the new card number: the member row and
 // every consumption, recharge, redemption, event reminder and return of the member move to the

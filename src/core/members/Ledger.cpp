@@ -26,7 +26,8 @@ QStringList ledgerHeaders() {
             QStringLiteral("操作员")};
 }
 
-ReportTable queryLedger(Database& db, const QString& card, const QDate& from, const QDate& to) {
+ReportTable queryLedger(const Database& db, const QString& card, const QDate& from,
+                        const QDate& to) {
     const QString trimmed = card.trimmed();
     Statement s = trimmed.isEmpty()
                       ? db.query("SELECT * FROM ledger WHERE createtime BETWEEN ? AND ? "

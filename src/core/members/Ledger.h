@@ -45,7 +45,8 @@ struct LedgerChange {
 void recordLedger(Database& db, const LedgerChange& change, bool always = false);
 
 // The ledger of whole days, oldest first; an empty card lists every member.
-ReportTable queryLedger(Database& db, const QString& card, const QDate& from, const QDate& to);
+ReportTable queryLedger(const Database& db, const QString& card, const QDate& from,
+                        const QDate& to);
 QStringList ledgerHeaders();
 
 } // namespace norvex

@@ -49,7 +49,7 @@ const char* ceilingRefusal(const Member& m, const MemberFigures& change) {
     return nullptr;
 }
 
-std::optional<Member> findMember(Database& db, const QString& cardNumber) {
+std::optional<Member> findMember(const Database& db, const QString& cardNumber) {
     Statement s = db.query("SELECT * FROM mber WHERE id = ?", {cardNumber});
     if (!s.next()) {
         return std::nullopt;

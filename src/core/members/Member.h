@@ -58,6 +58,6 @@ const char* ceilingRefusal(const Member& m, const MemberFigures& change);
 
 // The member of the current row of a "SELECT * FROM mber ..." statement.
 Member memberFromRow(const Statement& row);
-std::optional<Member> findMember(Database& db, const QString& cardNumber);
+std::optional<Member> findMember(const Database& db, const QString& cardNumber);
 
 } // namespace norvex

@@ -34,7 +34,7 @@ QString pointsText(const Statement& s, const char* column) {
 
 } // namespace
 
-MemberAccount loadMemberAccount(Database& db, const QString& cardNumber) {
+MemberAccount loadMemberAccount(const Database& db, const QString& cardNumber) {
     MemberAccount account;
     account.member = findMember(db, cardNumber);
 
@@ -82,7 +82,7 @@ MemberAccount loadMemberAccount(Database& db, const QString& cardNumber) {
     return account;
 }
 
-ReportTable loadConsumptionDetail(Database& db, qint64 consumptionId) {
+ReportTable loadConsumptionDetail(const Database& db, qint64 consumptionId) {
     ReportTable table;
     table.headers = {"商品编码", "商品名称", "单价", "折扣", "折后单价", "数量", "积分", "金额"};
     Statement s = db.query("SELECT * FROM xiangxi WHERE conid = ? ORDER BY rowid", {consumptionId});

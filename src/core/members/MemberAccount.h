@@ -27,10 +27,10 @@ struct MemberAccount {
     ReportTable redemptions;      // newest first; first column the redemption number
 };
 
-MemberAccount loadMemberAccount(Database& db, const QString& cardNumber);
+MemberAccount loadMemberAccount(const Database& db, const QString& cardNumber);
 
 // Detail lines of one consumption, in store order.
-ReportTable loadConsumptionDetail(Database& db, qint64 consumptionId);
+ReportTable loadConsumptionDetail(const Database& db, qint64 consumptionId);
 
 // Texts shown for stored values: plain numbers, dates as stored.
 QString shownAmount(double yuan); // with "元"

@@ -128,7 +128,7 @@ MemberQuery disabledMembers() {
     return q;
 }
 
-int memberListPages(Database& db, const MemberQuery& query) {
+int memberListPages(const Database& db, const MemberQuery& query) {
     return memberListPages(countMemberQuery(db, query));
 }
 
@@ -153,7 +153,7 @@ QStringList memberListHeaders() {
 namespace {
 
 // Lines [offset, offset + limit) of the query under the list's headers, its numbers marked.
-ReportTable memberLines(Database& db, const MemberQuery& query, int offset, int limit) {
+ReportTable memberLines(const Database& db, const MemberQuery& query, int offset, int limit) {
     using K = ColumnKind;
     ReportTable table{memberListHeaders(),
                       {},
@@ -182,14 +182,14 @@ ReportTable memberLines(Database& db, const MemberQuery& query, int offset, int 
 
 } // namespace
 
-ReportTable memberListPage(Database& db, const MemberQuery& query, int page) {
+ReportTable memberListPage(const Database& db, const MemberQuery& query, int page) {
     if (page < 1) {
         return memberLines(db, query, 0, 0);
     }
     return memberLines(db, query, (page - 1) * kMemberListPageSize, kMemberListPageSize);
 }
 
-ReportTable memberListTable(Database& db, const MemberQuery& query) {
+ReportTable memberListTable(const Database& db, const MemberQuery& query) {
     return memberLines(db, query, 0, query.maxRows);
 }
 
@@ -208,7 +208,7 @@ DisableOutcome disableMember(Database& db, const Operator& actor, const QString&
                : DisableOutcome::AlreadyUnusable;
 }
 
-QString moneyActionRefusal(Database& db, const QString& cardNumber, MemberMoneyAction action,
+QString moneyActionRefusal(const Database& db, const QString& cardNumber, MemberMoneyAction action,
                            const QDateTime& now) {
     const std::optional<Member> m = findMember(db, cardNumber);
     if (!m || memberState(*m, now) == 0) {

@@ -27,12 +27,12 @@ MemberQuery simpleMemberSearch(Database& db, MemberSearchIndex& index, const QSt
 MemberQuery disabledMembers();
 
 // Pages of the query's result (0 when it is empty), and of a result of so many members.
-int memberListPages(Database& db, const MemberQuery& query);
+int memberListPages(const Database& db, const MemberQuery& query);
 int memberListPages(int members);
 // The lines of one page (from 1), under the list's headers; no lines past the last page.
-ReportTable memberListPage(Database& db, const MemberQuery& query, int page);
+ReportTable memberListPage(const Database& db, const MemberQuery& query, int page);
 // Every line of the query (at most its maxRows), for export.
-ReportTable memberListTable(Database& db, const MemberQuery& query);
+ReportTable memberListTable(const Database& db, const MemberQuery& query);
 QStringList memberListHeaders();
 
 // Makes the member usable again, whatever its state; nothing happens for an unknown card.
@@ -45,7 +45,7 @@ DisableOutcome disableMember(Database& db, const Operator& actor, const QString&
 
 // Why the list refuses to recharge or transfer from a member; empty when it may.
 enum class MemberMoneyAction { Recharge, Transfer };
-QString moneyActionRefusal(Database& db, const QString& cardNumber, MemberMoneyAction action,
+QString moneyActionRefusal(const Database& db, const QString& cardNumber, MemberMoneyAction action,
                            const QDateTime& now);
 
 struct MemberDeletion {

@@ -2,8 +2,6 @@
 
 #include "core/store/Database.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -64,7 +62,7 @@ QString likeContains(const QString& text) {
     return '%' + escaped + '%';
 }
 
-std::vector<qint64> likeQueryRowids(Database& db, const QString& text, int limit) {
+std::vector<qint64> likeQueryRowids(const Database& db, const QString& text, int limit) {
     Statement s = db.query("SELECT rowid FROM mber WHERE id LIKE ?1 ESCAPE '\\' OR "
                            "name LIKE ?1 ESCAPE '\\' OR tel = ?2 ORDER BY rowid LIMIT ?3",
                            {likeContains(text), text, limit});
@@ -76,7 +74,7 @@ std::vector<qint64> likeQueryRowids(Database& db, const QString& text, int limit
 }
 
 // The level is read here rather than kept: it changes with points and is not in the change log.
-std::vector<MemberHit> readHits(Database& db, const std::vector<qint64>& rowids) {
+std::vector<MemberHit> readHits(const Database& db, const std::vector<qint64>& rowids) {
     std::vector<MemberHit> hits;
     for (qint64 rowid : rowids) {
         Statement s = db.query("SELECT id, name, lv FROM mber WHERE rowid = ?", {rowid});
@@ -87,20 +85,9 @@ std::vector<MemberHit> readHits(Database& db, const std::vector<qint64>& rowids)
     return hits;
 }
 
-// One read transaction around a search, so the change log and the members it reads agree even
-// while another counter writes.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(Database& db) : db_(db) { db_.executeScript("BEGIN"); }
-    ~ReadSnapshot() { sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr); }
-
-private:
-    Database& db_;
-};
-
 } // namespace
 
-MemberSearchIndex::MemberSearchIndex(Database& db) : db_(db) {}
+MemberSearchIndex::MemberSearchIndex(const Database& db) : db_(db) {}
 
 void MemberSearchIndex::invalidate() {
     built_ = false;
@@ -134,7 +121,8 @@ std::vector<MemberHit> MemberSearchIndex::search(const QString& text, int limit)
     if (db_.inTransaction() || utf8.contains('\n') || utf8.contains('\0')) {
         return readHits(db_, likeQueryRowids(db_, text, limit));
     }
-    ReadSnapshot snapshot(db_);
+    // The change log and the members read agree even while another counter writes.
+    const ReadTransaction snapshot(db_);
     sync();
     QByteArray needle;
     appendLowered(needle, utf8.constData(), utf8.size());
@@ -174,34 +162,22 @@ void MemberSearchIndex::build(qint64 seq) {
     rowid_.reserve(estimate);
     idHash_.reserve(estimate);
     text_.reserve(qsizetype(estimate) * 24);
-    sqlite3_stmt* raw = nullptr;
     // Read with the engine's own text, not through QString: a million rows are loaded here.
-    const char* sql = "SELECT rowid, id, name FROM mber ORDER BY rowid";
-    if (const int rc = sqlite3_prepare_v2(db_.handle(), sql, -1, &raw, nullptr); rc != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        db_.fail(QStringLiteral("读取会员失败"), rc);
-    }
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
-    int rc;
-    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        const auto* id = reinterpret_cast<const char*>(sqlite3_column_text(raw, 1));
-        const int idSize = sqlite3_column_bytes(raw, 1);
-        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(raw, 2));
-        const int nameSize = sqlite3_column_bytes(raw, 2);
-        if (std::size_t(text_.size()) + std::size_t(idSize + nameSize) + 2 >
+    Statement s = db_.prepare("SELECT rowid, id, name FROM mber ORDER BY rowid");
+    while (s.next()) {
+        const QByteArrayView id = s.utf8At(1);
+        const QByteArrayView name = s.utf8At(2);
+        if (std::size_t(text_.size()) + std::size_t(id.size() + name.size()) + 2 >
             std::numeric_limits<std::uint32_t>::max()) {
             throw StoreError(QStringLiteral("会员太多，无法建立查找索引"));
         }
         start_.push_back(std::uint32_t(text_.size()));
-        rowid_.push_back(sqlite3_column_int64(raw, 0));
-        idHash_.push_back(hashId(id ? id : "", std::size_t(idSize)));
-        appendLowered(text_, id ? id : "", idSize);
+        rowid_.push_back(s.integerAt(0));
+        idHash_.push_back(hashId(id.data() ? id.data() : "", std::size_t(id.size())));
+        appendLowered(text_, id.data() ? id.data() : "", int(id.size()));
         text_.append('\n');
-        appendLowered(text_, name ? name : "", nameSize);
+        appendLowered(text_, name.data() ? name.data() : "", int(name.size()));
         text_.append('\n');
-    }
-    if (rc != SQLITE_DONE) {
-        db_.fail(QStringLiteral("读取会员失败"), rc);
     }
     text_.squeeze();
     start_.shrink_to_fit();

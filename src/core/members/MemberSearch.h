@@ -30,7 +30,7 @@ struct MemberHit {
 // VACUUM or a restore of the store file call invalidate().
 class MemberSearchIndex {
 public:
-    explicit MemberSearchIndex(Database& db);
+    explicit MemberSearchIndex(const Database& db);
 
     std::vector<MemberHit> search(const QString& text, int limit = 14);
 
@@ -54,7 +54,7 @@ private:
     void reloadEntriesWithId(const QString& id);
     std::vector<qint64> matchingRowids(const QByteArray& needle, int limit) const;
 
-    Database& db_;
+    const Database& db_;
     bool built_ = false;
     qint64 seenSeq_ = 0;
 

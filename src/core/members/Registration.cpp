@@ -31,7 +31,7 @@ QString containsPattern(const QString& text) {
 
 } // namespace
 
-QStringList levelNames(Database& db) {
+QStringList levelNames(const Database& db) {
     // By rowid: the unique index on name would otherwise hand the names back sorted.
     Statement s = db.query("SELECT name FROM lv ORDER BY rowid");
     QStringList names;
@@ -41,7 +41,7 @@ QStringList levelNames(Database& db) {
     return names;
 }
 
-LevelOpening levelOpening(Database& db, const QString& levelName) {
+LevelOpening levelOpening(const Database& db, const QString& levelName) {
     Statement s = db.query("SELECT csje, csjf FROM lv WHERE name = ?", {levelName});
     if (!s.next()) {
         return {};
@@ -143,7 +143,7 @@ MemberSaveOutcome editMember(Database& db, const Operator& actor, const Member& 
     return {};
 }
 
-std::vector<IntroducerCandidate> findIntroducers(Database& db, const QString& text) {
+std::vector<IntroducerCandidate> findIntroducers(const Database& db, const QString& text) {
     const QString pattern = containsPattern(text);
     Statement s = db.query("SELECT id, name, lv, createtime FROM mber "
                            "WHERE id LIKE ? ESCAPE '\\' OR name LIKE ? ESCAPE '\\' "

@@ -39,9 +39,9 @@ struct LevelOpening {
 };
 
 // Level names in the order they were added.
-QStringList levelNames(Database& db);
+QStringList levelNames(const Database& db);
 // The opening amounts of the level with exactly this name; 0 and 0 when there is none.
-LevelOpening levelOpening(Database& db, const QString& levelName);
+LevelOpening levelOpening(const Database& db, const QString& levelName);
 
 // Registers a new member; the actor needs the right to add members (RightDenied). From `details`
 // are taken the card number and the personal fields (name, sex, lv, tel, zjlx, zjhm, csny,
@@ -71,6 +71,6 @@ inline constexpr int kIntroducerListLimit = 50;
 
 // Up to 50 members whose card number or name contains the text (any member when it is empty),
 // in whatever state.
-std::vector<IntroducerCandidate> findIntroducers(Database& db, const QString& text);
+std::vector<IntroducerCandidate> findIntroducers(const Database& db, const QString& text);
 
 } // namespace norvex

@@ -66,7 +66,7 @@ const QStringList& eventKinds() {
     return kinds;
 }
 
-int birthdayWindowDays(const Settings& settings) {
+int birthdayWindowDays(const SettingsReader& settings) {
     return std::max(0, settingInteger(settings.ReadSetting(QStringLiteral("txtian"))).value_or(0));
 }
 
@@ -97,7 +97,7 @@ std::vector<MonthDayRange> birthdayWindow(const QDate& today, int days) {
     return ranges;
 }
 
-std::vector<BirthdayReminder> birthdaysDue(Database& db, const QDate& today, int days) {
+std::vector<BirthdayReminder> birthdaysDue(const Database& db, const QDate& today, int days) {
     std::vector<BirthdayReminder> found;
     const std::vector<MonthDayRange> window = birthdayWindow(today, days);
     if (window.empty()) {
@@ -116,7 +116,7 @@ std::vector<BirthdayReminder> birthdaysDue(Database& db, const QDate& today, int
     return found;
 }
 
-std::vector<DueEvent> eventsDue(Database& db, const QDate& today) {
+std::vector<DueEvent> eventsDue(const Database& db, const QDate& today) {
     std::vector<DueEvent> found;
     Statement s = db.prepare(QStringLiteral("SELECT sjtx.id AS id, sjtx.mberid AS mberid, "
                                             "mber.name AS name, sjtx.lx AS lx, sjtx.ps AS ps "
@@ -131,8 +131,8 @@ std::vector<DueEvent> eventsDue(Database& db, const QDate& today) {
     return found;
 }
 
-bool shouldShowReminders(Database& db, const QDate& today) {
-    Settings settings(db);
+bool shouldShowReminders(const Database& db, const QDate& today) {
+    const SettingsReader settings(db);
     if (!settings.isYes(QStringLiteral("showtx"))) {
         return false;
     }
@@ -152,7 +152,7 @@ bool shouldShowReminders(Database& db, const QDate& today) {
     return birthdays.next();
 }
 
-std::optional<MemberEvent> findEvent(Database& db, qint64 id) {
+std::optional<MemberEvent> findEvent(const Database& db, qint64 id) {
     Statement s = db.query("SELECT * FROM sjtx WHERE id = ?", {id});
     if (!s.next()) {
         return std::nullopt;

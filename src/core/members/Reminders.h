@@ -11,7 +11,7 @@
 namespace norvex {
 
 class Database;
-class Settings;
+class SettingsReader;
 
 // A member whose birthday falls within the reminder window, as the reminder list shows it.
 struct BirthdayReminder {
@@ -46,7 +46,7 @@ const QStringList& eventKinds();
 
 // Days of the birthday window from the "txtian" setting, cut to whole days; a text that is not a
 // number switches the reminder off (0).
-int birthdayWindowDays(const Settings& settings);
+int birthdayWindowDays(const SettingsReader& settings);
 
 // The month-day codes ("MM-dd") of a birthday window as inclusive ranges, for comparison with the
 // month-day of csny. A window past 31 December is split in two; a 29 February birthday counts on
@@ -59,15 +59,15 @@ std::vector<MonthDayRange> birthdayWindow(const QDate& today, int days);
 
 // Members whose birthday falls between today and days - 1 days later, in store order, whatever
 // their state. Nothing when days < 1.
-std::vector<BirthdayReminder> birthdaysDue(Database& db, const QDate& today, int days);
+std::vector<BirthdayReminder> birthdaysDue(const Database& db, const QDate& today, int days);
 // Events whose due date is today, whatever their time of day, in store order.
-std::vector<DueEvent> eventsDue(Database& db, const QDate& today);
+std::vector<DueEvent> eventsDue(const Database& db, const QDate& today);
 
 // The start-up rule: "showtx" is "yes" and there is a birthday or an event to remind of.
 // Reads nothing more when "showtx" is off.
-bool shouldShowReminders(Database& db, const QDate& today);
+bool shouldShowReminders(const Database& db, const QDate& today);
 
-std::optional<MemberEvent> findEvent(Database& db, qint64 id);
+std::optional<MemberEvent> findEvent(const Database& db, qint64 id);
 
 // What the operator entered in the event dialog.
 struct EventInput {

@@ -27,7 +27,7 @@ QString rangeCondition(const ConsumptionFilter& filter, QVariantList& values) {
     return where;
 }
 
-Statement run(Database& db, const QString& sql, const QVariantList& values) {
+Statement run(const Database& db, const QString& sql, const QVariantList& values) {
     Statement st = db.prepare(sql);
     for (int i = 0; i < values.size(); ++i) {
         st.bind(i + 1, values.at(i));
@@ -53,7 +53,7 @@ QString rate(const Statement& row, const QString& column) {
 
 } // namespace
 
-QStringList consumptionOperatorChoices(Database& db) {
+QStringList consumptionOperatorChoices(const Database& db) {
     QStringList names{QString::fromUtf16(kAnyOperator)};
     Statement rows = db.query(QStringLiteral("SELECT name FROM czy ORDER BY rowid"));
     while (rows.next()) {
@@ -62,7 +62,7 @@ QStringList consumptionOperatorChoices(Database& db) {
     return names;
 }
 
-ReportTable consumptionRecords(Database& db, const ConsumptionFilter& filter) {
+ReportTable consumptionRecords(const Database& db, const ConsumptionFilter& filter) {
     ReportTable table;
     table.headers = {
         QStringLiteral("流水编号"), QStringLiteral("消费时间"), QStringLiteral("会员卡号"),
@@ -94,7 +94,7 @@ ReportTable consumptionRecords(Database& db, const ConsumptionFilter& filter) {
     return table;
 }
 
-ReportTable consumptionLines(Database& db, qint64 consumptionId) {
+ReportTable consumptionLines(const Database& db, qint64 consumptionId) {
     ReportTable table;
     table.headers = {QStringLiteral("商品编号"), QStringLiteral("商品名称"),
                      QStringLiteral("商品单价"), QStringLiteral("折扣"),
@@ -114,7 +114,7 @@ ReportTable consumptionLines(Database& db, qint64 consumptionId) {
     return table;
 }
 
-ReportTable consumptionDetail(Database& db, const ConsumptionFilter& filter) {
+ReportTable consumptionDetail(const Database& db, const ConsumptionFilter& filter) {
     ReportTable table;
     table.headers = {
         QStringLiteral("消费时间"), QStringLiteral("商品编号"), QStringLiteral("商品名称"),

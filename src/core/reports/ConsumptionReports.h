@@ -23,19 +23,19 @@ struct ConsumptionFilter {
 };
 
 // "不限" followed by every operator name, in store order.
-QStringList consumptionOperatorChoices(Database& db);
+QStringList consumptionOperatorChoices(const Database& db);
 
 // One row per consumption, newest first: "流水编号", "消费时间", "会员卡号", "会员姓名",
 // "会员类别", "消费金额", "所得积分", "操作员", "备注". The card number must match exactly.
-ReportTable consumptionRecords(Database& db, const ConsumptionFilter& filter);
+ReportTable consumptionRecords(const Database& db, const ConsumptionFilter& filter);
 
 // The goods lines of one consumption: "商品编号", "商品名称", "商品单价", "折扣", "折后单价",
 // "消费数量", "消费金额".
-ReportTable consumptionLines(Database& db, qint64 consumptionId);
+ReportTable consumptionLines(const Database& db, qint64 consumptionId);
 
 // One row per goods line of the consumptions in range, newest consumption first: "消费时间",
 // "商品编号", "商品名称", "会员卡号", "会员姓名", "会员类别", "商品单价", "折扣", "折后单价",
 // "数量", "消费金额". The card number is a plain substring of the member's card number.
-ReportTable consumptionDetail(Database& db, const ConsumptionFilter& filter);
+ReportTable consumptionDetail(const Database& db, const ConsumptionFilter& filter);
 
 } // namespace norvex

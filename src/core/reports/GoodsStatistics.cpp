@@ -23,7 +23,7 @@ struct CodeHash {
 
 } // namespace
 
-QList<GoodsStatisticsRow> GoodsStatistics(Database& db, const GoodsStatisticsQuery& query) {
+QList<GoodsStatisticsRow> GoodsStatistics(const Database& db, const GoodsStatisticsQuery& query) {
     QList<GoodsStatisticsRow> rows;
     if (!query.start.isValid() || !query.end.isValid()) {
         return rows;

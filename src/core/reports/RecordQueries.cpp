@@ -23,7 +23,7 @@ struct Query {
             add(fragment, value);
         }
     }
-    Statement run(Database& db) const {
+    Statement run(const Database& db) const {
         Statement s = db.prepare(sql);
         for (int i = 0; i < values.size(); ++i) {
             s.bind(i + 1, values.at(i));
@@ -98,7 +98,7 @@ QDateTime dayEnd(const QDate& d) {
     return QDateTime(d, QTime(23, 59, 59));
 }
 
-ReportTable queryRecharges(Database& db, const RecordFilter& f) {
+ReportTable queryRecharges(const Database& db, const RecordFilter& f) {
     Query q = windowOn("czjl", f.from, f.to);
     q.addIfGiven(" AND mberlb = ?", f.level);
     q.addIfGiven(" AND MberID = ?", f.card.trimmed());
@@ -116,7 +116,7 @@ ReportTable queryRecharges(Database& db, const RecordFilter& f) {
     return t;
 }
 
-ReportTable queryRedemptions(Database& db, const RecordFilter& f) {
+ReportTable queryRedemptions(const Database& db, const RecordFilter& f) {
     Query q = windowOn("dhjl", f.from, f.to);
     const QString card = f.card.trimmed();
     if (!card.isEmpty()) {
@@ -138,7 +138,7 @@ ReportTable queryRedemptions(Database& db, const RecordFilter& f) {
     return t;
 }
 
-ReportTable queryTransfers(Database& db, const TransferFilter& f) {
+ReportTable queryTransfers(const Database& db, const TransferFilter& f) {
     Query q = windowOn("zzjl", f.from, f.to);
     q.addIfGiven(" AND czy = ?", f.operatorName);
     q.addIfGiven(" AND zclv = ?", f.outLevel);
@@ -158,7 +158,7 @@ ReportTable queryTransfers(Database& db, const TransferFilter& f) {
     return t;
 }
 
-ReportTable queryReturns(Database& db, const RecordFilter& f) {
+ReportTable queryReturns(const Database& db, const RecordFilter& f) {
     Query q = windowOn("thjl", f.from, f.to);
     q.addIfGiven(" AND czy = ?", f.operatorName);
     q.addIfGiven(" AND mberlb = ?", f.level);
@@ -191,17 +191,17 @@ ReportTable balanceRows(Statement& s) {
 
 } // namespace
 
-ReportTable queryAllBalances(Database& db) {
+ReportTable queryAllBalances(const Database& db) {
     Statement s = db.query("SELECT id, name, ye FROM mber");
     return balanceRows(s);
 }
 
-ReportTable queryBalance(Database& db, const QString& card) {
+ReportTable queryBalance(const Database& db, const QString& card) {
     Statement s = db.query("SELECT id, name, ye FROM mber WHERE id = ?", {card.trimmed()});
     return balanceRows(s);
 }
 
-ReportTable queryHandovers(Database& db, HandoverWindow by, const QDateTime& start,
+ReportTable queryHandovers(const Database& db, HandoverWindow by, const QDateTime& start,
                            const QDateTime& end) {
     // Two fixed statements: the column of the window is never pasted into the text.
     const char* const sql =
@@ -220,7 +220,7 @@ ReportTable queryHandovers(Database& db, HandoverWindow by, const QDateTime& sta
     return t;
 }
 
-ReportTable querySystemLog(Database& db, const QDate& from, const QDate& to,
+ReportTable querySystemLog(const Database& db, const QDate& from, const QDate& to,
                            const QString& operatorName) {
     Query q = windowOn("syslog", from, to);
     q.addIfGiven(" AND czy = ?", operatorName);

@@ -32,26 +32,26 @@ struct TransferFilter {
 };
 
 // Recharge records (czjl): level, card and operator all have to match.
-ReportTable queryRecharges(Database& db, const RecordFilter& f);
+ReportTable queryRecharges(const Database& db, const RecordFilter& f);
 // Points redemptions (dhjl): a card number alone decides; level and operator then do not count.
-ReportTable queryRedemptions(Database& db, const RecordFilter& f);
+ReportTable queryRedemptions(const Database& db, const RecordFilter& f);
 // Transfers (zzjl): each card matches only its own side.
-ReportTable queryTransfers(Database& db, const TransferFilter& f);
+ReportTable queryTransfers(const Database& db, const TransferFilter& f);
 // Returns (thjl): level, card and operator all have to match.
-ReportTable queryReturns(Database& db, const RecordFilter& f);
+ReportTable queryReturns(const Database& db, const RecordFilter& f);
 
 // Balances of every member, whatever the state, in store order.
-ReportTable queryAllBalances(Database& db);
+ReportTable queryAllBalances(const Database& db);
 // The balance of one card (trimmed); no row when the card is unknown.
-ReportTable queryBalance(Database& db, const QString& card);
+ReportTable queryBalance(const Database& db, const QString& card);
 
 enum class HandoverWindow { ByLoginTime, ByHandoverTime };
 // Shift handovers (jbjl) of every operator whose login or handover time lies in [start, end].
-ReportTable queryHandovers(Database& db, HandoverWindow by, const QDateTime& start,
+ReportTable queryHandovers(const Database& db, HandoverWindow by, const QDateTime& start,
                            const QDateTime& end);
 
 // System log rows of whole days; an empty operator name lists every operator.
-ReportTable querySystemLog(Database& db, const QDate& from, const QDate& to,
+ReportTable querySystemLog(const Database& db, const QDate& from, const QDate& to,
                            const QString& operatorName);
 
 // Column headers of each list, for the empty list a screen shows before its first search.

@@ -67,7 +67,7 @@ void addPeriod(std::vector<Entry>& rows, TurnoverFigures& figures, Fold fold) {
 // Walks one range query ordered by createtime (columns: createtime, rowid, first and second
 // amount) and adds each period's rows into it.
 template <typename Fold>
-void scanPeriods(Database& db, const QString& sql, const QDate& from, const QDate& until,
+void scanPeriods(const Database& db, const QString& sql, const QDate& from, const QDate& until,
                  std::vector<TurnoverFigures>& periods, int keyLength, Fold fold) {
     if (periods.empty()) {
         return;
@@ -110,7 +110,7 @@ void scanPeriods(Database& db, const QString& sql, const QDate& from, const QDat
 }
 
 // Consumptions and returns of [from, until) added into the periods, keys of keyLength chars.
-void fillPeriods(Database& db, std::vector<TurnoverFigures>& periods, const QDate& from,
+void fillPeriods(const Database& db, std::vector<TurnoverFigures>& periods, const QDate& from,
                  const QDate& until, int keyLength) {
     scanPeriods(db,
                 QStringLiteral("SELECT createtime, id AS rid, czkfk AS a, xjfk AS b FROM con "
@@ -133,7 +133,7 @@ double TurnoverFigures::turnover() const {
     return NormalizeAmount(cash + storedValue);
 }
 
-std::vector<TurnoverFigures> dailyTurnover(Database& db, const QDate& from, const QDate& to) {
+std::vector<TurnoverFigures> dailyTurnover(const Database& db, const QDate& from, const QDate& to) {
     std::vector<TurnoverFigures> days;
     if (!from.isValid() || !to.isValid() || from > to) {
         return days;
@@ -146,8 +146,8 @@ std::vector<TurnoverFigures> dailyTurnover(Database& db, const QDate& from, cons
     return days;
 }
 
-std::vector<TurnoverFigures> monthlyTurnover(Database& db, int fromYear, int fromMonth, int toYear,
-                                             int toMonth) {
+std::vector<TurnoverFigures> monthlyTurnover(const Database& db, int fromYear, int fromMonth,
+                                             int toYear, int toMonth) {
     std::vector<TurnoverFigures> months;
     QDate first;
     QDate last;

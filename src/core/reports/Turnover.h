@@ -23,12 +23,12 @@ struct TurnoverFigures {
 
 // One entry per calendar day from `from` to `to`, both included, oldest first; days without
 // business read 0. Nothing when `from` is after `to`.
-std::vector<TurnoverFigures> dailyTurnover(Database& db, const QDate& from, const QDate& to);
+std::vector<TurnoverFigures> dailyTurnover(const Database& db, const QDate& from, const QDate& to);
 
 // One entry per month from fromYear-fromMonth to toYear-toMonth, both included; months without
 // business read 0. Nothing when the start month is after the end month.
-std::vector<TurnoverFigures> monthlyTurnover(Database& db, int fromYear, int fromMonth, int toYear,
-                                             int toMonth);
+std::vector<TurnoverFigures> monthlyTurnover(const Database& db, int fromYear, int fromMonth,
+                                             int toYear, int toMonth);
 
 // The report list: the period under `periodHeader` ("日期" or "月份"), then "营业额", "储值卡",
 // "现金", "退货金额", each as its plain number followed by "元".

@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <limits>
 
 namespace norvex {
 
@@ -69,7 +72,7 @@ QDateTime fromStoreText(const QString& text) {
 
 // ---- Statement ----
 
-Statement::Statement(Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+Statement::Statement(const Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
 
 Statement::Statement(Statement&& other) noexcept
     : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)),
@@ -108,8 +111,23 @@ Statement& Statement::bind(int position, const QVariant& value) {
         case QMetaType::LongLong:
         case QMetaType::Short:
         case QMetaType::UShort:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
             rc = sqlite3_bind_int64(stmt_, position, value.toLongLong());
             break;
+        case QMetaType::ULong:
+        case QMetaType::ULongLong: {
+            // The store's integers are signed 64-bit: a larger value would come back different.
+            const qulonglong n = value.toULongLong();
+            if (n > qulonglong(std::numeric_limits<qint64>::max())) {
+                throw StoreError(
+                    QStringLiteral("数值 %1 超出了存储能保存的整数范围（最大 %2），没有写入。")
+                        .arg(n)
+                        .arg(std::numeric_limits<qint64>::max()));
+            }
+            rc = sqlite3_bind_int64(stmt_, position, qint64(n));
+            break;
+        }
         case QMetaType::Double:
         case QMetaType::Float:
             rc = sqlite3_bind_double(stmt_, position, value.toDouble());
@@ -167,7 +185,7 @@ bool Statement::next() {
 int Statement::run() {
     while (next()) {
     }
-    const int changed = sqlite3_changes(db_->handle());
+    const int changed = sqlite3_changes(db_->db_);
     sqlite3_reset(stmt_); // ready to run again, e.g. with new values bound
     return changed;
 }
@@ -285,13 +303,27 @@ Transaction::Transaction(Database& db) : db_(db), nested_(db.inTransaction()) {
 Transaction::~Transaction() {
     if (!done_) {
         const char* undo = nested_ ? "ROLLBACK TO nv_tx; RELEASE nv_tx" : "ROLLBACK";
-        sqlite3_exec(db_.handle(), undo, nullptr, nullptr, nullptr);
+        sqlite3_exec(db_.db_, undo, nullptr, nullptr, nullptr);
     }
 }
 
 void Transaction::commit() {
     db_.executeScript(nested_ ? "RELEASE nv_tx" : "COMMIT");
     done_ = true;
+}
+
+// ---- ReadTransaction ----
+
+ReadTransaction::ReadTransaction(const Database& db) : db_(db) {
+    const int rc = sqlite3_exec(db_.db_, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        db_.fail(QStringLiteral("语句无法执行"), rc);
+    }
+}
+
+ReadTransaction::~ReadTransaction() {
+    // Nothing was written, so ending it cannot lose anything.
+    sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 // ---- Database ----
@@ -401,7 +433,7 @@ std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& 
     return db;
 }
 
-Statement Database::prepare(const QString& sql) {
+Statement Database::prepareStatement(const QString& sql, bool readOnly) const {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr);
@@ -409,10 +441,28 @@ Statement Database::prepare(const QString& sql) {
         sqlite3_finalize(stmt);
         fail(QStringLiteral("语句无法执行"), rc);
     }
+    if (readOnly && !sqlite3_stmt_readonly(stmt)) {
+        sqlite3_finalize(stmt);
+        throw StoreError(QStringLiteral("只读操作中不能执行写入的语句"), SQLITE_MISUSE, sql);
+    }
     return Statement(this, stmt);
 }
 
+Statement Database::prepare(const QString& sql) {
+    return prepareStatement(sql, false);
+}
+
+Statement Database::prepare(const QString& sql) const {
+    return prepareStatement(sql, true);
+}
+
 Statement Database::query(const QString& sql, std::initializer_list<QVariant> values) {
+    Statement s = prepare(sql);
+    s.bindAll(values);
+    return s;
+}
+
+Statement Database::query(const QString& sql, std::initializer_list<QVariant> values) const {
     Statement s = prepare(sql);
     s.bindAll(values);
     return s;
@@ -434,6 +484,67 @@ void Database::executeScript(const QString& sql) {
 QVariant Database::scalar(const QString& sql, std::initializer_list<QVariant> values) {
     Statement s = query(sql, values);
     return s.next() ? s.value(0) : QVariant();
+}
+
+QVariant Database::scalar(const QString& sql, std::initializer_list<QVariant> values) const {
+    Statement s = query(sql, values);
+    return s.next() ? s.value(0) : QVariant();
+}
+
+namespace {
+
+// The operator's text for a failure of the engine on connection `db` (may be null).
+QString backupError(sqlite3* db, int rc) {
+    int code = rc;
+    if (db && code <= 0xff && (sqlite3_extended_errcode(db) & 0xff) == code) {
+        code = sqlite3_extended_errcode(db);
+    }
+    const QString engine =
+        db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    qWarning("norvex backup: [%d] %s", code, qUtf8Printable(engine));
+    const QString text = engineErrorText(code);
+    return text.isEmpty() ? QStringLiteral("错误代码 %1").arg(code) : text;
+}
+
+} // namespace
+
+// The engine encrypts with the destination's key, so the destination is keyed before the first
+// page.
+QString Database::backupTo(const QString& to, const QByteArray& key) const {
+    sqlite3* dest = nullptr;
+    auto closeDest = qScopeGuard([&] { sqlite3_close(dest); });
+    int rc = sqlite3_open_v2(to.toUtf8().constData(), &dest,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_key(dest, key.constData(), int(key.size()));
+    }
+    if (rc == SQLITE_OK) {
+        const QByteArray pageSize =
+            "PRAGMA cipher_page_size = " + QByteArray::number(kStorePageSize);
+        rc = sqlite3_exec(dest, pageSize.constData(), nullptr, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        return QStringLiteral("无法创建备份文件 %1：%2").arg(to, backupError(dest, rc));
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(dest, "main", db_, "main");
+    if (!backup) {
+        return QStringLiteral("无法开始备份：%1").arg(backupError(dest, sqlite3_errcode(dest)));
+    }
+    // One step over every page: the copy is a single snapshot of the store.
+    const int stepped = sqlite3_backup_step(backup, -1);
+    const int finished = sqlite3_backup_finish(backup);
+    if (stepped != SQLITE_DONE) {
+        return QStringLiteral("备份失败：%1").arg(backupError(nullptr, stepped));
+    }
+    if (finished != SQLITE_OK) {
+        return QStringLiteral("备份失败：%1").arg(backupError(dest, finished));
+    }
+    closeDest.dismiss();
+    rc = sqlite3_close(dest);
+    if (rc != SQLITE_OK) {
+        return QStringLiteral("备份失败：%1").arg(backupError(nullptr, rc));
+    }
+    return {};
 }
 
 void Database::rekey(const QByteArray& newKey) {

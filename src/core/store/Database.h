@@ -84,10 +84,10 @@ public:
 
 private:
     friend class Database;
-    Statement(Database* db, sqlite3_stmt* stmt);
+    Statement(const Database* db, sqlite3_stmt* stmt);
     int indexOf(const QString& column) const;
 
-    Database* db_ = nullptr;
+    const Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     mutable QHash<QString, int> columns_; // as asked
     mutable QHash<QString, int> folded_;  // lower-case names of the result
@@ -106,6 +106,19 @@ private:
     Database& db_;
     bool nested_;
     bool done_ = false;
+};
+
+// One read transaction: everything read inside it comes from the same state of the store, even
+// while another counter writes. Ends when it leaves scope; it never writes.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(const Database& db);
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    ~ReadTransaction();
+
+private:
+    const Database& db_;
 };
 
 // The one connection to the encrypted store file, kept open for the life of the process.
@@ -128,19 +141,31 @@ public:
     // First column of the first row, or a null value when there is no row.
     QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {});
 
+    // The same for readers: a statement that would write to the store is refused.
+    Statement prepare(const QString& sql) const;
+    Statement query(const QString& sql, std::initializer_list<QVariant> values = {}) const;
+    QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {}) const;
+
+    // Copies every page into a new store file at `to` (which must exist and be empty), encrypted
+    // with `key`, as one snapshot. Returns the operator's text of what failed, empty when done.
+    QString backupTo(const QString& to, const QByteArray& key) const;
+
     // Re-encrypts the whole file with a new key.
     void rekey(const QByteArray& newKey);
 
     qint64 lastInsertId() const;
     bool inTransaction() const;
     QString path() const { return path_; }
-    sqlite3* handle() const { return db_; }
 
     // Throws the engine's last error as a StoreError; `what` says what was being done.
     [[noreturn]] void fail(const QString& what, int code) const;
 
 private:
+    friend class Statement;
+    friend class Transaction;
+    friend class ReadTransaction;
     Database(sqlite3* db, QString path);
+    Statement prepareStatement(const QString& sql, bool readOnly) const;
     sqlite3* db_;
     QString path_;
 };

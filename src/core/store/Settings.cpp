@@ -6,7 +6,7 @@
 
 namespace norvex {
 
-QString Settings::ReadSetting(const QString& key) const {
+QString SettingsReader::ReadSetting(const QString& key) const {
     Statement s = db_.query("SELECT keyvalue FROM sysinfo WHERE infokey = ?", {key});
     return s.next() ? s.text("keyvalue") : QString();
 }

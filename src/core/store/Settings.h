@@ -10,17 +10,26 @@ namespace norvex {
 
 class Database;
 
-// One row per key in sysinfo. Writing a key that has no row changes nothing.
-class Settings {
+// One row per key in sysinfo, read only; Settings below also writes them.
+class SettingsReader {
 public:
-    explicit Settings(Database& db) : db_(db) {}
+    explicit SettingsReader(const Database& db) : db_(db) {}
 
     // The value, or empty text for a missing row or a null value.
     QString ReadSetting(const QString& key) const;
-    void WriteSetting(const QString& key, const QString& value);
-
     // Only the exact text "yes" is true.
     bool isYes(const QString& key) const { return ReadSetting(key) == QLatin1String("yes"); }
+
+private:
+    const Database& db_;
+};
+
+// Writing a key that has no row changes nothing.
+class Settings : public SettingsReader {
+public:
+    explicit Settings(Database& db) : SettingsReader(db), db_(db) {}
+
+    void WriteSetting(const QString& key, const QString& value);
     void writeYes(const QString& key, bool yes) { WriteSetting(key, yes ? "yes" : "no"); }
 
 private:

@@ -4,7 +4,7 @@
 
 namespace norvex {
 
-float LevelDiscount(Database& db, const QString& levelName) {
+float LevelDiscount(const Database& db, const QString& levelName) {
     Statement s = db.query("SELECT zk FROM lv WHERE name = ?", {levelName});
     return s.next() ? float(s.real("zk")) : 100.0f;
 }

@@ -16,13 +16,13 @@ Cart Cart::ofLines(QString cardNumber, QList<CartLine> lines) {
     return cart;
 }
 
-Outcome<CartRefusal, Goods> Cart::checkAdd(Database& db, const QString& spid,
+Outcome<CartRefusal, Goods> Cart::checkAdd(const Database& db, const QString& spid,
                                            const Money& quantity) const {
     const std::optional<Goods> goods = findGoods(db, spid);
     if (!goods) {
         return Outcome<CartRefusal, Goods>::refused(CartRefusal::GoodsGone, QString());
     }
-    const bool sellBeyondStock = Settings(db).isYes(QStringLiteral("kc"));
+    const bool sellBeyondStock = SettingsReader(db).isYes(QStringLiteral("kc"));
     if (!stockCovers(Money::fromReal(goods->kc), requestedQuantity(lines_, spid, quantity),
                      sellBeyondStock)) {
         return Outcome<CartRefusal, Goods>::refused(CartRefusal::StockShort, kStockShort);
@@ -30,12 +30,12 @@ Outcome<CartRefusal, Goods> Cart::checkAdd(Database& db, const QString& spid,
     return Outcome<CartRefusal, Goods>::ok(*goods);
 }
 
-void Cart::add(Database& db, const Goods& goods, const Money& quantity, int decimals) {
+void Cart::add(const Database& db, const Goods& goods, const Money& quantity, int decimals) {
     const double discount = memberDiscount(db, goods.spid, levelName_);
     lines_.append(priceLine(goods, Money::fromReal(discount), quantity, decimals));
 }
 
-Outcome<CartRefusal> Cart::changeQuantity(Database& db, int row, const Money& quantity,
+Outcome<CartRefusal> Cart::changeQuantity(const Database& db, int row, const Money& quantity,
                                           int decimals) {
     Q_ASSERT(row >= 0 && row < lines_.size());
     CartLine& line = lines_[row];
@@ -95,7 +95,7 @@ bool Cart::withinCeiling() const {
     return true;
 }
 
-bool Cart::stockCovered(Database& db) const {
+bool Cart::stockCovered(const Database& db) const {
     for (const QString& spid : goodsOrder()) {
         Statement goods = db.query("SELECT kc FROM sp WHERE spid = ?", {spid});
         if (goods.next() && !stockCovers(Money::fromReal(goods.real("kc")), quantityOf(spid))) {

@@ -33,13 +33,13 @@ public:
 
     // Whether `quantity` more of the goods may go into the cart: the goods as stored, or the
     // refusal. Setting "kc" = "yes" lets a line go beyond the stock.
-    Outcome<CartRefusal, Goods> checkAdd(Database& db, const QString& spid,
+    Outcome<CartRefusal, Goods> checkAdd(const Database& db, const QString& spid,
                                          const Money& quantity) const;
     // Appends a line for the goods at the member's discount for it.
-    void add(Database& db, const Goods& goods, const Money& quantity, int decimals);
+    void add(const Database& db, const Goods& goods, const Money& quantity, int decimals);
     // Changes the quantity of the line at `row`; never beyond the stock, whatever "kc" says. A
     // goods gone from the catalogue keeps no stock to check.
-    Outcome<CartRefusal> changeQuantity(Database& db, int row, const Money& quantity, int decimals);
+    Outcome<CartRefusal> changeQuantity(const Database& db, int row, const Money& quantity, int decimals);
     void remove(int row);
 
     // Je: the sum of the line amounts, not rounded further.
@@ -55,7 +55,7 @@ public:
     bool withinCeiling() const;
     // Whether the stock of every goods still covers its quantity (another counter may have sold
     // it since the goods went into the cart); a goods gone from the catalogue is not checked.
-    bool stockCovered(Database& db) const;
+    bool stockCovered(const Database& db) const;
 
 private:
     QString cardNumber_;

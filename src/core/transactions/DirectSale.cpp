@@ -47,7 +47,7 @@ qint64 directMemberPoints(const Money& amount, const Money& yuanPerPoint) {
     return RoundPoints(amount.dividedBy(yuanPerPoint));
 }
 
-DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const DirectSale& sale) {
+DirectSaleCheck checkDirectSale(const Database& db, const Operator& actor, const DirectSale& sale) {
     requireRight(actor, Right::Sale);
     const Money amount = sale.amount;
     if (amount <= Money()) {

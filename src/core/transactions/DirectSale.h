@@ -77,7 +77,7 @@ qint64 directMemberPoints(const Money& amount, const Money& yuanPerPoint);
 
 // Runs every check that can refuse, reading only: the actor's right (RightDenied), amount, member,
 // state, password, balance. The slow password hashing happens here, outside any write lock.
-DirectSaleCheck checkDirectSale(Database& db, const Operator& actor, const DirectSale& sale);
+DirectSaleCheck checkDirectSale(const Database& db, const Operator& actor, const DirectSale& sale);
 
 // Writes a checked sale in one transaction: the consumption row, the member's balance, points and
 // totals, and the level upgrade the points bring. The balance is taken by a conditional update,

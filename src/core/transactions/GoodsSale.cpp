@@ -50,7 +50,7 @@ SaleRefusal ceilingReason(const char* text) {
 
 } // namespace
 
-SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale) {
+SaleCheck checkGoodsSale(const Database& db, const Operator& actor, const GoodsSale& sale) {
     using Kind = SalePayment::Kind;
     requireRight(actor, Right::Sale);
     const Cart& cart = sale.cart;
@@ -69,7 +69,7 @@ SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& s
         return SaleCheck::refused(SaleRefusal::MemberUnusable, kMemberUnusableForSale);
     }
 
-    const Settings settings(db);
+    const SettingsReader settings(db);
     CheckedSale c;
     c.sale = sale;
     c.actor = actor;

@@ -101,7 +101,7 @@ using SaleCheck = Outcome<SaleRefusal, CheckedSale>;
 // Runs every check that can refuse, reading only: the actor's right (RightDenied), cart, member,
 // stock, password, payment and balance. The slow password hashing happens here, outside any
 // write lock.
-SaleCheck checkGoodsSale(Database& db, const Operator& actor, const GoodsSale& sale);
+SaleCheck checkGoodsSale(const Database& db, const Operator& actor, const GoodsSale& sale);
 
 // Writes a checked sale in one transaction: the consumption, its detail lines, the stock, the
 // member's balance, points and totals, and the level upgrade the points bring. The balance (and a

@@ -79,9 +79,9 @@ qint32 thresholdFromEntry(const QString& text) {
     return RoundPoints(LeadingNumber(text));
 }
 
-UpgradeSettings readUpgradeSettings(Database& db) {
+UpgradeSettings readUpgradeSettings(const Database& db) {
     UpgradeSettings settings;
-    settings.enabled = Settings(db).isYes(kUpgradeSetting);
+    settings.enabled = SettingsReader(db).isYes(kUpgradeSetting);
     for (const Level& level : listLevels(db)) {
         settings.thresholds.append({level.name, level.jf});
     }

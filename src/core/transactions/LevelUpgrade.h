@@ -44,7 +44,7 @@ struct UpgradeSettings {
     QList<LevelThreshold> thresholds;
 };
 
-UpgradeSettings readUpgradeSettings(Database& db);
+UpgradeSettings readUpgradeSettings(const Database& db);
 // Stores the switch ("yes"/"no") and the thresholds of the named levels that still exist, all
 // or nothing.
 void saveUpgradeSettings(Database& db, const UpgradeSettings& settings);

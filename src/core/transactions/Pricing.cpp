@@ -28,7 +28,7 @@ double chooseDiscount(const QString& levelName, std::optional<double> goodsLevel
     return shownDiscount(levelDefault);
 }
 
-double memberDiscount(Database& db, const QString& spid, const QString& levelName) {
+double memberDiscount(const Database& db, const QString& spid, const QString& levelName) {
     if (levelName.isEmpty()) {
         return 100;
     }

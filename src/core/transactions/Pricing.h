@@ -42,7 +42,7 @@ double shownDiscount(float discount);
 double chooseDiscount(const QString& levelName, std::optional<double> goodsLevelDiscount,
                       float levelDefault);
 // The same, looked up: the goods' spdz row for the level, else the level's discount.
-double memberDiscount(Database& db, const QString& spid, const QString& levelName);
+double memberDiscount(const Database& db, const QString& spid, const QString& levelName);
 
 // A new cart line for the goods at the discount and quantity.
 CartLine priceLine(const Goods& goods, const Money& discount, const Money& quantity, int decimals);

@@ -19,9 +19,9 @@ MemberFigures rechargeFigures(const Recharge& r) {
 
 } // namespace
 
-RechargeTerms loadRechargeTerms(Database& db, const QString& cardNumber) {
+RechargeTerms loadRechargeTerms(const Database& db, const QString& cardNumber) {
     RechargeTerms terms;
-    terms.mode = offerModeFromSetting(Settings(db).ReadSetting(QStringLiteral("czyhfs")));
+    terms.mode = offerModeFromSetting(SettingsReader(db).ReadSetting(QStringLiteral("czyhfs")));
     terms.member = findMember(db, cardNumber);
     if (terms.member) {
         terms.levelName = terms.member->lv;
@@ -39,7 +39,7 @@ QString ratioOfferText(const QString& levelName, int ratio) {
            QString::number(ratio) + QStringLiteral("%。");
 }
 
-RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, const Money& paid,
+RechargeOffer rechargeOffer(const Database& db, const RechargeTerms& terms, const Money& paid,
                             int decimals) {
     RechargeOffer offer;
     const Money cash = paid;
@@ -62,7 +62,7 @@ RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, const Mone
     return offer;
 }
 
-RechargeCheck checkRecharge(Database& db, const Operator& actor, const Recharge& r) {
+RechargeCheck checkRecharge(const Database& db, const Operator& actor, const Recharge& r) {
     requireRight(actor, Right::Recharge);
     if (r.cardNumber == QLatin1String(kWalkInCardNumber)) {
         return RechargeCheck::refused(RechargeRefusal::WalkIn, kRechargeWalkIn);

@@ -34,7 +34,7 @@ struct RechargeTerms {
 
 // Reads the member, the offer mode ("czyhfs", as the recharge-rule screen shows it) and, in
 // ratio mode, the ratio of the member's level.
-RechargeTerms loadRechargeTerms(Database& db, const QString& cardNumber);
+RechargeTerms loadRechargeTerms(const Database& db, const QString& cardNumber);
 
 // "会员类型为[level]，充值赠送金额比例为ratio%。"
 QString ratioOfferText(const QString& levelName, int ratio);
@@ -47,7 +47,7 @@ struct RechargeOffer {
 };
 
 // Nothing is proposed for cash not above 0. Ratio bonuses are rounded to `decimals`.
-RechargeOffer rechargeOffer(Database& db, const RechargeTerms& terms, const Money& paid,
+RechargeOffer rechargeOffer(const Database& db, const RechargeTerms& terms, const Money& paid,
                             int decimals);
 
 // One recharge as confirmed at the counter.
@@ -83,7 +83,7 @@ using RechargeCheck = Outcome<RechargeRefusal>;
 
 // Runs every check that can refuse, reading only; the actor needs the recharge right
 // (RightDenied). A refusal comes back with its message.
-RechargeCheck checkRecharge(Database& db, const Operator& actor, const Recharge& recharge);
+RechargeCheck checkRecharge(const Database& db, const Operator& actor, const Recharge& recharge);
 
 // Writes in one transaction: the balance and the recharge total by a conditional update (a
 // correction never takes the balance below zero, a member gone meanwhile gets nothing), then the

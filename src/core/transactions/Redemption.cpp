@@ -13,7 +13,7 @@ qint64 RedeemedPoints(const Money& entered) {
     return RoundPoints(entered);
 }
 
-RedemptionCheck checkRedemption(Database& db, const Operator& actor,
+RedemptionCheck checkRedemption(const Database& db, const Operator& actor,
                                 const PointsRedemption& redemption) {
     requireRight(actor, Right::Redeem);
     const qint64 points = RedeemedPoints(redemption.points);

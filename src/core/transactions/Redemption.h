@@ -55,7 +55,7 @@ qint64 RedeemedPoints(const Money& entered);
 
 // Runs every check that can refuse, reading only; the actor needs the redemption right
 // (RightDenied).
-RedemptionCheck checkRedemption(Database& db, const Operator& actor,
+RedemptionCheck checkRedemption(const Database& db, const Operator& actor,
                                 const PointsRedemption& redemption);
 
 // Takes the points and writes the dhjl row in one transaction. The points are taken by a

@@ -21,7 +21,7 @@ bool returnFits(const std::optional<Member>& member, const Money& amount, bool t
 
 } // namespace
 
-Money ReturnableAmount(Database& db, qint64 consumptionId) {
+Money ReturnableAmount(const Database& db, qint64 consumptionId) {
     Statement con = db.query("SELECT czkfk, xjfk FROM con WHERE id = ?", {consumptionId});
     if (!con.next()) {
         return {};
@@ -34,7 +34,7 @@ Money ReturnableAmount(Database& db, qint64 consumptionId) {
     return left;
 }
 
-ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn) {
+ReturnCheck checkReturn(const Database& db, const Operator& actor, const GoodsReturn& goodsReturn) {
     requireRight(actor, Right::Return);
     const Money amount = goodsReturn.amount;
     // A negative return would take money from the member and raise what is returnable.

@@ -58,10 +58,10 @@ using ReturnCheck = Outcome<ReturnRefusal, CheckedReturn>;
 
 // What is left to return of a consumption: its stored-value and cash parts less every return
 // recorded against it; 0 for a consumption that does not exist.
-Money ReturnableAmount(Database& db, qint64 consumptionId);
+Money ReturnableAmount(const Database& db, qint64 consumptionId);
 
 // Runs every check that can refuse, reading only; the actor needs the return right (RightDenied).
-ReturnCheck checkReturn(Database& db, const Operator& actor, const GoodsReturn& goodsReturn);
+ReturnCheck checkReturn(const Database& db, const Operator& actor, const GoodsReturn& goodsReturn);
 
 // Writes the thjl row and, for a refund to the stored value, raises the member's balance, in one
 // transaction. The returnable amount is read again inside it, so two returns against one

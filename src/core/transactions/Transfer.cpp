@@ -25,7 +25,7 @@ bool transferFits(const std::optional<Member>& payer, const std::optional<Member
 
 } // namespace
 
-std::optional<Member> findTransferReceiver(Database& db, const QString& cardOrName) {
+std::optional<Member> findTransferReceiver(const Database& db, const QString& cardOrName) {
     Statement rows = db.query("SELECT * FROM mber WHERE id = ? OR (name = ? AND name <> '') "
                               "ORDER BY rowid LIMIT 1",
                               {cardOrName, cardOrName});
@@ -35,7 +35,7 @@ std::optional<Member> findTransferReceiver(Database& db, const QString& cardOrNa
     return memberFromRow(rows);
 }
 
-TransferCheck checkTransfer(Database& db, const Operator& actor, const Transfer& t) {
+TransferCheck checkTransfer(const Database& db, const Operator& actor, const Transfer& t) {
     requireRight(actor, Right::Transfer);
     const Money amount = t.amount;
     if (amount <= Money()) {

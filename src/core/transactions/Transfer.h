@@ -26,7 +26,7 @@ inline constexpr const char* kTransferMemberNotFound = "没有找到指定会员
 
 // The receiving member named by a card number or an exact, non-empty name; the first in store
 // order when several match.
-std::optional<Member> findTransferReceiver(Database& db, const QString& cardOrName);
+std::optional<Member> findTransferReceiver(const Database& db, const QString& cardOrName);
 
 // One transfer as confirmed at the counter.
 struct Transfer {
@@ -61,7 +61,7 @@ using TransferCheck = Outcome<TransferRefusal>;
 
 // Runs every check that can refuse, in the counter's order, reading only; the actor needs the
 // transfer right (RightDenied).
-TransferCheck checkTransfer(Database& db, const Operator& actor, const Transfer& transfer);
+TransferCheck checkTransfer(const Database& db, const Operator& actor, const Transfer& transfer);
 
 // Writes in one transaction: the payer's balance by a conditional update (money spent meanwhile
 // refuses the transfer), the receiver's balance (a receiver gone meanwhile refuses it), then the

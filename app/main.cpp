@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
     }
     // In IC card mode the reader on the serial port replaces the simulated one; the console
     // connects it.
-    if (ctx.session().CardMode == 0) {
+    if (ctx.session().cardMode == 0) {
         ctx.setReader(std::make_unique<norvex::SerialCardReader>());
     }
     login.show();

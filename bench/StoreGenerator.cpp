@@ -43,7 +43,7 @@ quint64 mix(quint64 a, quint64 b) {
 
 // Money is made in whole cents, so no amount ever carries binary noise.
 double yuan(qint64 cents) {
-    return NormalizeAmount(double(cents) / 100.0);
+    return normalizeAmount(double(cents) / 100.0);
 }
 qint64 cents(double amount) {
     return std::llround(amount * 100.0);
@@ -52,10 +52,10 @@ qint64 cents(double amount) {
 struct Level {
     const char* name;
     qint64 csjeCents;
-    int csjf;
-    double zk;
-    int czbl;
-    int jf;
+    int openingPoints;
+    double discount;
+    int bonusRatio;
+    int points;
 };
 
 // The delivered first level, then four that members reach with points.
@@ -104,11 +104,11 @@ struct Member {
     QString id;
     QString name;
     int sex;
-    QString tel;
+    QString phone;
     int level;
-    qint64 jf;
+    qint64 points;
     qint64 yeCents;
-    int st;
+    int state;
     QDate birthday;
 };
 
@@ -126,18 +126,18 @@ Member memberAt(quint64 seed, qint64 i) {
         m.name += QString::fromUtf8(rng.pick(kGivenNames));
     }
     m.sex = rng.chance(3) ? 0 : int(rng.between(1, 2));
-    m.tel = QString::fromLatin1(rng.pick(kMobilePrefixes)) +
-            QString::number(rng.below(100000000)).rightJustified(8, '0');
+    m.phone = QString::fromLatin1(rng.pick(kMobilePrefixes)) +
+              QString::number(rng.below(100000000)).rightJustified(8, '0');
     // Most members have few points, some many.
-    m.jf = rng.below(1000) * rng.below(1000) / 10;
+    m.points = rng.below(1000) * rng.below(1000) / 10;
     m.level = 0;
     for (int l = 0; l < int(std::size(kLevels)); ++l) {
-        if (m.jf >= kLevels[l].jf) {
+        if (m.points >= kLevels[l].points) {
             m.level = l;
         }
     }
     m.yeCents = rng.chance(20) ? 0 : rng.below(500000);
-    m.st = rng.chance(1) ? 2 : 0;
+    m.state = rng.chance(1) ? 2 : 0;
     m.birthday = QDate(1960, 1, 1).addDays(rng.below(45 * 365));
     return m;
 }
@@ -186,17 +186,18 @@ private:
 };
 
 struct Goods {
-    QString spid;
+    QString code;
     QString name;
     qint64 priceCents;
-    int jf;
+    int points;
 };
 
 std::vector<Goods> insertCatalogue(Database& db, const GeneratorOptions& o, Rng& rng) {
     Insert level(db, "INSERT INTO lv(name, csje, csjf, zk, czbl, jf) VALUES (?, ?, ?, ?, ?, ?)");
     for (const Level& l : kLevels) {
         if (QString(l.name) != kDefaultLevelName) { // delivered with the store
-            level.run(l.name, yuan(l.csjeCents), l.csjf, l.zk, l.czbl, l.jf);
+            level.run(l.name, yuan(l.csjeCents), l.openingPoints, l.discount, l.bonusRatio,
+                      l.points);
         }
     }
     QStringList categories;
@@ -214,10 +215,10 @@ std::vector<Goods> insertCatalogue(Database& db, const GeneratorOptions& o, Rng&
         Goods item{QString("SP%1").arg(g + 1, 5, 10, QChar('0')),
                    lb + QString::fromUtf8(rng.pick(kGoodsWords)) + QString::number(g / 10 + 1),
                    rng.between(100, 20000), 0};
-        item.jf = int(item.priceCents / 1000);
+        item.points = int(item.priceCents / 1000);
         const qint64 purchaseCents = item.priceCents * rng.between(50, 80) / 100;
-        add.run(item.spid, item.name, lb, rng.pick(kUnits), yuan(purchaseCents),
-                yuan(item.priceCents), item.jf, true, double(rng.between(100, 1000)));
+        add.run(item.code, item.name, lb, rng.pick(kUnits), yuan(purchaseCents),
+                yuan(item.priceCents), item.points, true, double(rng.between(100, 1000)));
         goods.push_back(item);
     }
     return goods;
@@ -235,10 +236,10 @@ std::vector<qint64> insertRecharges(Database& db, const GeneratorOptions& o, Rng
         const Member m = memberAt(o.seed, who);
         const Level& level = kLevels[m.level];
         const qint64 paidCents = rng.pick(kRechargeYuan) * 100;
-        const qint64 bonusCents = paidCents * level.czbl / 100;
+        const qint64 bonusCents = paidCents * level.bonusRatio / 100;
         std::optional<QString> note; // no bonus, no explanation
         if (bonusCents > 0) {
-            note = QString::fromUtf8("按%1%赠送").arg(level.czbl);
+            note = QString::fromUtf8("按%1%赠送").arg(level.bonusRatio);
         }
         add.run(m.id, yuan(paidCents), yuan(paidCents + bonusCents), m.name, level.name, note,
                 kAdminName, storeTime(o.firstDay, spreadTime(k, count, rng)), nullptr);
@@ -280,7 +281,7 @@ void insertConsumptions(Database& db, const GeneratorOptions& o, const std::vect
             const qint64 n = rng.between(1, 5);
             for (qint64 i = 0; i < n; ++i) {
                 const Goods& item = goods[std::size_t(rng.below(qint64(goods.size())))];
-                const double unit = RoundAmount(yuan(item.priceCents) * level.zk / 100, 2);
+                const double unit = roundAmount(yuan(item.priceCents) * level.discount / 100, 2);
                 lines.push_back({&item, rng.between(1, 3), cents(unit)});
                 totalCents += lines.back().quantity * lines.back().unitCents;
             }
@@ -300,8 +301,8 @@ void insertConsumptions(Database& db, const GeneratorOptions& o, const std::vect
         const qint64 conId = db.lastInsertId();
         batches.row();
         for (const Line& l : lines) {
-            line.run(conId, l.item->spid, l.item->name, yuan(l.item->priceCents), level.zk,
-                     yuan(l.unitCents), double(l.quantity), double(l.item->jf * l.quantity),
+            line.run(conId, l.item->code, l.item->name, yuan(l.item->priceCents), level.discount,
+                     yuan(l.unitCents), double(l.quantity), double(l.item->points * l.quantity),
                      yuan(l.unitCents * l.quantity));
             batches.row();
         }
@@ -332,8 +333,9 @@ void insertMembers(Database& db, const GeneratorOptions& o,
     for (qint64 i = 0; i < o.members; ++i) {
         const Member m = memberAt(o.seed, i);
         const Level& level = kLevels[m.level];
-        add.run(m.id, m.name, m.sex, level.name, m.tel, toStoreText(m.birthday), yuan(m.yeCents),
-                yuan(level.csjeCents), level.csjf, m.jf, m.st, yuan(rechargedCents[std::size_t(i)]),
+        add.run(m.id, m.name, m.sex, level.name, m.phone, toStoreText(m.birthday), yuan(m.yeCents),
+                yuan(level.csjeCents), level.openingPoints, m.points, m.state,
+                yuan(rechargedCents[std::size_t(i)]),
                 storeTime(o.firstDay, spreadTime(i, o.members, rng)));
         batches.row();
     }

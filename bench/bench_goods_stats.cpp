@@ -30,7 +30,7 @@ void monthStatistics(benchmark::State& state, qint64 members, bool cold) {
     const GoodsStatisticsQuery month{kMonthStart, kMonthEnd, {}, {}};
     qint64 goods = 0;
     if (!cold) {
-        goods = GoodsStatistics(*warm, month).size();
+        goods = goodsStatistics(*warm, month).size();
     }
     for (auto _ : state) {
         if (cold) {
@@ -39,12 +39,12 @@ void monthStatistics(benchmark::State& state, qint64 members, bool cold) {
             std::unique_ptr<Database> db =
                 openStore(benchStorePath(members), storeKey(), benchNow());
             state.ResumeTiming();
-            goods = GoodsStatistics(*db, month).size();
+            goods = goodsStatistics(*db, month).size();
             state.PauseTiming();
             db.reset();
             state.ResumeTiming();
         } else {
-            goods = GoodsStatistics(*warm, month).size();
+            goods = goodsStatistics(*warm, month).size();
         }
         benchmark::DoNotOptimize(goods);
     }

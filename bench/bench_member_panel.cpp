@@ -62,7 +62,7 @@ QDateTime spreadOverYear(qint64 k, qint64 count, Rng& rng) {
 }
 
 double yuan(qint64 cents) {
-    return NormalizeAmount(double(cents) / 100.0);
+    return normalizeAmount(double(cents) / 100.0);
 }
 
 // A regular who shops every day: goods sales with their detail lines and recharges over the
@@ -75,9 +75,9 @@ void addHeavyMember(Database& db) {
     timer.start();
     Rng rng(0x4ea7f);
     struct Goods {
-        QString spid, name;
+        QString code, name;
         qint64 priceCents;
-        double jf;
+        double points;
     };
     std::vector<Goods> goods;
     for (Statement s = db.query("SELECT spid, name, sj, jf FROM sp ORDER BY rowid"); s.next();) {
@@ -107,7 +107,7 @@ void addHeavyMember(Database& db) {
         qint64 totalCents = 0;
         for (qint64 n = 1 + rng.below(5); n > 0; --n) {
             const Goods& item = goods[std::size_t(rng.below(qint64(goods.size())))];
-            const double unit = RoundAmount(yuan(item.priceCents) * zk / 100, 2);
+            const double unit = roundAmount(yuan(item.priceCents) * zk / 100, 2);
             lines.push_back({&item, 1 + rng.below(3), qint64(std::llround(unit * 100))});
             totalCents += lines.back().quantity * lines.back().unitCents;
         }
@@ -120,9 +120,9 @@ void addHeavyMember(Database& db) {
             .run();
         const qint64 conId = db.lastInsertId();
         for (const Line& l : lines) {
-            line.bindAll({conId, l.item->spid, l.item->name, yuan(l.item->priceCents), zk,
-                          yuan(l.unitCents), double(l.quantity), l.item->jf * double(l.quantity),
-                          yuan(l.unitCents * l.quantity)})
+            line.bindAll({conId, l.item->code, l.item->name, yuan(l.item->priceCents), zk,
+                          yuan(l.unitCents), double(l.quantity),
+                          l.item->points * double(l.quantity), yuan(l.unitCents * l.quantity)})
                 .run();
         }
         spentCents += totalCents;

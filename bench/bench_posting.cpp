@@ -91,7 +91,7 @@ void bareSale(Database& db, const GoodsSale& sale, const Money& money, qint64 po
                {amount, points, amount, sale.cart.cardNumber(), amount});
     for (const CartLine& line : sale.cart.lines()) {
         db.execute("UPDATE sp SET kc = kc - ? WHERE spid = ? AND kc >= ?",
-                   {line.quantity.toReal(), line.spid, line.quantity.toReal()});
+                   {line.quantity.toReal(), line.code, line.quantity.toReal()});
     }
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 1, ?, 0, ?, ?, ?, '')",
@@ -104,7 +104,7 @@ void bareSale(Database& db, const GoodsSale& sale, const Money& money, qint64 po
     for (const CartLine& line : sale.cart.lines()) {
         db.execute("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   {id, line.spid, line.name, line.price.toReal(), line.discount.toReal(),
+                   {id, line.code, line.name, line.price.toReal(), line.discount.toReal(),
                     line.discountedPrice.toReal(), line.quantity.toReal(), lineOwnPoints(line),
                     line.amount.toReal()});
     }

@@ -7,36 +7,36 @@ namespace norvex {
 QStringList Session::loadStartupValues(const Settings& settings) {
     QStringList failures;
     auto integer = [&](const char* key, int& target) {
-        const QString text = settings.ReadSetting(key);
+        const QString text = settings.readSetting(key);
         const std::optional<int> value = settingInteger(text);
         target = value.value_or(0);
         if (!value) {
             failures << QStringLiteral("设置项“%1”的值“%2”不是有效的数字").arg(key, text);
         }
     };
-    integer("xiaoshu", Decimals);
-    if (Decimals < 0) {
-        Decimals = 0;
+    integer("xiaoshu", decimals);
+    if (decimals < 0) {
+        decimals = 0;
     }
-    integer("klx", CardMode);
-    ReceiptPrinter = settings.ReadSetting("printer");
-    ReceiptTitle1 = settings.ReadSetting("bt1");
-    ReceiptTitle2 = settings.ReadSetting("bt2");
-    ReceiptFooter1 = settings.ReadSetting("jz1");
-    ReceiptFooter2 = settings.ReadSetting("jz2");
-    integer("dyfs", ReceiptCopies);
-    DrawerPort = settings.ReadSetting("qxdk");
-    integer("skin", SkinIndex);
+    integer("klx", cardMode);
+    receiptPrinter = settings.readSetting("printer");
+    receiptTitle1 = settings.readSetting("bt1");
+    receiptTitle2 = settings.readSetting("bt2");
+    receiptFooter1 = settings.readSetting("jz1");
+    receiptFooter2 = settings.readSetting("jz2");
+    integer("dyfs", receiptCopies);
+    drawerPort = settings.readSetting("qxdk");
+    integer("skin", skinIndex);
     return failures;
 }
 
 void Session::recordLogin(const Operator& op, const QDateTime& now, const Settings& settings) {
-    CurrentOperator = op.name;
-    CurrentPermissions = op.permissions;
-    LoginTime = now;
-    YuanPerPoint = settingNumber(settings.ReadSetting("yuan")).value_or(0.0);
-    if (YuanPerPoint < 0) {
-        YuanPerPoint = 0;
+    currentOperator = op.name;
+    currentPermissions = op.permissions;
+    loginTime = now;
+    yuanPerPoint = settingNumber(settings.readSetting("yuan")).value_or(0.0);
+    if (yuanPerPoint < 0) {
+        yuanPerPoint = 0;
     }
 }
 

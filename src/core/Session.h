@@ -13,42 +13,42 @@ class Settings;
 
 // The process-wide values: copied from the settings at start-up and login, read everywhere.
 struct Session {
-    QString StorePath;
+    QString storePath;
 
     // From the settings at start-up.
-    int Decimals = 0;
-    int CardMode = 0;
-    QString ReceiptPrinter;
-    QString ReceiptTitle1;
-    QString ReceiptTitle2;
-    QString ReceiptFooter1;
-    QString ReceiptFooter2;
-    int ReceiptCopies = 0;
-    QString DrawerPort;
-    int SkinIndex = 0;
+    int decimals = 0;
+    int cardMode = 0;
+    QString receiptPrinter;
+    QString receiptTitle1;
+    QString receiptTitle2;
+    QString receiptFooter1;
+    QString receiptFooter2;
+    int receiptCopies = 0;
+    QString drawerPort;
+    int skinIndex = 0;
 
     // From a successful login.
-    QString CurrentOperator;
-    QString CurrentPermissions;
-    QDateTime LoginTime;
-    double YuanPerPoint = 0;
+    QString currentOperator;
+    QString currentPermissions;
+    QDateTime loginTime;
+    double yuanPerPoint = 0;
 
     // Which screen a card read by the IC reader goes to (0: dropped), and the code to put back
     // when that screen closes. See ui/CardRouting.h for the codes.
-    int CardTarget = 0;
-    int SavedCardTarget = 0;
+    int cardTarget = 0;
+    int savedCardTarget = 0;
 
     // True while the matching counter dialog is open, so a hot key cannot open it twice.
-    bool RechargeOpen = false;
-    bool GoodsSaleOpen = false;
-    bool DirectSaleOpen = false;
-    bool RedeemOpen = false;
+    bool rechargeOpen = false;
+    bool goodsSaleOpen = false;
+    bool directSaleOpen = false;
+    bool redeemOpen = false;
     // Set by the exit dialog once the operator confirmed leaving the program.
-    bool ExitConfirmed = false;
+    bool exitConfirmed = false;
 
     // The SMS gateway account logged in for this run of the program; empty when none.
-    QString SmsAccount;
-    QString SmsPassword;
+    QString smsAccount;
+    QString smsPassword;
 
     // Reads the start-up values; a value that cannot be converted stays 0 and its failure is
     // described in the returned list.
@@ -56,11 +56,11 @@ struct Session {
     // Records the operator and the login time; "yuan" that is not a number means no points.
     void recordLogin(const Operator& op, const QDateTime& now, const Settings& settings);
 
-    bool HasPermission(int n) const { return norvex::HasPermission(CurrentPermissions, n); }
+    bool hasPermission(int n) const { return norvex::hasPermission(currentPermissions, n); }
     // The logged-in operator, as the core's operations take their actor.
-    Operator actor() const { return {CurrentOperator, CurrentPermissions}; }
-    double RoundAmount(double x) const { return norvex::RoundAmount(x, Decimals); }
-    Money RoundAmount(const Money& x) const { return norvex::RoundAmount(x, Decimals); }
+    Operator actor() const { return {currentOperator, currentPermissions}; }
+    double roundAmount(double x) const { return norvex::roundAmount(x, decimals); }
+    Money roundAmount(const Money& x) const { return norvex::roundAmount(x, decimals); }
 };
 
 } // namespace norvex

@@ -34,8 +34,8 @@ void AppContext::closeStore() {
 
 void AppContext::openStore() {
     memberSearch_.reset();
-    session_.StorePath = storePath();
-    store_ = norvex::openStore(session_.StorePath, storeKey_, clock_.now());
+    session_.storePath = storePath();
+    store_ = norvex::openStore(session_.storePath, storeKey_, clock_.now());
 }
 
 AppContext::AppContext(QString dataFolder, QByteArray storeKey, Clock& clock, Prompter& prompter)
@@ -51,7 +51,7 @@ AppContext::~AppContext() {
 void AppContext::setReader(std::unique_ptr<CardReader> reader) {
     devices_.reader = std::move(reader);
     QObject::connect(
-        devices_.reader.get(), &CardReader::CardRead, devices_.reader.get(),
+        devices_.reader.get(), &CardReader::cardRead, devices_.reader.get(),
         [this](qint16 status, const QString& data) { cardRouter_.handleCardRead(status, data); });
 }
 

@@ -61,7 +61,7 @@ public:
     BusyNotice* busyNotice() const { return busy_; }
 
     // The house refusal for an operation the operator has no right to.
-    void DenyMessage(QWidget* parent) {
+    void denyMessage(QWidget* parent) {
         prompter_.warn(parent, QString::fromUtf8(kNoRightMessage));
     }
 

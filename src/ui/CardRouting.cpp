@@ -13,14 +13,14 @@ QString cardNumberFromData(const QString& data) {
 
 void CardRouter::handleCardRead(qint16 status, const QString& data) {
     CardReader* reader = ctx_.devices().reader.get();
-    reader->EnableReading(false);
+    reader->enableReading(false);
     if (status == 0) {
-        reader->EnableReading(true);
+        reader->enableReading(true);
         return;
     }
-    const int target = ctx_.session().CardTarget;
+    const int target = ctx_.session().cardTarget;
     if (target != kCardNowhere && status == -1) {
-        reader->Signal(10);
+        reader->signal(10);
     }
     const Destination d = destinations_.value(target);
     if (target != kCardNowhere && d.field) {
@@ -29,17 +29,17 @@ void CardRouter::handleCardRead(qint16 status, const QString& data) {
             d.action();
         }
     }
-    reader->EnableReading(true);
+    reader->enableReading(true);
 }
 
 CardTargetScope::CardTargetScope(AppContext& ctx, int code, QLineEdit* field,
                                  std::function<void()> action, SavedTarget saved)
-    : ctx_(ctx), code_(code), previous_(ctx.session().CardTarget),
+    : ctx_(ctx), code_(code), previous_(ctx.session().cardTarget),
       previousDestination_(ctx.cardRouter().destination(code)) {
     if (saved == SavedTarget::Record) {
-        ctx_.session().SavedCardTarget = previous_;
+        ctx_.session().savedCardTarget = previous_;
     }
-    ctx_.session().CardTarget = code;
+    ctx_.session().cardTarget = code;
     if (field) {
         ctx_.cardRouter().setDestination(code, {field, std::move(action)});
     }
@@ -47,13 +47,13 @@ CardTargetScope::CardTargetScope(AppContext& ctx, int code, QLineEdit* field,
 
 CardTargetScope::~CardTargetScope() {
     ctx_.cardRouter().setDestination(code_, previousDestination_);
-    ctx_.session().CardTarget = previous_;
+    ctx_.session().cardTarget = previous_;
 }
 
-void RestartReader(AppContext& ctx) {
-    ctx.devices().reader->EnableReading(false);
+void restartReader(AppContext& ctx) {
+    ctx.devices().reader->enableReading(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    ctx.devices().reader->EnableReading(true);
+    ctx.devices().reader->enableReading(true);
 }
 
 } // namespace norvex

@@ -76,6 +76,6 @@ private:
 };
 
 // Lets a card read waiting in the event queue be handled now, before store work starts.
-void RestartReader(AppContext& ctx);
+void restartReader(AppContext& ctx);
 
 } // namespace norvex

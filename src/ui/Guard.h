@@ -13,7 +13,7 @@ template <typename Work> bool runGuarded(AppContext& ctx, QWidget* parent, Work&
         return true;
     } catch (const RightDenied&) {
         ctx.closeBusy();
-        ctx.DenyMessage(parent);
+        ctx.denyMessage(parent);
         return false;
     } catch (const StoreError& e) {
         ctx.closeBusy();

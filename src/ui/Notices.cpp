@@ -8,7 +8,7 @@ namespace norvex {
 namespace {
 
 QString yuan(const Money& amount) {
-    return GeneralFormat(amount) + QStringLiteral("元");
+    return generalFormat(amount) + QStringLiteral("元");
 }
 
 QString withBalance(const QString& what, const Money& balance) {

@@ -105,7 +105,7 @@ QString QtPrompter::saveFile(QWidget* parent, const QString& title, const QStrin
     return chosenFile(dialog);
 }
 
-QString QtPrompter::BrowseFolder(QWidget* parent, const QString& prompt, const QString& folder) {
+QString QtPrompter::browseFolder(QWidget* parent, const QString& prompt, const QString& folder) {
     QFileDialog dialog(parent, prompt.isEmpty() ? QStringLiteral("选择目录") : prompt,
                        startFolder(folder, lastFolder_, dataFolder_));
     makeChinese(dialog);

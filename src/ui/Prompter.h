@@ -31,7 +31,7 @@ public:
                              const QString& filter) = 0;
     // A folder; empty when cancelled. The prompt stands above the chooser ("选择目录" if empty);
     // the chooser starts in folder when that exists.
-    virtual QString BrowseFolder(QWidget* parent, const QString& prompt,
+    virtual QString browseFolder(QWidget* parent, const QString& prompt,
                                  const QString& folder = QString()) = 0;
 
     // The house forms: refusals and missing input, completed operations, unexpected errors,
@@ -69,7 +69,7 @@ public:
                      const QString& filter) override;
     QString saveFile(QWidget* parent, const QString& title, const QString& path,
                      const QString& filter) override;
-    QString BrowseFolder(QWidget* parent, const QString& prompt,
+    QString browseFolder(QWidget* parent, const QString& prompt,
                          const QString& folder = QString()) override;
 
 private:

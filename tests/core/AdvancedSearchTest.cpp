@@ -15,11 +15,11 @@ namespace {
 struct Row {
     QString id;
     QString name;
-    QString tel;
-    QString zjhm;
+    QString phone;
+    QString documentNumber;
     int sex;
-    QString zjlx;
-    int st = 0;
+    QString documentType;
+    int state = 0;
 };
 
 // Members chosen so each criterion, alone, singles out a different set.
@@ -37,11 +37,11 @@ const Row kFixture[] = {
 void addMember(Database& db, const Row& r) {
     test::addMember(db, r.id,
                     {{"name", r.name},
-                     {"tel", r.tel},
-                     {"zjhm", r.zjhm},
+                     {"tel", r.phone},
+                     {"zjhm", r.documentNumber},
                      {"sex", r.sex},
-                     {"zjlx", r.zjlx},
-                     {"st", r.st},
+                     {"zjlx", r.documentType},
+                     {"st", r.state},
                      {"lv", QStringLiteral("普通会员")}});
 }
 
@@ -81,12 +81,14 @@ TEST_F(AdvancedSearch, EachCriterionAloneAndTogetherMatchesExactlyAndOnlyUsableM
         {"nothing", [](auto&) {}, {"A001", "A002", "A003", "A004", "A005", "A%"}},
         {"card", [](auto& c) { c.id = "A002"; }, {"A002"}},
         {"name", [](auto& c) { c.name = QStringLiteral("张三"); }, {"A001", "A003"}},
-        {"phone", [](auto& c) { c.tel = "13800000001"; }, {"A001", "A004"}},
-        {"document number", [](auto& c) { c.zjhm = "110103"; }, {"A003"}},
+        {"phone", [](auto& c) { c.phone = "13800000001"; }, {"A001", "A004"}},
+        {"document number", [](auto& c) { c.documentNumber = "110103"; }, {"A003"}},
         {"sex unknown", [](auto& c) { c.sex = 0; }, {"A004", "A%"}},
         {"sex male", [](auto& c) { c.sex = 1; }, {"A001", "A005"}},
         {"sex female", [](auto& c) { c.sex = 2; }, {"A002", "A003"}},
-        {"document type", [](auto& c) { c.zjlx = QStringLiteral("身份证"); }, {"A001", "A002"}},
+        {"document type",
+         [](auto& c) { c.documentType = QStringLiteral("身份证"); },
+         {"A001", "A002"}},
         {"name and sex",
          [](auto& c) {
              c.name = QStringLiteral("张三");
@@ -95,18 +97,18 @@ TEST_F(AdvancedSearch, EachCriterionAloneAndTogetherMatchesExactlyAndOnlyUsableM
          {"A003"}},
         {"phone and document type",
          [](auto& c) {
-             c.tel = "13800000001";
-             c.zjlx = QStringLiteral("驾驶证");
+             c.phone = "13800000001";
+             c.documentType = QStringLiteral("驾驶证");
          },
          {"A004"}},
         {"all six",
          [](auto& c) {
              c.id = "A001";
              c.name = QStringLiteral("张三");
-             c.tel = "13800000001";
-             c.zjhm = "110101";
+             c.phone = "13800000001";
+             c.documentNumber = "110101";
              c.sex = 1;
-             c.zjlx = QStringLiteral("身份证");
+             c.documentType = QStringLiteral("身份证");
          },
          {"A001"}},
         {"contradicting",
@@ -124,8 +126,8 @@ TEST_F(AdvancedSearch, EachCriterionAloneAndTogetherMatchesExactlyAndOnlyUsableM
         {"other case", [](auto& c) { c.name = "o'neil"; }, {}},
         {"apostrophe", [](auto& c) { c.name = "O'Neil"; }, {"A005"}},
         {"percent in card", [](auto& c) { c.id = "A%"; }, {"A%"}},
-        {"percent in phone", [](auto& c) { c.tel = "1%0"; }, {"A005"}},
-        {"underscore", [](auto& c) { c.zjhm = "11_01"; }, {"A005"}},
+        {"percent in phone", [](auto& c) { c.phone = "1%0"; }, {"A005"}},
+        {"underscore", [](auto& c) { c.documentNumber = "11_01"; }, {"A005"}},
         {"underscore in name", [](auto& c) { c.name = "O_Neil"; }, {"A%"}},
         {"injection", [](auto& c) { c.name = "x' or '1'='1"; }, {}},
     };
@@ -146,9 +148,9 @@ TEST_F(AdvancedSearch, EmptyTextsAddNoCondition) {
     AdvancedSearchCriteria blanks;
     blanks.id = "";
     blanks.name = "";
-    blanks.tel = "";
-    blanks.zjhm = "";
-    blanks.zjlx = "";
+    blanks.phone = "";
+    blanks.documentNumber = "";
+    blanks.documentType = "";
     EXPECT_EQ(buildAdvancedSearch(blanks), none);
 
     // Sex is a choice, never empty: choosing "未知" still asks for it.
@@ -159,10 +161,10 @@ TEST_F(AdvancedSearch, EmptyTextsAddNoCondition) {
 
 TEST_F(AdvancedSearch, ConditionsFollowTheFormsOrderWithEveryValueBound) {
     AdvancedSearchCriteria c;
-    c.zjlx = QStringLiteral("身份证");
+    c.documentType = QStringLiteral("身份证");
     c.sex = 1;
     c.id = "O'1";
-    c.tel = "5%";
+    c.phone = "5%";
     const MemberQuery q = buildAdvancedSearch(c);
     EXPECT_EQ(q.where, QString("st = 0 AND id = ? AND tel = ? AND sex = ? AND zjlx = ?"));
     EXPECT_EQ(q.values, (QVariantList{"O'1", "5%", 1, QStringLiteral("身份证")}));
@@ -206,10 +208,10 @@ TEST_F(AdvancedSearch, FoundRowsCarryTheWholeMember) {
     const std::vector<Member> rows = runMemberQuery(db(), buildAdvancedSearch(c), 0, 32);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, QStringLiteral("张三"));
-    EXPECT_EQ(rows[0].tel, QString("13800000003"));
+    EXPECT_EQ(rows[0].phone, QString("13800000003"));
     EXPECT_EQ(rows[0].sex, 2);
-    EXPECT_EQ(rows[0].zjlx, QStringLiteral("学生证"));
-    EXPECT_EQ(rows[0].lv, QStringLiteral("普通会员"));
+    EXPECT_EQ(rows[0].documentType, QStringLiteral("学生证"));
+    EXPECT_EQ(rows[0].level, QStringLiteral("普通会员"));
 }
 
 } // namespace

@@ -16,32 +16,32 @@ TEST(Amount, RoundingAndTruncation) {
         {0, 3, 0},         {123456.789, 1, 123456.8}, {2.5, 0, 3},
     };
     for (const Case& c : rounding) {
-        EXPECT_EQ(RoundAmount(c.x, c.decimals), c.rounded) << c.x << " @" << c.decimals;
+        EXPECT_EQ(roundAmount(c.x, c.decimals), c.rounded) << c.x << " @" << c.decimals;
     }
-    EXPECT_EQ(RoundAmount(1e300, 2), 0);
-    EXPECT_FALSE(TryRoundAmount(2e9, 2));
-    EXPECT_FALSE(TryRoundAmount(std::numeric_limits<double>::infinity(), 2));
+    EXPECT_EQ(roundAmount(1e300, 2), 0);
+    EXPECT_FALSE(tryRoundAmount(2e9, 2));
+    EXPECT_FALSE(tryRoundAmount(std::numeric_limits<double>::infinity(), 2));
 
     const std::pair<double, double> truncation[] = {
         {3.006, 3}, {2.999, 2.99}, {0.29, 0.29}, {-2.999, -2.99}, {1.1 + 2.2, 3.3}, {4.35, 4.35},
     };
     for (const auto& [x, cut] : truncation) {
-        EXPECT_EQ(TruncateCents(x), cut) << x;
+        EXPECT_EQ(truncateCents(x), cut) << x;
     }
-    EXPECT_EQ(GeneralFormat(TruncateCents(3.006)), "3");
+    EXPECT_EQ(generalFormat(truncateCents(3.006)), "3");
 }
 
 TEST(Amount, NoFloatingNoiseShowsOrDecides) {
-    EXPECT_EQ(NormalizeAmount(0.1 + 0.2), 0.3);
-    EXPECT_EQ(CompareAmounts(0.3, 0.1 + 0.2), 0); // a balance of 0.3 pays 0.1 + 0.2
-    EXPECT_EQ(NormalizeAmount(0.3 - (0.1 + 0.2)), 0.0);
-    EXPECT_EQ(GeneralFormat(0.3 - 0.1 - 0.2), "0");
-    EXPECT_EQ(GeneralFormat(-0.0), "0");
-    EXPECT_EQ(CompareAmounts(10, 10.01), -1);
-    EXPECT_EQ(CompareAmounts(10.01, 10), 1);
+    EXPECT_EQ(normalizeAmount(0.1 + 0.2), 0.3);
+    EXPECT_EQ(compareAmounts(0.3, 0.1 + 0.2), 0); // a balance of 0.3 pays 0.1 + 0.2
+    EXPECT_EQ(normalizeAmount(0.3 - (0.1 + 0.2)), 0.0);
+    EXPECT_EQ(generalFormat(0.3 - 0.1 - 0.2), "0");
+    EXPECT_EQ(generalFormat(-0.0), "0");
+    EXPECT_EQ(compareAmounts(10, 10.01), -1);
+    EXPECT_EQ(compareAmounts(10.01, 10), 1);
     double balance = 0;
     for (int i = 0; i < 10; ++i) {
-        balance = NormalizeAmount(balance + 0.1);
+        balance = normalizeAmount(balance + 0.1);
     }
     EXPECT_EQ(balance, 1.0);
 }
@@ -53,7 +53,7 @@ TEST(Amount, TextToNumberAndBack) {
         {"-", 0},         {"　8", 8}, {"100%", 100},
     };
     for (const auto& [text, value] : leading) {
-        EXPECT_EQ(LeadingNumber(text), value) << text.toStdString();
+        EXPECT_EQ(leadingNumber(text), value) << text.toStdString();
     }
 
     const std::pair<double, QString> shown[] = {
@@ -67,23 +67,23 @@ TEST(Amount, TextToNumberAndBack) {
         {1234567.89, "1234567.89"},
     };
     for (const auto& [x, text] : shown) {
-        EXPECT_EQ(GeneralFormat(x), text) << x;
-        EXPECT_EQ(LeadingNumber(GeneralFormat(x)), NormalizeAmount(x)) << x;
+        EXPECT_EQ(generalFormat(x), text) << x;
+        EXPECT_EQ(leadingNumber(generalFormat(x)), normalizeAmount(x)) << x;
     }
     // Fifteen significant digits where a double holds more than the six decimals.
-    EXPECT_EQ(GeneralFormat(1.0 / 3), "0.333333333333333");
-    EXPECT_EQ(GeneralFormat(1e6 / 3), "333333.333333333");
-    EXPECT_EQ(GeneralFormat(5.55e-17), "0");
-    EXPECT_EQ(GeneralFormat(1234.5 - 1234.4), "0.1");
-    EXPECT_EQ(GeneralFormatSingle(88.8f), "88.8");
-    EXPECT_EQ(GeneralFormatSingle(0.1f), "0.1");
-    EXPECT_EQ(GeneralFormatSingle(95.0f), "95");
+    EXPECT_EQ(generalFormat(1.0 / 3), "0.333333333333333");
+    EXPECT_EQ(generalFormat(1e6 / 3), "333333.333333333");
+    EXPECT_EQ(generalFormat(5.55e-17), "0");
+    EXPECT_EQ(generalFormat(1234.5 - 1234.4), "0.1");
+    EXPECT_EQ(generalFormatSingle(88.8f), "88.8");
+    EXPECT_EQ(generalFormatSingle(0.1f), "0.1");
+    EXPECT_EQ(generalFormatSingle(95.0f), "95");
 }
 
 TEST(Amount, PointsRoundHalvesToEven) {
     const std::pair<double, int> cases[] = {{2.5, 2},   {3.5, 4}, {2.4, 2}, {2.6, 3},
                                             {-2.5, -2}, {0.5, 0}, {1.5, 2}, {1e20, 2147483647}};
     for (const auto& [x, points] : cases) {
-        EXPECT_EQ(RoundPoints(x), points) << x;
+        EXPECT_EQ(roundPoints(x), points) << x;
     }
 }

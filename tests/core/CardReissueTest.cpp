@@ -88,11 +88,11 @@ TEST(CardReissue, MovesTheMemberAndEveryRecordButTransfersToTheNewNumber) {
     const std::optional<Member> after = findMember(db, "N'2");
     ASSERT_TRUE(after);
     EXPECT_EQ(after->name, before->name);
-    EXPECT_EQ(after->zjhm, before->zjhm);
-    EXPECT_EQ(after->ye, before->ye);
-    EXPECT_EQ(after->jf, before->jf);
-    EXPECT_EQ(after->ljxfje, before->ljxfje);
-    EXPECT_EQ(after->createtime, before->createtime);
+    EXPECT_EQ(after->documentNumber, before->documentNumber);
+    EXPECT_EQ(after->balance, before->balance);
+    EXPECT_EQ(after->points, before->points);
+    EXPECT_EQ(after->totalSpent, before->totalSpent);
+    EXPECT_EQ(after->createdAt, before->createdAt);
     for (const char* table : kMemberTables) {
         SCOPED_TRACE(table);
         EXPECT_EQ(rowsOf(db, table, "N'2"), 1);
@@ -115,7 +115,7 @@ TEST(CardReissue, MovesTheMemberAndEveryRecordButTransfersToTheNewNumber) {
 
     // The old number is void and free for a new member.
     addMember(db, "A'1", "Y");
-    EXPECT_EQ(findMember(db, "A'1")->zjhm, "Y");
+    EXPECT_EQ(findMember(db, "A'1")->documentNumber, "Y");
     EXPECT_EQ(rowsOf(db, "con", "A'1"), 0);
 }
 

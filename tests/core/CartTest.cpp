@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         Level gold;
         gold.name = "金卡";
-        gold.zk = 85;
+        gold.discount = 85;
         ASSERT_TRUE(addLevel(db, test::actor(), gold));
         for (const Goods& g :
              {goods("A", 9.99), goods("B", 10, 5), goods("C", 95), goods("D", 20, 0, 1)}) {
@@ -49,7 +49,7 @@ TEST_F(CartTest, LinesArePricedForTheMembersLevelAndAddUp) {
     struct Case {
         const char* what;
         const char* level;
-        const char* spid;
+        const char* code;
         double quantity;
         int decimals;
         double discount, discountedPrice, amount;
@@ -64,7 +64,7 @@ TEST_F(CartTest, LinesArePricedForTheMembersLevelAndAddUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Cart cart("100000000001", "张三", c.level);
-        add(cart, c.spid, yuan(c.quantity), c.decimals);
+        add(cart, c.code, yuan(c.quantity), c.decimals);
         ASSERT_EQ(cart.size(), 1);
         const CartLine& line = cart.lines().first();
         EXPECT_EQ(line.discount, yuan(c.discount));

@@ -32,7 +32,7 @@ const QString kPointsRefusal = QString::fromUtf8(kPointsOutOfRange);
 
 // Typed or swiped text, read as every screen reads it.
 Money typed(const char* text) {
-    return LeadingAmount(QString::fromUtf8(text));
+    return leadingAmount(QString::fromUtf8(text));
 }
 
 // The text of every row a posting may touch.
@@ -64,10 +64,10 @@ protected:
                        {id, store.clock().now()});
         }
         Goods a;
-        a.spid = "A";
+        a.code = "A";
         a.name = "洗发水";
-        a.sj = 10;
-        a.kc = 1e6;
+        a.salePrice = 10;
+        a.stock = 1e6;
         ASSERT_TRUE(addGoods(db, test::actor(), a, store.clock().now()));
         db.execute(
             "INSERT INTO sp(spid, name, sj, jf, zt, kc) VALUES ('H', '金条', 1e20, 0, 1, 5)");
@@ -142,7 +142,7 @@ protected:
     QString registerAt(const QString& level) {
         Member m;
         m.id = "NEW1";
-        m.lv = level;
+        m.level = level;
         return registerMember(db, test::actor(), m, "", "", store.clock().now()).message;
     }
 };
@@ -246,11 +246,11 @@ TEST_F(CeilingTest, APostingThatWouldPushAFigurePastTheCeilingIsRefused) {
 
 TEST_F(CeilingTest, PointsStoredPast32BitsAreNeverReadBackNegative) {
     db.execute("UPDATE mber SET jf = 3000000000 WHERE id = ?", {kCard});
-    EXPECT_EQ(findMember(db, kCard)->jf, 3000000000LL);
-    EXPECT_EQ(loadMemberAccount(db, kCard).member->jf, 3000000000LL);
+    EXPECT_EQ(findMember(db, kCard)->points, 3000000000LL);
+    EXPECT_EQ(loadMemberAccount(db, kCard).member->points, 3000000000LL);
     // The catalogue's 32-bit points hold at the limit instead of turning negative.
     db.execute("UPDATE sp SET jf = 3000000000 WHERE spid = 'P'");
-    EXPECT_EQ(findGoods(db, "P")->jf, 2147483647);
+    EXPECT_EQ(findGoods(db, "P")->points, 2147483647);
 
     // Another sale would take them further past the ceiling: refused, nothing written.
     const QStringList before = dump(db);
@@ -268,5 +268,5 @@ TEST_F(CeilingTest, PointsStoredPast32BitsAreNeverReadBackNegative) {
     EXPECT_EQ(dump(db), beforeDelete);
     db.execute("UPDATE mber SET jf = 5 WHERE id = ?", {kCard});
     EXPECT_EQ(deleteRedemption(db, test::actor(), kCard, redemption, store.clock().now()), 1000);
-    EXPECT_EQ(findMember(db, kCard)->jf, 1005);
+    EXPECT_EQ(findMember(db, kCard)->points, 1005);
 }

@@ -31,18 +31,19 @@ const QString& passwordHash() {
 // Everything a direct sale may change.
 struct Snapshot {
     qint64 consumptions = 0;
-    double ye = 0;
-    qint64 jf = 0;
-    double ljxfje = 0;
-    qint64 ljxfcs = 0;
-    QString lv;
+    double balance = 0;
+    qint64 points = 0;
+    double totalSpent = 0;
+    qint64 consumptionCount = 0;
+    QString level;
 
     bool operator==(const Snapshot&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
-    return os << "con " << s.consumptions << " ye " << s.ye << " jf " << s.jf << " ljxfje "
-              << s.ljxfje << " ljxfcs " << s.ljxfcs << " lv " << s.lv.toStdString();
+    return os << "con " << s.consumptions << " ye " << s.balance << " jf " << s.points << " ljxfje "
+              << s.totalSpent << " ljxfcs " << s.consumptionCount << " lv "
+              << s.level.toStdString();
 }
 
 class DirectSaleTest : public ::testing::Test {
@@ -88,11 +89,11 @@ protected:
         s.consumptions = from.scalar("SELECT count(*) FROM con").toLongLong();
         Statement m = from.query("SELECT * FROM mber WHERE id = ?", {card});
         if (m.next()) {
-            s.ye = m.real("ye");
-            s.jf = m.integer("jf");
-            s.ljxfje = m.real("ljxfje");
-            s.ljxfcs = m.integer("ljxfcs");
-            s.lv = m.text("lv");
+            s.balance = m.real("ye");
+            s.points = m.integer("jf");
+            s.totalSpent = m.real("ljxfje");
+            s.consumptionCount = m.integer("ljxfcs");
+            s.level = m.text("lv");
         }
         return s;
     }
@@ -111,7 +112,7 @@ TEST_F(DirectSaleTest, EachPaymentWritesOneConsumptionWithoutGoods) {
         const char* what;
         DirectSale::Payment payment;
         const char* password;
-        double czkfk, xjfk, ye;
+        double czkfk, xjfk, balance;
         const char* balanceText;
     } cases[] = {
         {"cash, balance unchanged", DirectSale::Payment::Cash, "ignored", 0, 100, 200, "200元"},
@@ -131,7 +132,7 @@ TEST_F(DirectSaleTest, EachPaymentWritesOneConsumptionWithoutGoods) {
         EXPECT_EQ(o->memberName, "李四");
         EXPECT_EQ(o->storedValuePaid, yuan(c.czkfk));
         EXPECT_EQ(o->cashPaid, yuan(c.xjfk));
-        EXPECT_EQ(o->balance, yuan(c.ye));
+        EXPECT_EQ(o->balance, yuan(c.balance));
         EXPECT_EQ(o->amountText(), "100元");
         EXPECT_EQ(o->balanceText(), QString::fromUtf8(c.balanceText));
 
@@ -150,10 +151,10 @@ TEST_F(DirectSaleTest, EachPaymentWritesOneConsumptionWithoutGoods) {
         EXPECT_EQ(db.scalar("SELECT count(*) FROM xiangxi").toLongLong(), 0);
 
         const Snapshot after = snapshot();
-        EXPECT_EQ(after.ye, c.ye);
-        EXPECT_EQ(after.jf, 15);
-        EXPECT_EQ(after.ljxfje, 150);
-        EXPECT_EQ(after.ljxfcs, 4);
+        EXPECT_EQ(after.balance, c.balance);
+        EXPECT_EQ(after.points, 15);
+        EXPECT_EQ(after.totalSpent, 150);
+        EXPECT_EQ(after.consumptionCount, 4);
     }
 }
 
@@ -174,7 +175,7 @@ TEST_F(DirectSaleTest, EveryRefusalWritesNothing) {
          DirectSaleRefusal::AmountNotPositive, "消费金额必须大于0元！"},
         {"noise below a cent of zero", [](DirectSale& s) { s.amount = yuan(1e-9); },
          DirectSaleRefusal::AmountNotPositive, "消费金额必须大于0元！"},
-        {"not a number", [](DirectSale& s) { s.amount = LeadingAmount("元"); },
+        {"not a number", [](DirectSale& s) { s.amount = leadingAmount("元"); },
          DirectSaleRefusal::AmountNotPositive, "消费金额必须大于0元！"},
         {"unknown card, cash",
          [](DirectSale& s) {
@@ -247,7 +248,7 @@ TEST_F(DirectSaleTest, PointsRoundHalvesToEvenAndTheRecordHoldsThePointsCredited
         db.execute("UPDATE mber SET jf = 0 WHERE id = ?", {kCard});
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), sale(payment, 88));
         ASSERT_TRUE(o) << o.message().toStdString();
-        EXPECT_EQ(snapshot().jf, 9);
+        EXPECT_EQ(snapshot().points, 9);
         EXPECT_EQ(o->memberPoints, 9);
         EXPECT_EQ(o->recordedPoints, 9);
         EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o->consumptionId}).toLongLong(), 9);
@@ -262,25 +263,25 @@ TEST_F(DirectSaleTest, WithoutAPointsRateNoPointsAreEarned) {
         ASSERT_TRUE(o) << o.message().toStdString();
         EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o->consumptionId}).toLongLong(), 0);
     }
-    EXPECT_EQ(snapshot().jf, 7);
-    EXPECT_EQ(snapshot().ljxfcs, 2);
+    EXPECT_EQ(snapshot().points, 7);
+    EXPECT_EQ(snapshot().consumptionCount, 2);
 }
 
 TEST_F(DirectSaleTest, ABalanceEqualToTheAmountIsEnoughAndLeavesNoNoise) {
     struct Case {
-        double ye, amount;
+        double balance, amount;
     } cases[] = {{50, 50}, {0.3, 0.1 + 0.2}, {0.1 + 0.2, 0.3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.ye << " - " << c.amount);
-        db.execute("UPDATE mber SET ye = ?, ljxfje = 0.1 WHERE id = ?", {c.ye, kCard});
+        SCOPED_TRACE(testing::Message() << c.balance << " - " << c.amount);
+        db.execute("UPDATE mber SET ye = ?, ljxfje = 0.1 WHERE id = ?", {c.balance, kCard});
         const DirectSaleOutcome o = postDirectSale(db, test::actor(), storedValue(c.amount));
         ASSERT_TRUE(o) << o.message().toStdString();
         EXPECT_EQ(o->balance, Money());
         EXPECT_EQ(o->balanceText(), "0元");
-        EXPECT_EQ(snapshot().ye, 0.0); // not 5.55e-17
-        EXPECT_EQ(snapshot().ljxfje, NormalizeAmount(0.1 + c.amount));
+        EXPECT_EQ(snapshot().balance, 0.0); // not 5.55e-17
+        EXPECT_EQ(snapshot().totalSpent, normalizeAmount(0.1 + c.amount));
         EXPECT_EQ(db.scalar("SELECT czkfk FROM con WHERE id = ?", {o->consumptionId}).toDouble(),
-                  NormalizeAmount(c.amount));
+                  normalizeAmount(c.amount));
     }
 }
 
@@ -296,16 +297,16 @@ TEST_F(DirectSaleTest, WalkInMemberConsumesLikeAMemberButIsNeverUpgraded) {
     EXPECT_EQ(db.scalar("SELECT MberID FROM con WHERE id = ?", {o->consumptionId}).toString(),
               kWalkInCardNumber);
     const Snapshot walkIn = snapshot(kWalkInCardNumber);
-    EXPECT_EQ(walkIn.jf, 10);
-    EXPECT_EQ(walkIn.ljxfcs, 1);
-    EXPECT_EQ(walkIn.lv, "普通会员");
+    EXPECT_EQ(walkIn.points, 10);
+    EXPECT_EQ(walkIn.consumptionCount, 1);
+    EXPECT_EQ(walkIn.level, "普通会员");
 
     // A member with the same points does rise.
     const DirectSaleOutcome member = postDirectSale(db, test::actor(), cash(100));
     ASSERT_TRUE(member);
     EXPECT_TRUE(member->level.changed);
     EXPECT_EQ(member->level.newLevel, "银卡");
-    EXPECT_EQ(snapshot().lv, "银卡");
+    EXPECT_EQ(snapshot().level, "银卡");
 }
 
 TEST_F(DirectSaleTest, MemberWithoutPasswordPaysWithAnEmptyOne) {
@@ -315,7 +316,7 @@ TEST_F(DirectSaleTest, MemberWithoutPasswordPaysWithAnEmptyOne) {
     EXPECT_EQ(postDirectSale(db, test::actor(), s).refusal(), DirectSaleRefusal::WrongPassword);
     s.password.clear();
     EXPECT_TRUE(postDirectSale(db, test::actor(), s));
-    EXPECT_EQ(snapshot("200000000002").ye, 30);
+    EXPECT_EQ(snapshot("200000000002").balance, 30);
 }
 
 TEST_F(DirectSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
@@ -332,7 +333,7 @@ TEST_F(DirectSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
     EXPECT_EQ(o.refusal(), DirectSaleRefusal::BalanceShort);
     EXPECT_EQ(o.message(), "余额不足！");
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(snapshot().ye, 100);
+    EXPECT_EQ(snapshot().balance, 100);
     EXPECT_FALSE(db.inTransaction());
 }
 
@@ -373,6 +374,6 @@ TEST_F(DirectSaleTest, AFailureInTheMiddleLeavesNothing) {
     }
     const DirectSaleOutcome o = postDirectSale(db, test::actor(), storedValue(100));
     ASSERT_TRUE(o) << o.message().toStdString();
-    EXPECT_EQ(snapshot().ye, 100);
-    EXPECT_EQ(snapshot().lv, "银卡");
+    EXPECT_EQ(snapshot().balance, 100);
+    EXPECT_EQ(snapshot().level, "银卡");
 }

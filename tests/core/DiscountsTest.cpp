@@ -15,10 +15,10 @@ const QDateTime kNow(QDate(2026, 3, 14), QTime(10, 30, 0));
 
 void addGoodsRow(Database& db, const QString& spid, const QString& lb, double sj = 10) {
     Goods g;
-    g.spid = spid;
+    g.code = spid;
     g.name = spid + "名";
-    g.lb = lb;
-    g.sj = sj;
+    g.category = lb;
+    g.salePrice = sj;
     ASSERT_TRUE(addGoods(db, test::actor(), g, kNow));
 }
 
@@ -33,7 +33,7 @@ using Rows = QList<QPair<QString, double>>;
 Rows discountsOf(Database& db, const QString& spid) {
     Rows rows;
     for (const GoodsDiscount& d : listGoodsDiscounts(db, spid)) {
-        rows.append({d.lv, d.zkl});
+        rows.append({d.level, d.discount});
     }
     return rows;
 }
@@ -52,7 +52,7 @@ TEST(Discounts, TypedRatesAndDiscountedPrices) {
     }
 
     struct Price {
-        double price, zkl;
+        double price, discount;
         int decimals;
         double shown;
     } prices[] = {
@@ -60,8 +60,8 @@ TEST(Discounts, TypedRatesAndDiscountedPrices) {
         {0.3, 100, 2, 0.3}, {10, 120, 2, 12},    {0.1 + 0.2, 50, 2, 0.15},
     };
     for (const Price& p : prices) {
-        EXPECT_EQ(discountedPrice(p.price, p.zkl, p.decimals), p.shown)
-            << p.price << " " << p.zkl << " " << p.decimals;
+        EXPECT_EQ(discountedPrice(p.price, p.discount, p.decimals), p.shown)
+            << p.price << " " << p.discount << " " << p.decimals;
     }
 }
 

@@ -46,19 +46,20 @@ const QString& passwordHash() {
 struct Snapshot {
     qint64 consumptions = 0;
     qint64 details = 0;
-    double ye = 0;
-    qint64 jf = 0;
-    double ljxfje = 0;
-    qint64 ljxfcs = 0;
-    QString lv;
+    double balance = 0;
+    qint64 points = 0;
+    double totalSpent = 0;
+    qint64 consumptionCount = 0;
+    QString level;
     QList<double> stock;
 
     bool operator==(const Snapshot&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
-    os << "con " << s.consumptions << " xiangxi " << s.details << " ye " << s.ye << " jf " << s.jf
-       << " ljxfje " << s.ljxfje << " ljxfcs " << s.ljxfcs << " lv " << s.lv.toStdString() << " kc";
+    os << "con " << s.consumptions << " xiangxi " << s.details << " ye " << s.balance << " jf "
+       << s.points << " ljxfje " << s.totalSpent << " ljxfcs " << s.consumptionCount << " lv "
+       << s.level.toStdString() << " kc";
     for (double k : s.stock) {
         os << " " << k;
     }
@@ -120,11 +121,11 @@ protected:
         s.details = from.scalar("SELECT count(*) FROM xiangxi").toLongLong();
         Statement m = from.query("SELECT * FROM mber WHERE id = ?", {card});
         if (m.next()) {
-            s.ye = m.real("ye");
-            s.jf = m.integer("jf");
-            s.ljxfje = m.real("ljxfje");
-            s.ljxfcs = m.integer("ljxfcs");
-            s.lv = m.text("lv");
+            s.balance = m.real("ye");
+            s.points = m.integer("jf");
+            s.totalSpent = m.real("ljxfje");
+            s.consumptionCount = m.integer("ljxfcs");
+            s.level = m.text("lv");
         }
         Statement kc = from.query("SELECT kc FROM sp ORDER BY spid");
         while (kc.next()) {
@@ -216,7 +217,7 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
     struct Case {
         const char* what;
         SalePayment payment;
-        double czkfk, xjfk, ye;
+        double czkfk, xjfk, balance;
         const char* smsBalance;
     } cases[] = {
         {"stored value", P::storedValue(kPassword), 28.25, 0, 71.75, "71.75元"},
@@ -244,7 +245,7 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
         EXPECT_EQ(o->points, 23); // round(1.5 x 2) + trunc(20 / 1)
         EXPECT_EQ(o->storedValuePaid, yuan(c.czkfk));
         EXPECT_EQ(o->cashPaid, yuan(c.xjfk));
-        EXPECT_EQ(o->balance, yuan(c.ye));
+        EXPECT_EQ(o->balance, yuan(c.balance));
         EXPECT_EQ(o->smsBalanceText, QString::fromUtf8(c.smsBalance));
 
         Statement con = db.query("SELECT * FROM con");
@@ -280,10 +281,10 @@ TEST_F(GoodsSaleTest, EachPaymentWritesTheSale) {
         EXPECT_FALSE(d.next());
 
         const Snapshot after = snapshot();
-        EXPECT_EQ(after.ye, c.ye);
-        EXPECT_EQ(after.jf, 23);
-        EXPECT_EQ(after.ljxfje, 28.25);
-        EXPECT_EQ(after.ljxfcs, 1);
+        EXPECT_EQ(after.balance, c.balance);
+        EXPECT_EQ(after.points, 23);
+        EXPECT_EQ(after.totalSpent, 28.25);
+        EXPECT_EQ(after.consumptionCount, 1);
         EXPECT_EQ(after.stock, (QList<double>{8, 1.5}));
     }
 }
@@ -294,10 +295,10 @@ TEST_F(GoodsSaleTest, TotalsAndPointsAddUpOverSales) {
         postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword)));
     ASSERT_TRUE(second);
     const Snapshot s = snapshot();
-    EXPECT_EQ(s.ljxfje, 56.5);
-    EXPECT_EQ(s.ljxfcs, 2);
-    EXPECT_EQ(s.jf, 46);
-    EXPECT_EQ(s.ye, 71.75);
+    EXPECT_EQ(s.totalSpent, 56.5);
+    EXPECT_EQ(s.consumptionCount, 2);
+    EXPECT_EQ(s.points, 46);
+    EXPECT_EQ(s.balance, 71.75);
     EXPECT_EQ(s.stock, (QList<double>{6, 0})); // B: 3 - 1.5 - 1.5
     EXPECT_EQ(db.scalar("SELECT count(*) FROM xiangxi WHERE conid = ?", {second->consumptionId}),
               2);
@@ -318,7 +319,7 @@ TEST_F(GoodsSaleTest, AnotherCounterSpendingTheBalanceFirstRefusesTheSale) {
     EXPECT_EQ(o.refusal(), SaleRefusal::BalanceShort);
     EXPECT_EQ(o.message(), "余额不足！");
     EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(snapshot().ye, 20);
+    EXPECT_EQ(snapshot().balance, 20);
 }
 
 TEST_F(GoodsSaleTest, AnotherCounterSellingTheStockFirstRefusesTheWholeSale) {
@@ -375,8 +376,8 @@ TEST_F(GoodsSaleTest, SumsWithoutNoisePayAnEqualBalance) {
         EXPECT_EQ(o->storedValuePaid, yuan(0.3));
         EXPECT_EQ(o->smsBalanceText, "0元");
         const Snapshot after = snapshot();
-        EXPECT_EQ(after.ye, 0.0); // not 5.55e-17
-        EXPECT_EQ(after.ljxfje, 0.4);
+        EXPECT_EQ(after.balance, 0.0); // not 5.55e-17
+        EXPECT_EQ(after.totalSpent, 0.4);
     }
 }
 
@@ -392,13 +393,13 @@ TEST_F(GoodsSaleTest, CashIsComparedRoundedButTheAmountIsStoredAsIs) {
 }
 
 TEST_F(GoodsSaleTest, SellingBeyondStockWhenAllowedStopsAtZero) {
-    Settings(db).WriteSetting("kc", "yes");
+    Settings(db).writeSetting("kc", "yes");
     GoodsSale s = sale(cash(100));
     setLines(s, {line("B", 3), line("B", 2)}); // stock 3
     ASSERT_TRUE(postGoodsSale(db, test::actor(), s));
     EXPECT_EQ(db.scalar("SELECT kc FROM sp WHERE spid = 'B'").toDouble(), 0);
 
-    Settings(db).WriteSetting("kc", "no");
+    Settings(db).writeSetting("kc", "no");
     setLines(s, {line("B", 0.5)});
     EXPECT_EQ(postGoodsSale(db, test::actor(), s).message(), "此商品库存不足！");
 }
@@ -409,8 +410,8 @@ TEST_F(GoodsSaleTest, WalkInMemberEarnsNoPoints) {
     ASSERT_TRUE(o);
     EXPECT_EQ(o->points, 0);
     const Snapshot after = snapshot(db, kWalkInCardNumber);
-    EXPECT_EQ(after.jf, 0);
-    EXPECT_EQ(after.ljxfcs, 1);
+    EXPECT_EQ(after.points, 0);
+    EXPECT_EQ(after.consumptionCount, 1);
     EXPECT_EQ(db.scalar("SELECT jf FROM con WHERE id = ?", {o->consumptionId}).toLongLong(), 0);
 }
 
@@ -431,5 +432,5 @@ TEST_F(GoodsSaleTest, PointsOfTheSaleRaiseTheLevel) {
     const SaleOutcome o = postGoodsSale(db, test::actor(), sale(cash(30)));
     ASSERT_TRUE(o);
     EXPECT_TRUE(o->level.changed);
-    EXPECT_EQ(snapshot().lv, "银卡");
+    EXPECT_EQ(snapshot().level, "银卡");
 }

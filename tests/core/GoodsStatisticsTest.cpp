@@ -56,7 +56,7 @@ protected:
     }
     Database& db() { return store.db(); }
     QList<GoodsStatisticsRow> run(const QString& category = {}, const QString& code = {}) {
-        return GoodsStatistics(db(), {kDay, kDay, category, code});
+        return goodsStatistics(db(), {kDay, kDay, category, code});
     }
 
     test::TempStore store;
@@ -81,7 +81,7 @@ TEST_F(GoodsStatisticsTest, SumsPerCodeWithProfitAndRateInTheOrderCodesAreFirstM
     EXPECT_EQ(rows[0].amount, 0.3);
     EXPECT_EQ(rows[0].profit, 0);
 
-    const ReportTable table = GoodsStatisticsTable(rows);
+    const ReportTable table = goodsStatisticsTable(rows);
     ASSERT_EQ(table.headers.size(), 9);
     EXPECT_EQ(table.headers[4], QStringLiteral("进价（元）"));
     EXPECT_EQ(table.headers[8], QStringLiteral("利润率"));
@@ -100,7 +100,7 @@ TEST_F(GoodsStatisticsTest, GoodsGoneFromTheCatalogueAndZeroAmountsStillListSafe
     EXPECT_EQ(rows[0].profitRate, 100);
     EXPECT_FALSE(rows[1].profitRate.has_value()); // nothing to divide by: no rate
 
-    const ReportTable table = GoodsStatisticsTable(rows);
+    const ReportTable table = goodsStatisticsTable(rows);
     EXPECT_EQ(table.rows[0], QStringList({"GONE", "", QStringLiteral("旧货"), "", "", "2", "15.5",
                                           "15.5", "100%  "}));
     EXPECT_EQ(table.rows[1].mid(4), QStringList({"2", "1", "0", "-2", ""}));
@@ -115,7 +115,7 @@ TEST_F(GoodsStatisticsTest, WindowCoversWholeDaysOnly) {
     db().execute("INSERT INTO con(MberID, xjfk, createtime) VALUES ('C1', 50, ?)", {at(kDay, 12)});
 
     EXPECT_EQ(codes(run()), QStringList({"B2", "C3"}));
-    EXPECT_TRUE(GoodsStatistics(db(), {kDay, kDay.addDays(-1), {}, {}}).isEmpty());
+    EXPECT_TRUE(goodsStatistics(db(), {kDay, kDay.addDays(-1), {}, {}}).isEmpty());
 }
 
 TEST_F(GoodsStatisticsTest, CategoryAndCodeFilters) {

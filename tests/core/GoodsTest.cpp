@@ -13,7 +13,7 @@ const QDateTime kNow(QDate(2026, 3, 14), QTime(10, 30, 15));
 const QString kOperator = "张三";
 
 struct LogRow {
-    QString czy, czlx, cznr, createtime;
+    QString operatorName, czlx, cznr, createdAt;
     bool operator==(const LogRow&) const = default;
 };
 
@@ -29,13 +29,13 @@ QList<LogRow> logRows(Database& db) {
 Goods goods(const QString& spid, const QString& name, const QString& lb = QString(),
             double sj = 10) {
     Goods g;
-    g.spid = spid;
+    g.code = spid;
     g.name = name;
-    g.lb = lb;
-    g.dw = "件";
-    g.jj = 6;
-    g.sj = sj;
-    g.kc = 5;
+    g.category = lb;
+    g.unit = "件";
+    g.purchasePrice = 6;
+    g.salePrice = sj;
+    g.stock = 5;
     return g;
 }
 
@@ -50,7 +50,7 @@ int discountCount(Database& db, const QString& spid) {
 QStringList codes(const QList<Goods>& list) {
     QStringList result;
     for (const Goods& g : list) {
-        result << g.spid;
+        result << g.code;
     }
     return result;
 }
@@ -60,24 +60,24 @@ QStringList codes(const QList<Goods>& list) {
 TEST(Goods, AddingStoresTheGoodsEnabledAndLogsIt) {
     test::TempStore store;
     Goods g = goods("A'01\"", "可乐 'Cola' \"大瓶\"", "饮料's \"冷\"", 3.5);
-    g.dw = "瓶'\"";
-    g.jj = 0.1 + 0.2;
-    g.jf = 7;
-    g.kc = 12.5;
-    g.zt = false; // a new goods is enabled whatever the caller holds
+    g.unit = "瓶'\"";
+    g.purchasePrice = 0.1 + 0.2;
+    g.points = 7;
+    g.stock = 12.5;
+    g.enabled = false; // a new goods is enabled whatever the caller holds
     ASSERT_TRUE(addGoods(store.db(), test::actor(kOperator), g, kNow));
 
-    const std::optional<Goods> stored = findGoods(store.db(), g.spid);
+    const std::optional<Goods> stored = findGoods(store.db(), g.code);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->spid, g.spid);
+    EXPECT_EQ(stored->code, g.code);
     EXPECT_EQ(stored->name, g.name);
-    EXPECT_EQ(stored->lb, g.lb);
-    EXPECT_EQ(stored->dw, g.dw);
+    EXPECT_EQ(stored->category, g.category);
+    EXPECT_EQ(stored->unit, g.unit);
     EXPECT_EQ(store.db().scalar("SELECT jj FROM sp").toDouble(), 0.3);
-    EXPECT_EQ(stored->sj, 3.5);
-    EXPECT_EQ(stored->jf, 7);
-    EXPECT_TRUE(stored->zt);
-    EXPECT_EQ(stored->kc, 12.5);
+    EXPECT_EQ(stored->salePrice, 3.5);
+    EXPECT_EQ(stored->points, 7);
+    EXPECT_TRUE(stored->enabled);
+    EXPECT_EQ(stored->stock, 12.5);
 
     EXPECT_EQ(logRows(store.db()),
               (QList<LogRow>{{kOperator, "添加商品",
@@ -104,7 +104,7 @@ TEST(Goods, AnExistingCodeIsRefusedAndNothingIsWritten) {
 
 TEST(Goods, TypedNumbersAreReadByTheirLeadingValue) {
     struct Case {
-        const char *jj, *sj, *jf, *kc;
+        const char *purchasePrice, *salePrice, *points, *stock;
         double storedJj, storedSj;
         qint32 storedJf;
         double storedKc;
@@ -115,12 +115,13 @@ TEST(Goods, TypedNumbersAreReadByTheirLeadingValue) {
         {"abc", "-1", "3.5", "2.25箱", 0, -1, 4, 2.25},
     };
     for (const Case& c : cases) {
-        const Goods g = goodsFromEntry(" X1 ", "名", "类", "件", c.jj, c.sj, c.jf, c.kc);
-        EXPECT_EQ(g.spid, " X1 ") << c.jj; // the code keeps its blanks
-        EXPECT_EQ(g.jj, c.storedJj) << c.jj;
-        EXPECT_EQ(g.sj, c.storedSj) << c.sj;
-        EXPECT_EQ(g.jf, c.storedJf) << c.jf;
-        EXPECT_EQ(g.kc, c.storedKc) << c.kc;
+        const Goods g = goodsFromEntry(" X1 ", "名", "类", "件", c.purchasePrice, c.salePrice,
+                                       c.points, c.stock);
+        EXPECT_EQ(g.code, " X1 ") << c.purchasePrice; // the code keeps its blanks
+        EXPECT_EQ(g.purchasePrice, c.storedJj) << c.purchasePrice;
+        EXPECT_EQ(g.salePrice, c.storedSj) << c.salePrice;
+        EXPECT_EQ(g.points, c.storedJf) << c.points;
+        EXPECT_EQ(g.stock, c.storedKc) << c.stock;
     }
 }
 
@@ -130,23 +131,23 @@ TEST(Goods, EditChangesAllButCodeAndStateAndIsLogged) {
     ASSERT_TRUE(setGoodsEnabled(store.db(), test::actor(), "1001", false));
 
     Goods changed = goods("1001", "O'Neil \"特\"", "零食'", 8.8);
-    changed.dw = "包";
-    changed.jj = 4.4;
-    changed.jf = 3;
-    changed.kc = 40;
-    changed.zt = true;
+    changed.unit = "包";
+    changed.purchasePrice = 4.4;
+    changed.points = 3;
+    changed.stock = 40;
+    changed.enabled = true;
     const QDateTime later = kNow.addSecs(60);
     ASSERT_TRUE(updateGoods(store.db(), test::actor("李四"), changed, later));
 
     const Goods stored = *findGoods(store.db(), "1001");
     EXPECT_EQ(stored.name, changed.name);
-    EXPECT_EQ(stored.lb, changed.lb);
-    EXPECT_EQ(stored.dw, "包");
-    EXPECT_EQ(stored.jj, 4.4);
-    EXPECT_EQ(stored.sj, 8.8);
-    EXPECT_EQ(stored.jf, 3);
-    EXPECT_EQ(stored.kc, 40);
-    EXPECT_FALSE(stored.zt);
+    EXPECT_EQ(stored.category, changed.category);
+    EXPECT_EQ(stored.unit, "包");
+    EXPECT_EQ(stored.purchasePrice, 4.4);
+    EXPECT_EQ(stored.salePrice, 8.8);
+    EXPECT_EQ(stored.points, 3);
+    EXPECT_EQ(stored.stock, 40);
+    EXPECT_FALSE(stored.enabled);
     EXPECT_EQ(logRows(store.db()).last(),
               (LogRow{"李四", "修改商品信息", "修改了商品编号为[1001]的商品信息。",
                       "2026-03-14 10:31:15"}));
@@ -287,7 +288,7 @@ TEST(Goods, ListsFollowTheQueryAndHideDisabledGoods) {
     }
 
     ASSERT_TRUE(setGoodsEnabled(store.db(), test::actor(), "1002", true));
-    EXPECT_TRUE(findGoods(store.db(), "1002")->zt);
+    EXPECT_TRUE(findGoods(store.db(), "1002")->enabled);
     // Switching the state is not logged.
     EXPECT_EQ(logRows(store.db()).size(), 4);
 }

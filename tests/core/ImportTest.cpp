@@ -123,21 +123,21 @@ TEST_P(MemberImportFormats, RefusesTheBadRowsByTheirRowNumbersAndWritesNothingUn
     EXPECT_EQ(first.id, "1001");
     EXPECT_EQ(first.name, QStringLiteral("张三"));
     EXPECT_EQ(first.sex, 1);
-    EXPECT_EQ(first.tel, "13800000001");
-    EXPECT_EQ(first.lv, QStringLiteral("普通会员"));
-    EXPECT_EQ(first.ye, yuan(100.5));
-    EXPECT_EQ(first.jf, 20);
-    EXPECT_TRUE(first.booljzrq);
-    EXPECT_EQ(first.jzrq, QDateTime(QDate(2027, 12, 31), QTime(0, 0)));
-    EXPECT_EQ(first.ps, QStringLiteral("老会员"));
+    EXPECT_EQ(first.phone, "13800000001");
+    EXPECT_EQ(first.level, QStringLiteral("普通会员"));
+    EXPECT_EQ(first.balance, yuan(100.5));
+    EXPECT_EQ(first.points, 20);
+    EXPECT_TRUE(first.hasExpiry);
+    EXPECT_EQ(first.expiry, QDateTime(QDate(2027, 12, 31), QTime(0, 0)));
+    EXPECT_EQ(first.remark, QStringLiteral("老会员"));
     const Member& last = check.accepted[2].member;
     EXPECT_EQ(last.id, "A-1006");
     EXPECT_EQ(last.name, QStringLiteral("孙八, \"小八\""));
     EXPECT_EQ(last.sex, 0);
-    EXPECT_EQ(last.lv, QStringLiteral("普通会员")); // no level given: the first level
-    EXPECT_EQ(last.ye, yuan(0.3));
-    EXPECT_FALSE(last.booljzrq);
-    EXPECT_EQ(last.ps, QStringLiteral("第一行\n第二行"));
+    EXPECT_EQ(last.level, QStringLiteral("普通会员")); // no level given: the first level
+    EXPECT_EQ(last.balance, yuan(0.3));
+    EXPECT_FALSE(last.hasExpiry);
+    EXPECT_EQ(last.remark, QStringLiteral("第一行\n第二行"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MemberImportFormats,
@@ -172,26 +172,26 @@ TEST(MemberImport, ConfirmedImportStoresTheGoodRowsWithOpeningLedgerRowsAndALogE
     ASSERT_TRUE(m);
     EXPECT_EQ(m->name, QStringLiteral("张三"));
     EXPECT_EQ(m->sex, 1);
-    EXPECT_EQ(m->tel, "13800000001");
-    EXPECT_EQ(m->lv, QStringLiteral("普通会员"));
-    EXPECT_EQ(m->ye, yuan(100.5));
-    EXPECT_EQ(m->csje, yuan(100.5));
-    EXPECT_EQ(m->jf, 20);
-    EXPECT_EQ(m->csjf, 20);
-    EXPECT_TRUE(m->booljzrq);
-    EXPECT_EQ(m->jzrq.date(), QDate(2027, 12, 31));
-    EXPECT_EQ(m->ps, QStringLiteral("老会员"));
-    EXPECT_EQ(m->st, 0);
-    EXPECT_EQ(m->ljczje, Money());
-    EXPECT_EQ(m->createtime, now);
-    EXPECT_TRUE(m->pwd.isEmpty());
+    EXPECT_EQ(m->phone, "13800000001");
+    EXPECT_EQ(m->level, QStringLiteral("普通会员"));
+    EXPECT_EQ(m->balance, yuan(100.5));
+    EXPECT_EQ(m->openingAmount, yuan(100.5));
+    EXPECT_EQ(m->points, 20);
+    EXPECT_EQ(m->openingPoints, 20);
+    EXPECT_TRUE(m->hasExpiry);
+    EXPECT_EQ(m->expiry.date(), QDate(2027, 12, 31));
+    EXPECT_EQ(m->remark, QStringLiteral("老会员"));
+    EXPECT_EQ(m->state, 0);
+    EXPECT_EQ(m->totalRecharged, Money());
+    EXPECT_EQ(m->createdAt, now);
+    EXPECT_TRUE(m->password.isEmpty());
     const std::optional<Member> gold = findMember(db, "1002");
     ASSERT_TRUE(gold);
     // The file's figures count, not the level's opening amounts.
-    EXPECT_EQ(gold->lv, QStringLiteral("金卡"));
-    EXPECT_EQ(gold->ye, Money());
-    EXPECT_EQ(gold->jf, 0);
-    EXPECT_FALSE(gold->booljzrq);
+    EXPECT_EQ(gold->level, QStringLiteral("金卡"));
+    EXPECT_EQ(gold->balance, Money());
+    EXPECT_EQ(gold->points, 0);
+    EXPECT_FALSE(gold->hasExpiry);
     EXPECT_FALSE(findMember(db, "1004"));
     EXPECT_EQ(findMember(db, "900")->name, QStringLiteral("老顾客"));
 
@@ -237,8 +237,8 @@ TEST(MemberImport, ACardRegisteredAfterThePreviewIsRefusedWhenConfirmed) {
     EXPECT_EQ(rowNumbers(done.accepted), std::vector<int>({2}));
     EXPECT_EQ(refusals(done.refused),
               (std::map<int, QString>{{3, QStringLiteral("此卡号已存在！")}}));
-    EXPECT_EQ(findMember(db, "A1")->ye, yuan(5));
-    EXPECT_EQ(findMember(db, "A2")->ye, Money());
+    EXPECT_EQ(findMember(db, "A1")->balance, yuan(5));
+    EXPECT_EQ(findMember(db, "A2")->balance, Money());
 }
 
 TEST(MemberImport, TheRuleOfEachFieldRefusesItsBadValues) {
@@ -272,11 +272,11 @@ TEST(MemberImport, TheRuleOfEachFieldRefusesItsBadValues) {
     EXPECT_EQ(refusals(check.refused), expected);
     // At the ceiling's edge still accepted; the blank last row is no member at all.
     ASSERT_EQ(rowNumbers(check.accepted), std::vector<int>({10, 11}));
-    EXPECT_EQ(check.accepted[0].member.ye, Money::fromUnits(Money::kCeilingUnits - 1));
-    EXPECT_EQ(check.accepted[0].member.jf, kMaxPoints);
-    EXPECT_EQ(check.accepted[0].member.jzrq.date(), QDate(2027, 2, 28));
+    EXPECT_EQ(check.accepted[0].member.balance, Money::fromUnits(Money::kCeilingUnits - 1));
+    EXPECT_EQ(check.accepted[0].member.points, kMaxPoints);
+    EXPECT_EQ(check.accepted[0].member.expiry.date(), QDate(2027, 2, 28));
     EXPECT_EQ(check.accepted[1].member.sex, 2);
-    EXPECT_EQ(check.accepted[1].member.ye, yuan(7));
+    EXPECT_EQ(check.accepted[1].member.balance, yuan(7));
 }
 
 TEST(MemberImport, PreviewLooksAtTheFirstDataRowsOnly) {
@@ -383,14 +383,14 @@ TEST(GoodsImport, ConfirmedImportStoresTheGoodsAndTheirNewCategories) {
     const std::optional<Goods> cola = findGoods(db, "G1");
     ASSERT_TRUE(cola);
     EXPECT_EQ(cola->name, QStringLiteral("可乐"));
-    EXPECT_EQ(cola->lb, QStringLiteral("饮料"));
-    EXPECT_EQ(cola->jj, 1.5);
-    EXPECT_EQ(cola->sj, 3);
-    EXPECT_EQ(cola->kc, 100);
-    EXPECT_EQ(cola->jf, 0);
-    EXPECT_TRUE(cola->zt);
-    EXPECT_EQ(findGoods(db, "G2")->kc, -3);
-    EXPECT_EQ(findGoods(db, "G10")->kc, 24.5);
+    EXPECT_EQ(cola->category, QStringLiteral("饮料"));
+    EXPECT_EQ(cola->purchasePrice, 1.5);
+    EXPECT_EQ(cola->salePrice, 3);
+    EXPECT_EQ(cola->stock, 100);
+    EXPECT_EQ(cola->points, 0);
+    EXPECT_TRUE(cola->enabled);
+    EXPECT_EQ(findGoods(db, "G2")->stock, -3);
+    EXPECT_EQ(findGoods(db, "G10")->stock, 24.5);
     EXPECT_EQ(findGoods(db, "OLD")->name, QStringLiteral("旧"));
     EXPECT_FALSE(findGoods(db, "G5"));
     EXPECT_EQ(listCategories(db), QStringList({QStringLiteral("饮料"), QStringLiteral("零食")}));

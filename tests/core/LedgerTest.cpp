@@ -61,15 +61,15 @@ protected:
     void SetUp() override {
         Level gold;
         gold.name = "金卡";
-        gold.csje = 100;
-        gold.csjf = 50;
-        gold.zk = 100;
+        gold.openingAmount = 100;
+        gold.openingPoints = 50;
+        gold.discount = 100;
         ASSERT_TRUE(addLevel(db, test::actor(), gold));
         Goods g;
-        g.spid = "A";
+        g.code = "A";
         g.name = "洗发水";
-        g.sj = 20;
-        g.kc = 100;
+        g.salePrice = 20;
+        g.stock = 100;
         ASSERT_TRUE(addGoods(db, test::actor(), g, now));
         registerCard("1001");
         registerCard("1002");
@@ -79,7 +79,7 @@ protected:
         Member m;
         m.id = card;
         m.name = "会员" + card;
-        m.lv = "金卡";
+        m.level = "金卡";
         ASSERT_TRUE(
             registerMember(db, test::actor(), m, "", "", now.addSecs(secondsLater)).saved());
     }
@@ -122,7 +122,7 @@ TEST_F(LedgerTest, EveryPostingLeavesItsRowAndTheRowsAddUp) {
         std::function<bool()> post;
         QList<Row> rows;
     };
-    Settings(db).WriteSetting("yuan", "10");
+    Settings(db).writeSetting("yuan", "10");
     const std::vector<Step> steps = {
         {"recharge",
          [&] {

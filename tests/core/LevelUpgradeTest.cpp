@@ -17,14 +17,14 @@ namespace {
 
 struct Threshold {
     const char* name;
-    QVariant jf; // a null value leaves the level without a threshold
+    QVariant points; // a null value leaves the level without a threshold
 };
 
 // Replaces the levels with these, added in this order.
 void setLevels(Database& db, std::initializer_list<Threshold> levels) {
     db.execute("DELETE FROM lv");
     for (const Threshold& level : levels) {
-        db.execute("INSERT INTO lv(name, jf) VALUES (?, ?)", {QString(level.name), level.jf});
+        db.execute("INSERT INTO lv(name, jf) VALUES (?, ?)", {QString(level.name), level.points});
     }
 }
 
@@ -53,7 +53,7 @@ void expectUpgrades(Database& db, std::initializer_list<Case> cases) {
     for (const Case& c : cases) {
         const QString id = QString("1000%1").arg(++n, 8, 10, QChar('0'));
         addMember(db, id, c.level, c.points);
-        const LevelChange change = UpgradeLevel(db, id);
+        const LevelChange change = upgradeLevel(db, id);
         // Compared as standard strings so a failure prints the level names.
         const std::string before = c.level.toString().toStdString();
         const std::string expected = c.expected;
@@ -142,24 +142,24 @@ TEST(LevelUpgrade, NothingChangesWhenSwitchedOffForTheWalkInOrAnUnknownCard) {
 
     Settings settings(db);
     for (const char* value : {"no", "Yes", "yes ", ""}) {
-        settings.WriteSetting("lvup", value);
-        const LevelChange change = UpgradeLevel(db, "100000000001");
+        settings.writeSetting("lvup", value);
+        const LevelChange change = upgradeLevel(db, "100000000001");
         EXPECT_FALSE(change) << value;
         EXPECT_EQ(storedLevel(db, "100000000001").toString(), "A") << value;
     }
 
-    settings.WriteSetting("lvup", "yes");
-    EXPECT_FALSE(UpgradeLevel(db, kWalkInCardNumber));
+    settings.writeSetting("lvup", "yes");
+    EXPECT_FALSE(upgradeLevel(db, kWalkInCardNumber));
     EXPECT_EQ(storedLevel(db, kWalkInCardNumber).toString(), "A");
 
     const int members = db.scalar("SELECT count(*) FROM mber").toInt();
-    const LevelChange unknown = UpgradeLevel(db, "999999999999");
+    const LevelChange unknown = upgradeLevel(db, "999999999999");
     EXPECT_FALSE(unknown);
     EXPECT_TRUE(unknown.newLevel.isEmpty());
     EXPECT_EQ(db.scalar("SELECT count(*) FROM mber").toInt(), members);
 
     // The same member, switched on, does rise.
-    const LevelChange change = UpgradeLevel(db, "100000000001");
+    const LevelChange change = upgradeLevel(db, "100000000001");
     EXPECT_TRUE(change);
     EXPECT_EQ(change.newLevel, "B");
 }
@@ -172,14 +172,14 @@ TEST(LevelUpgrade, WorksInsideTheSalesTransactionAndLandsOnlyWithIt) {
     {
         Transaction sale(db);
         db.execute("UPDATE mber SET jf = jf + 60 WHERE id = ?", {QString("100000000001")});
-        EXPECT_EQ(UpgradeLevel(db, "100000000001").newLevel, "B");
+        EXPECT_EQ(upgradeLevel(db, "100000000001").newLevel, "B");
         // The sale fails afterwards: its upgrade goes with it.
     }
     EXPECT_EQ(storedLevel(db, "100000000001").toString(), "A");
     {
         Transaction sale(db);
         db.execute("UPDATE mber SET jf = jf + 60 WHERE id = ?", {QString("100000000001")});
-        EXPECT_TRUE(UpgradeLevel(db, "100000000001"));
+        EXPECT_TRUE(upgradeLevel(db, "100000000001"));
         sale.commit();
     }
     EXPECT_EQ(storedLevel(db, "100000000001").toString(), "B");
@@ -207,26 +207,26 @@ TEST(LevelUpgrade, SettingsAreReadAndStoredTogether) {
     EXPECT_TRUE(delivered.enabled);
     ASSERT_EQ(delivered.thresholds.size(), 1);
     EXPECT_EQ(delivered.thresholds[0].name, kDefaultLevelName);
-    EXPECT_EQ(delivered.thresholds[0].jf, 0);
+    EXPECT_EQ(delivered.thresholds[0].points, 0);
 
     setLevels(db, {{"A", 0}, {"C", 500}, {"B", 100}});
     UpgradeSettings edited;
     edited.enabled = false;
     edited.thresholds = {{"A", 1}, {"C", 700}, {"已删除", 9}, {"B", 200}};
     saveUpgradeSettings(db, edited);
-    EXPECT_EQ(Settings(db).ReadSetting("lvup"), "no");
+    EXPECT_EQ(Settings(db).readSetting("lvup"), "no");
     const UpgradeSettings stored = readUpgradeSettings(db);
     EXPECT_FALSE(stored.enabled);
     ASSERT_EQ(stored.thresholds.size(), 3);
     const QList<std::pair<QString, qint32>> expected = {{"A", 1}, {"C", 700}, {"B", 200}};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(stored.thresholds[i].name, expected[i].first);
-        EXPECT_EQ(stored.thresholds[i].jf, expected[i].second);
+        EXPECT_EQ(stored.thresholds[i].points, expected[i].second);
     }
 
     edited.enabled = true;
     saveUpgradeSettings(db, edited);
-    EXPECT_EQ(Settings(db).ReadSetting("lvup"), "yes");
+    EXPECT_EQ(Settings(db).readSetting("lvup"), "yes");
 
     // A failure part way stores neither the switch nor any threshold.
     db.executeScript("CREATE TRIGGER refuse_b BEFORE UPDATE ON lv WHEN new.name = 'B' "
@@ -234,6 +234,6 @@ TEST(LevelUpgrade, SettingsAreReadAndStoredTogether) {
     edited.enabled = false;
     edited.thresholds = {{"A", 5}, {"B", 300}};
     EXPECT_THROW(saveUpgradeSettings(db, edited), StoreError);
-    EXPECT_EQ(Settings(db).ReadSetting("lvup"), "yes");
-    EXPECT_EQ(findLevel(db, "A")->jf, 1);
+    EXPECT_EQ(Settings(db).readSetting("lvup"), "yes");
+    EXPECT_EQ(findLevel(db, "A")->points, 1);
 }

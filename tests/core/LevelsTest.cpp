@@ -38,9 +38,9 @@ int count(Database& db, const QString& sql, const QString& value) {
 Level level(const QString& name, double csje = 0, qint32 csjf = 0, double zk = 100) {
     Level l;
     l.name = name;
-    l.csje = csje;
-    l.csjf = csjf;
-    l.zk = zk;
+    l.openingAmount = csje;
+    l.openingPoints = csjf;
+    l.discount = zk;
     return l;
 }
 
@@ -51,8 +51,8 @@ TEST(Levels, ANewStoreHoldsTheDeliveredLevelAndListsInStoreOrder) {
     const QList<Level> delivered = listLevels(store.db());
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(delivered[0].name, "普通会员");
-    EXPECT_EQ(delivered[0].zk, 100);
-    EXPECT_EQ(delivered[0].csje, 0);
+    EXPECT_EQ(delivered[0].discount, 100);
+    EXPECT_EQ(delivered[0].openingAmount, 0);
 
     ASSERT_TRUE(addLevel(store.db(), test::actor(), level("银卡")));
     ASSERT_TRUE(addLevel(store.db(), test::actor(), level("金卡")));
@@ -62,9 +62,9 @@ TEST(Levels, ANewStoreHoldsTheDeliveredLevelAndListsInStoreOrder) {
 
 TEST(Levels, TypedNumbersAreReadAsTheStoreKeepsThem) {
     struct Case {
-        const char* zk;
-        const char* csje;
-        const char* csjf;
+        const char* discount;
+        const char* openingAmount;
+        const char* openingPoints;
         double storedZk;
         double storedCsje;
         qint32 storedCsjf;
@@ -82,32 +82,32 @@ TEST(Levels, TypedNumbersAreReadAsTheStoreKeepsThem) {
     int n = 0;
     for (const Case& c : cases) {
         const QString name = QString("等级%1").arg(++n);
-        const Level entry = levelFromEntry(name, c.zk, c.csje, c.csjf);
-        ASSERT_TRUE(addLevel(store.db(), test::actor(), entry)) << c.zk;
+        const Level entry = levelFromEntry(name, c.discount, c.openingAmount, c.openingPoints);
+        ASSERT_TRUE(addLevel(store.db(), test::actor(), entry)) << c.discount;
         const auto stored = findLevel(store.db(), name);
         ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->zk, c.storedZk) << "zk " << c.zk;
-        EXPECT_EQ(stored->csje, c.storedCsje) << "csje " << c.csje;
-        EXPECT_EQ(stored->csjf, c.storedCsjf) << "csjf " << c.csjf;
+        EXPECT_EQ(stored->discount, c.storedZk) << "zk " << c.discount;
+        EXPECT_EQ(stored->openingAmount, c.storedCsje) << "csje " << c.openingAmount;
+        EXPECT_EQ(stored->openingPoints, c.storedCsjf) << "csjf " << c.openingPoints;
         EXPECT_EQ(store.db().scalar("SELECT csje FROM lv WHERE name = ?", {name}).toDouble(),
                   c.storedCsje)
-            << "stored without noise: " << c.csje;
+            << "stored without noise: " << c.openingAmount;
     }
 }
 
 TEST(Levels, ANewLevelStartsWithoutRechargeRatioOrUpgradeThreshold) {
     test::TempStore store;
     Level entry = level("金卡", 20, 5, 90);
-    entry.czbl = 30;
-    entry.jf = 500;
+    entry.bonusRatio = 30;
+    entry.points = 500;
     ASSERT_TRUE(addLevel(store.db(), test::actor(), entry));
     const auto stored = findLevel(store.db(), "金卡");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->czbl, 0);
-    EXPECT_EQ(stored->jf, 0);
-    EXPECT_EQ(stored->csje, 20);
-    EXPECT_EQ(stored->csjf, 5);
-    EXPECT_EQ(stored->zk, 90);
+    EXPECT_EQ(stored->bonusRatio, 0);
+    EXPECT_EQ(stored->points, 0);
+    EXPECT_EQ(stored->openingAmount, 20);
+    EXPECT_EQ(stored->openingPoints, 5);
+    EXPECT_EQ(stored->discount, 90);
 }
 
 TEST(Levels, AddRefusesEmptyAndTakenNamesComparedExactly) {
@@ -130,7 +130,8 @@ TEST(Levels, AddRefusesEmptyAndTakenNamesComparedExactly) {
             << c.name;
         EXPECT_EQ(levelNames(store.db()).size(), before + (c.refusal ? 0 : 1)) << c.name;
     }
-    EXPECT_EQ(findLevel(store.db(), "VIP")->csje, 0) << "a refused add leaves the level alone";
+    EXPECT_EQ(findLevel(store.db(), "VIP")->openingAmount, 0)
+        << "a refused add leaves the level alone";
 }
 
 TEST(Levels, EditKeepsItsOwnNameAndRefusesAnotherLevelsName) {
@@ -145,11 +146,11 @@ TEST(Levels, EditKeepsItsOwnNameAndRefusesAnotherLevelsName) {
     ASSERT_TRUE(updateLevel(store.db(), test::actor(), "金卡", level("金卡", 30.5, 7, 85)));
     auto stored = findLevel(store.db(), "金卡");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->csje, 30.5);
-    EXPECT_EQ(stored->csjf, 7);
-    EXPECT_EQ(stored->zk, 85);
-    EXPECT_EQ(stored->czbl, 15);
-    EXPECT_EQ(stored->jf, 800);
+    EXPECT_EQ(stored->openingAmount, 30.5);
+    EXPECT_EQ(stored->openingPoints, 7);
+    EXPECT_EQ(stored->discount, 85);
+    EXPECT_EQ(stored->bonusRatio, 15);
+    EXPECT_EQ(stored->points, 800);
 
     // Another level's name, or none: nothing changes anywhere.
     for (const char* taken : {"银卡", "普通会员"}) {
@@ -161,8 +162,8 @@ TEST(Levels, EditKeepsItsOwnNameAndRefusesAnotherLevelsName) {
     EXPECT_EQ(updateLevel(store.db(), test::actor(), "金卡", level("")).message(),
               QString::fromUtf8(kLevelNameEmpty));
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "金卡", "银卡"}));
-    EXPECT_EQ(findLevel(store.db(), "金卡")->zk, 85);
-    EXPECT_EQ(findLevel(store.db(), "银卡")->zk, 100);
+    EXPECT_EQ(findLevel(store.db(), "金卡")->discount, 85);
+    EXPECT_EQ(findLevel(store.db(), "银卡")->discount, 100);
     EXPECT_EQ(memberLevel(store.db(), "100000000001"), "金卡");
 }
 
@@ -206,7 +207,7 @@ TEST(Levels, ARenameLandsWholeOrNotAtAll) {
                              "BEGIN SELECT RAISE(ABORT, 'locked'); END");
     EXPECT_THROW(updateLevel(store.db(), test::actor(), "金卡", level("钻石卡", 99)), StoreError);
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "金卡"}));
-    EXPECT_EQ(findLevel(store.db(), "金卡")->csje, 10);
+    EXPECT_EQ(findLevel(store.db(), "金卡")->openingAmount, 10);
     EXPECT_EQ(memberLevel(store.db(), "100000000001"), "金卡");
     EXPECT_FALSE(store.db().inTransaction());
 }

@@ -11,8 +11,8 @@
 
 namespace norvex {
 void PrintTo(const MemberHit& h, std::ostream* os) {
-    *os << "{" << h.id.toStdString() << ", " << h.name.toStdString() << ", " << h.lv.toStdString()
-        << "}";
+    *os << "{" << h.id.toStdString() << ", " << h.name.toStdString() << ", "
+        << h.level.toStdString() << "}";
 }
 } // namespace norvex
 

@@ -36,22 +36,22 @@ public:
     void setUp() {
         Level gold;
         gold.name = "金卡";
-        gold.csje = 100;
-        gold.csjf = 10;
-        gold.zk = 85;
-        gold.czbl = 5;
+        gold.openingAmount = 100;
+        gold.openingPoints = 10;
+        gold.discount = 85;
+        gold.bonusRatio = 5;
         ASSERT_TRUE(addLevel(db_, test::actor(), gold));
         for (auto [spid, price, points] : {std::tuple{"A", 9.99, 0}, std::tuple{"B", 5.5, 2},
                                            std::tuple{"C", 0.1, 0}, std::tuple{"D", 33.33, 1}}) {
             Goods g;
-            g.spid = spid;
+            g.code = spid;
             g.name = QString(spid) + "品";
-            g.sj = price;
-            g.jf = points;
-            g.kc = 1e6;
+            g.salePrice = price;
+            g.points = points;
+            g.stock = 1e6;
             ASSERT_TRUE(addGoods(db_, test::actor(), g, now()));
         }
-        Settings(db_).WriteSetting("czyhfs", "1"); // recharge bonus by the level's ratio
+        Settings(db_).writeSetting("czyhfs", "1"); // recharge bonus by the level's ratio
         for (int i = 0; i < 12; ++i) {
             registerOne();
         }
@@ -119,7 +119,7 @@ private:
         Member m;
         m.id = QStringLiteral("8%1").arg(cards.size() + 1, 11, 10, QLatin1Char('0'));
         m.name = QStringLiteral("会员%1").arg(cards.size() + 1);
-        m.lv = pick(0, 1) ? "金卡" : "普通会员";
+        m.level = pick(0, 1) ? "金卡" : "普通会员";
         ASSERT_TRUE(registerMember(db_, test::actor(), m, "", "", now()).saved());
         Statement row = db_.query("SELECT ye, jf FROM mber WHERE id = ?", {m.id});
         ASSERT_TRUE(row.next());
@@ -202,7 +202,7 @@ private:
         GoodsReturn r;
         r.consumptionId = con.integer("id");
         r.cardNumber = con.text("MberID");
-        r.amount = money(ReturnableAmount(db_, r.consumptionId).toReal() * 1.1 + 1);
+        r.amount = money(returnableAmount(db_, r.consumptionId).toReal() * 1.1 + 1);
         r.toStoredValue = r.cardNumber != QLatin1String(kWalkInCardNumber) && pick(0, 1) == 1;
         r.now = now();
         count(bool(postReturn(db_, test::actor(), r)));
@@ -279,7 +279,7 @@ TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
             sumOf(db, "SELECT total(je) FROM thjl WHERE MberID = ? AND thfs <> 0", card) -
             sumOf(db, "SELECT total(je) FROM zzjl WHERE zcid = ?", card) +
             sumOf(db, "SELECT total(je) FROM zzjl WHERE zrid = ?", card);
-        EXPECT_EQ(CompareAmounts(m.real("ye"), expected), 0)
+        EXPECT_EQ(compareAmounts(m.real("ye"), expected), 0)
             << "balance " << m.real("ye") << " expected " << expected;
         EXPECT_GE(m.real("ye"), 0);
 

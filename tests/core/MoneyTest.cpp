@@ -114,20 +114,20 @@ TEST(Money, Rounding) {
         {"-0.4", 0, "0"},
     };
     for (const Case& c : rounding) {
-        EXPECT_EQ(RoundAmount(m(c.x), c.decimals), m(c.rounded)) << c.x << " @" << c.decimals;
+        EXPECT_EQ(roundAmount(m(c.x), c.decimals), m(c.rounded)) << c.x << " @" << c.decimals;
     }
     const std::pair<const char*, const char*> truncation[] = {
         {"3.006", "3"}, {"2.999", "2.99"}, {"0.29", "0.29"}, {"-2.999", "-2.99"}, {"4.35", "4.35"},
     };
     for (const auto& [x, cut] : truncation) {
-        EXPECT_EQ(TruncateCents(m(x)), m(cut)) << x;
+        EXPECT_EQ(truncateCents(m(x)), m(cut)) << x;
     }
     const std::pair<const char*, qint64> points[] = {
         {"2.5", 2}, {"3.5", 4}, {"2.4", 2},   {"2.6", 3}, {"-2.5", -2},
         {"0.5", 0}, {"1.5", 2}, {"-3.5", -4}, {"8.8", 9},
     };
     for (const auto& [x, p] : points) {
-        EXPECT_EQ(RoundPoints(m(x)), p) << x;
+        EXPECT_EQ(roundPoints(m(x)), p) << x;
     }
     EXPECT_EQ(m("8.8").wholePart(), 8);
     EXPECT_EQ(m("-8.8").wholePart(), -8);
@@ -157,8 +157,8 @@ TEST(Money, ProductsAndQuotients) {
     }
     EXPECT_EQ(balance, m("1"));
     EXPECT_EQ(m("0.1") + m("0.2"), m("0.3"));
-    EXPECT_EQ(CompareAmounts(m("10"), m("10.01")), -1);
-    EXPECT_EQ(CompareAmounts(-m("10"), m("-10")), 0);
+    EXPECT_EQ(compareAmounts(m("10"), m("10.01")), -1);
+    EXPECT_EQ(compareAmounts(-m("10"), m("-10")), 0);
 }
 
 TEST(Money, StoreBoundaryTakesTheNearestMillionth) {

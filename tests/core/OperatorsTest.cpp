@@ -76,14 +76,14 @@ TEST(Operators, PermissionPositions) {
         {"1x0", 3, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HasPermission(c.permissions, c.position), c.granted)
+        EXPECT_EQ(hasPermission(c.permissions, c.position), c.granted)
             << c.permissions << " @" << c.position;
     }
 }
 
 TEST(Operators, LogRowsCarryDateAndTime) {
     test::TempStore store;
-    WriteLog(store.db(), "admin", "添加商品", "添加商品[可乐]，商品编号为[001]。",
+    writeLog(store.db(), "admin", "添加商品", "添加商品[可乐]，商品编号为[001]。",
              store.clock().now());
     Statement s = store.db().query("SELECT * FROM syslog");
     ASSERT_TRUE(s.next());

@@ -26,7 +26,7 @@ TEST(Pricing, GoodsLevelDiscountWinsOverTheLevelDefault) {
     Database& db = store.db();
     Level gold;
     gold.name = "金卡";
-    gold.zk = 90;
+    gold.discount = 90;
     ASSERT_TRUE(addLevel(db, test::actor(), gold));
     ASSERT_TRUE(addGoods(db, test::actor(), goods("A", 10), store.clock().now()));
     ASSERT_TRUE(addGoods(db, test::actor(), goods("B", 10), store.clock().now()));
@@ -35,7 +35,7 @@ TEST(Pricing, GoodsLevelDiscountWinsOverTheLevelDefault) {
     ASSERT_TRUE(addGoodsDiscount(db, test::actor(), "B", {"普通会员", 50}));
 
     struct Case {
-        const char* spid;
+        const char* code;
         const char* level;
         double discount;
     } cases[] = {
@@ -43,13 +43,13 @@ TEST(Pricing, GoodsLevelDiscountWinsOverTheLevelDefault) {
         {"A", "没有这个等级", 100}, {"B", "普通会员", 50}, {"A", "普通会员", 100},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(memberDiscount(db, c.spid, c.level), c.discount) << c.spid << " " << c.level;
+        EXPECT_EQ(memberDiscount(db, c.code, c.level), c.discount) << c.code << " " << c.level;
     }
 }
 
 TEST(Pricing, LinePriceAndAmountAreRoundedToTheDecimals) {
     struct Case {
-        double sj;
+        double salePrice;
         float discount;
         double quantity;
         int decimals;
@@ -64,12 +64,13 @@ TEST(Pricing, LinePriceAndAmountAreRoundedToTheDecimals) {
         {10, 100, 2.5, 0, 10, 25},
     };
     for (const Case& c : cases) {
-        const CartLine l = priceLine(goods("A", c.sj), yuan(shownDiscount(c.discount)),
+        const CartLine l = priceLine(goods("A", c.salePrice), yuan(shownDiscount(c.discount)),
                                      yuan(c.quantity), c.decimals);
-        EXPECT_EQ(l.discountedPrice, yuan(c.discountedPrice)) << c.sj << " at " << c.discount;
-        EXPECT_EQ(l.amount, yuan(c.amount)) << c.sj << " x " << c.quantity;
+        EXPECT_EQ(l.discountedPrice, yuan(c.discountedPrice))
+            << c.salePrice << " at " << c.discount;
+        EXPECT_EQ(l.amount, yuan(c.amount)) << c.salePrice << " x " << c.quantity;
         EXPECT_EQ(l.quantity, yuan(c.quantity));
-        EXPECT_EQ(l.price, yuan(c.sj));
+        EXPECT_EQ(l.price, yuan(c.salePrice));
     }
     EXPECT_EQ(shownDiscount(87.3f), 87.3);
 }
@@ -80,7 +81,7 @@ TEST(Pricing, QuantityChangeMultipliesByTheRoundedQuantity) {
         int decimals;
         double amount;
     } cases[] = {
-        {1.5, 0, 16},      // 8 x RoundAmount(1.5) = 8 x 2, while the quantity stays 1.5
+        {1.5, 0, 16},      // 8 x roundAmount(1.5) = 8 x 2, while the quantity stays 1.5
         {1.5, 2, 12},      // 8 x 1.5
         {1.004, 2, 8},     // 8 x 1.00
         {1.005, 2, 8.08},  // 8 x 1.01

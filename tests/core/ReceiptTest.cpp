@@ -23,14 +23,14 @@ std::string show(const QStringList& lines) {
 TEST(Receipt, FrameComesFromTheShopSettingsWithQuotesAndChineseKept) {
     test::TempStore store;
     Settings settings(store.db());
-    settings.WriteSetting("bt1", "O'Brien's \"小店\"");
-    settings.WriteSetting("bt2", "欢迎' OR '1'='1");
-    settings.WriteSetting("jz1", "谢谢惠顾！");
-    settings.WriteSetting("jz2", "电话：\"0571-8888\"");
+    settings.writeSetting("bt1", "O'Brien's \"小店\"");
+    settings.writeSetting("bt2", "欢迎' OR '1'='1");
+    settings.writeSetting("jz1", "谢谢惠顾！");
+    settings.writeSetting("jz2", "电话：\"0571-8888\"");
     Session session;
     session.loadStartupValues(settings);
 
-    const QStringList lines = ComposeReceipt(receiptFrame(session), {"会员姓名：张三"}, kNow);
+    const QStringList lines = composeReceipt(receiptFrame(session), {"会员姓名：张三"}, kNow);
     const QStringList expected = {"O'Brien's \"小店\"",
                                   "欢迎' OR '1'='1",
                                   kSep,
@@ -61,7 +61,7 @@ TEST(Receipt, EmptyTitlesAndFootersAreLeftOutButFooterTwoKeepsItsLine) {
         {"footer 2 only", {"", "", "", "F2"}, {kSep, "a", "b", kSep, kDate, "", "F2", "", "", ""}},
     };
     for (const Case& c : cases) {
-        const QStringList lines = ComposeReceipt(c.frame, body, kNow);
+        const QStringList lines = composeReceipt(c.frame, body, kNow);
         EXPECT_EQ(lines, c.expected) << c.name << ": " << show(lines);
     }
 }
@@ -76,7 +76,7 @@ TEST(Receipt, GoodsSaleListsEveryLineAndShowsTheCardOnlyWhenSwiped) {
     sale.points = 3;
     sale.balance = 86.95;
 
-    const QStringList magnetic = GoodsSaleReceiptBody(sale, 1);
+    const QStringList magnetic = goodsSaleReceiptBody(sale, 1);
     const QStringList expected = {"会员姓名：李四",
                                   "会员卡号：100200300400",
                                   "会员级别：金卡",
@@ -88,7 +88,7 @@ TEST(Receipt, GoodsSaleListsEveryLineAndShowsTheCardOnlyWhenSwiped) {
     EXPECT_EQ(magnetic, expected) << show(magnetic);
 
     sale.points = 0;
-    const QStringList ic = GoodsSaleReceiptBody(sale, 0);
+    const QStringList ic = goodsSaleReceiptBody(sale, 0);
     EXPECT_FALSE(ic.join("").contains("会员卡号")) << show(ic);
     EXPECT_FALSE(ic.join("").contains("积分")) << show(ic);
     EXPECT_EQ(ic.size(), expected.size() - 2);
@@ -97,7 +97,7 @@ TEST(Receipt, GoodsSaleListsEveryLineAndShowsTheCardOnlyWhenSwiped) {
 }
 
 TEST(Receipt, DirectSaleAlwaysShowsTheCardNumber) {
-    const QStringList body = DirectSaleReceiptBody({"000000000000", "无卡用户", 25.5, 0});
+    const QStringList body = directSaleReceiptBody({"000000000000", "无卡用户", 25.5, 0});
     const QStringList expected = {"会员卡号：000000000000", "会员姓名：无卡用户",
                                   "消费金额：25.5元", "最新余额：0元"};
     EXPECT_EQ(body, expected) << show(body);
@@ -105,14 +105,14 @@ TEST(Receipt, DirectSaleAlwaysShowsTheCardNumber) {
 
 TEST(Receipt, RechargeShowsPaidCreditedAndNewBalance) {
     const RechargeReceipt recharge{"王五", "555566667777", 100, 110, 210.3};
-    const QStringList swiped = RechargeReceiptBody(recharge, 1);
+    const QStringList swiped = rechargeReceiptBody(recharge, 1);
     const QStringList expected = {"会员姓名：王五", "会员卡号：555566667777", "实收金额：100元",
                                   "充值金额：110元", "卡内最新余额：210.3元"};
     EXPECT_EQ(swiped, expected) << show(swiped);
 
     QStringList withoutCard = expected;
     withoutCard.removeAt(1);
-    EXPECT_EQ(RechargeReceiptBody(recharge, 0), withoutCard);
+    EXPECT_EQ(rechargeReceiptBody(recharge, 0), withoutCard);
 }
 
 TEST(Receipt, PrintingSwitchIsOnlyTheExactYes) {
@@ -120,7 +120,7 @@ TEST(Receipt, PrintingSwitchIsOnlyTheExactYes) {
     Settings settings(store.db());
     for (const auto& [value, on] : std::vector<std::pair<QString, bool>>{
              {"yes", true}, {"Yes", false}, {"no", false}, {"", false}, {"yes ", false}}) {
-        settings.WriteSetting("boolprint", value);
-        EXPECT_EQ(ReceiptPrintingOn(settings), on) << value.toStdString();
+        settings.writeSetting("boolprint", value);
+        EXPECT_EQ(receiptPrintingOn(settings), on) << value.toStdString();
     }
 }

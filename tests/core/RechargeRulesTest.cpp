@@ -79,7 +79,7 @@ TEST(RechargeRules, PaidAmountFindsItsBandWithBothEndsIncluded) {
         const auto band = findRechargeBand(store.db(), c.paid);
         ASSERT_EQ(band.has_value(), c.bonus.has_value()) << c.paid;
         if (band) {
-            EXPECT_EQ(band->je, *c.bonus) << c.paid;
+            EXPECT_EQ(band->bonus, *c.bonus) << c.paid;
         }
     }
 }
@@ -102,7 +102,7 @@ TEST(RechargeRules, RewriteIsAllOrNothing) {
     EXPECT_FALSE(store.db().inTransaction());
     EXPECT_EQ(storedBands(store.db()), old);
     EXPECT_EQ(storedRatio(store.db(), "金卡"), 5);
-    EXPECT_EQ(Settings(store.db()).ReadSetting("czyhfs"), "0");
+    EXPECT_EQ(Settings(store.db()).readSetting("czyhfs"), "0");
 
     store.db().executeScript("DROP TRIGGER fail_second_band");
     saveRechargeRules(store.db(), test::actor(),
@@ -119,7 +119,7 @@ TEST(RechargeRules, RatiosAndModeAreStoredWhateverTheMode) {
                       rules({{100, 200, 10}},
                             {{"普通会员", 0}, {"O'Neil \"VIP\"", 12}, {"银卡", 8}},
                             RechargeOfferMode::ByRatio));
-    EXPECT_EQ(Settings(store.db()).ReadSetting("czyhfs"), "1");
+    EXPECT_EQ(Settings(store.db()).readSetting("czyhfs"), "1");
     EXPECT_EQ(storedBands(store.db()), (QList<RechargeBand>{{100, 200, 10}}));
 
     const RechargeRules loaded = loadRechargeRules(store.db());
@@ -129,12 +129,12 @@ TEST(RechargeRules, RatiosAndModeAreStoredWhateverTheMode) {
 
     saveRechargeRules(store.db(), test::actor(),
                       rules({}, {{"银卡", 3}}, RechargeOfferMode::ByAmount));
-    EXPECT_EQ(Settings(store.db()).ReadSetting("czyhfs"), "0");
+    EXPECT_EQ(Settings(store.db()).readSetting("czyhfs"), "0");
     EXPECT_EQ(storedRatio(store.db(), "银卡"), 3);
     EXPECT_EQ(storedRatio(store.db(), "O'Neil \"VIP\""), 12);
     EXPECT_TRUE(storedBands(store.db()).isEmpty());
     // Other levels' columns are untouched by a ratio change.
-    EXPECT_EQ(findLevel(store.db(), "银卡")->zk, 100);
+    EXPECT_EQ(findLevel(store.db(), "银卡")->discount, 100);
 }
 
 TEST(RechargeRules, OfferModeIsByAmountOnlyForZero) {

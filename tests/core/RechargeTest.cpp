@@ -19,14 +19,14 @@ const QString kCard = "100000000001";
 // Everything a recharge may change.
 struct Snapshot {
     qint64 records = 0;
-    double ye = 0;
-    double ljczje = 0;
+    double balance = 0;
+    double totalRecharged = 0;
 
     bool operator==(const Snapshot&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
-    return os << "czjl " << s.records << " ye " << s.ye << " ljczje " << s.ljczje;
+    return os << "czjl " << s.records << " ye " << s.balance << " ljczje " << s.totalRecharged;
 }
 
 class RechargeTest : public ::testing::Test {
@@ -44,7 +44,7 @@ protected:
     }
 
     void useBands() {
-        Settings(db).WriteSetting("czyhfs", "0");
+        Settings(db).writeSetting("czyhfs", "0");
         db.execute("INSERT INTO czgz(shangxian, xiaxian, je) VALUES (100, 199, 10)");
         db.execute("INSERT INTO czgz(shangxian, xiaxian, je) VALUES (200, 499, 30)");
     }
@@ -54,8 +54,8 @@ protected:
         s.records = db.scalar("SELECT count(*) FROM czjl").toLongLong();
         Statement m = db.query("SELECT ye, ljczje FROM mber WHERE id = ?", {card});
         if (m.next()) {
-            s.ye = m.real("ye");
-            s.ljczje = m.real("ljczje");
+            s.balance = m.real("ye");
+            s.totalRecharged = m.real("ljczje");
         }
         return s;
     }
@@ -94,7 +94,7 @@ TEST_F(RechargeTest, BandModeProposesTheBonusOfTheEnclosingBand) {
 }
 
 TEST_F(RechargeTest, RatioModeRoundsTheBonusAndNamesTheLevel) {
-    Settings(db).WriteSetting("czyhfs", "1");
+    Settings(db).writeSetting("czyhfs", "1");
     const RechargeTerms terms = loadRechargeTerms(db, kCard);
     EXPECT_EQ(terms.mode, RechargeOfferMode::ByRatio);
     EXPECT_EQ(terms.levelName, QStringLiteral("金卡"));

@@ -15,16 +15,16 @@ const QString kCard = "100000000001";
 // Everything a redemption may change.
 struct Snapshot {
     qint64 redemptions = 0;
-    qint64 jf = 0;
-    double ye = 0;
-    QString lv;
+    qint64 points = 0;
+    double balance = 0;
+    QString level;
 
     bool operator==(const Snapshot&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
-    return os << "dhjl " << s.redemptions << " jf " << s.jf << " ye " << s.ye << " lv "
-              << s.lv.toStdString();
+    return os << "dhjl " << s.redemptions << " jf " << s.points << " ye " << s.balance << " lv "
+              << s.level.toStdString();
 }
 
 class RedemptionTest : public ::testing::Test {
@@ -52,9 +52,9 @@ protected:
         s.redemptions = db.scalar("SELECT count(*) FROM dhjl").toLongLong();
         Statement m = db.query("SELECT * FROM mber WHERE id = ?", {kCard});
         if (m.next()) {
-            s.jf = m.integer("jf");
-            s.ye = m.real("ye");
-            s.lv = m.text("lv");
+            s.points = m.integer("jf");
+            s.balance = m.real("ye");
+            s.level = m.text("lv");
         }
         return s;
     }
@@ -89,9 +89,9 @@ TEST_F(RedemptionTest, RedeemsTheNearestWholeNumberHalvesToEven) {
         const RedemptionOutcome o = postRedemption(db, test::actor(), redemption(c.entered));
         ASSERT_TRUE(o) << c.entered;
         EXPECT_EQ(o->points, c.taken) << c.entered;
-        EXPECT_EQ(snapshot().jf, 10 - c.taken) << c.entered;
+        EXPECT_EQ(snapshot().points, 10 - c.taken) << c.entered;
     }
-    EXPECT_EQ(RedeemedPoints(yuan(0.5)), 0); // refused as not above 0
+    EXPECT_EQ(redeemedPoints(yuan(0.5)), 0); // refused as not above 0
 }
 
 TEST_F(RedemptionTest, RefusalsWriteNothing) {
@@ -124,7 +124,7 @@ TEST_F(RedemptionTest, RedeemingEveryPointLeavesZeroAndANullNameIsRecordedEmpty)
     const RedemptionOutcome o = postRedemption(db, test::actor(), redemption(10));
     ASSERT_TRUE(o);
     EXPECT_EQ(o->pointsLeft, 0);
-    EXPECT_EQ(snapshot().jf, 0);
+    EXPECT_EQ(snapshot().points, 0);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM dhjl WHERE mbername = '' AND mberlb = ''").toInt(),
               1);
 }
@@ -142,7 +142,7 @@ TEST_F(RedemptionTest, PointsSpentSinceTheCheckRefuseAtWriteTime) {
     EXPECT_EQ(o.refusal(), RedemptionRefusal::PointsShort);
     EXPECT_EQ(o.message(), QStringLiteral("积分不足！"));
     EXPECT_EQ(snapshot(), afterFirst);
-    EXPECT_EQ(afterFirst.jf, 3); // never below zero
+    EXPECT_EQ(afterFirst.points, 3); // never below zero
     EXPECT_FALSE(db.inTransaction());
 }
 

@@ -27,20 +27,20 @@ Member newMember(const QString& id, const QString& level = QStringLiteral("普�
     Member m;
     m.id = id;
     m.name = QStringLiteral("O'Neil 王");
-    m.lv = level;
-    m.tel = "13800000000";
-    m.zjlx = QStringLiteral("身份证");
-    m.zjhm = "110101199001011234";
+    m.level = level;
+    m.phone = "13800000000";
+    m.documentType = QStringLiteral("身份证");
+    m.documentNumber = "110101199001011234";
     m.sex = 2;
-    m.csny = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
-    m.booljzrq = false;
-    m.jzrq = QDateTime(QDate(2028, 3, 13), QTime(0, 0));
-    m.jsr = "100";
-    m.addr = QStringLiteral("幸福路'1号");
+    m.birthday = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
+    m.hasExpiry = false;
+    m.expiry = QDateTime(QDate(2028, 3, 13), QTime(0, 0));
+    m.introducer = "100";
+    m.address = QStringLiteral("幸福路'1号");
     m.qq = "12345";
-    m.fx = "54321";
+    m.messagingId = "54321";
     m.photo = "/photos/A1.bmp";
-    m.ps = QStringLiteral("备注");
+    m.remark = QStringLiteral("备注");
     return m;
 }
 
@@ -59,33 +59,33 @@ TEST(Registration, NewMemberStartsWithTheLevelsOpeningAmountsAndNoRecharge) {
 
     const std::optional<Member> m = findMember(db, "A1");
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->ye, Money::yuan(100));
-    EXPECT_EQ(m->csje, Money::yuan(100));
-    EXPECT_EQ(m->jf, 50);
-    EXPECT_EQ(m->csjf, 50);
-    EXPECT_EQ(m->st, 0);
-    EXPECT_EQ(m->ljxfje, Money());
-    EXPECT_EQ(m->ljxfcs, 0);
-    EXPECT_EQ(m->ljczje, Money());
-    EXPECT_EQ(m->createtime, store.clock().now());
+    EXPECT_EQ(m->balance, Money::yuan(100));
+    EXPECT_EQ(m->openingAmount, Money::yuan(100));
+    EXPECT_EQ(m->points, 50);
+    EXPECT_EQ(m->openingPoints, 50);
+    EXPECT_EQ(m->state, 0);
+    EXPECT_EQ(m->totalSpent, Money());
+    EXPECT_EQ(m->consumptionCount, 0);
+    EXPECT_EQ(m->totalRecharged, Money());
+    EXPECT_EQ(m->createdAt, store.clock().now());
     EXPECT_EQ(count(db, "czjl"), rechargesBefore);
 
     // Every personal field lands in its column, apostrophes and all.
     EXPECT_EQ(m->name, QStringLiteral("O'Neil 王"));
-    EXPECT_EQ(m->lv, QStringLiteral("金卡"));
+    EXPECT_EQ(m->level, QStringLiteral("金卡"));
     EXPECT_EQ(m->sex, 2);
-    EXPECT_EQ(m->zjlx, QStringLiteral("身份证"));
-    EXPECT_EQ(m->csny, QDateTime(QDate(1990, 1, 1), QTime(0, 0)));
-    EXPECT_FALSE(m->booljzrq);
-    EXPECT_EQ(m->jzrq, QDateTime(QDate(2028, 3, 13), QTime(0, 0))); // stored though unticked
-    EXPECT_EQ(m->addr, QStringLiteral("幸福路'1号"));
+    EXPECT_EQ(m->documentType, QStringLiteral("身份证"));
+    EXPECT_EQ(m->birthday, QDateTime(QDate(1990, 1, 1), QTime(0, 0)));
+    EXPECT_FALSE(m->hasExpiry);
+    EXPECT_EQ(m->expiry, QDateTime(QDate(2028, 3, 13), QTime(0, 0))); // stored though unticked
+    EXPECT_EQ(m->address, QStringLiteral("幸福路'1号"));
     EXPECT_EQ(m->photo, "/photos/A1.bmp");
-    EXPECT_EQ(m->jsr, "100");
+    EXPECT_EQ(m->introducer, "100");
 
     // The password is kept as a salted hash only.
-    EXPECT_FALSE(m->pwd.contains("pw'1"));
-    EXPECT_TRUE(verifyPassword(m->pwd, "pw'1"));
-    EXPECT_FALSE(verifyPassword(m->pwd, "pw'2"));
+    EXPECT_FALSE(m->password.contains("pw'1"));
+    EXPECT_TRUE(verifyPassword(m->password, "pw'1"));
+    EXPECT_FALSE(verifyPassword(m->password, "pw'2"));
 }
 
 TEST(Registration, OpeningAmountsAreNormalisedAndMissingLevelsGiveNothing) {
@@ -95,8 +95,8 @@ TEST(Registration, OpeningAmountsAreNormalisedAndMissingLevelsGiveNothing) {
     ASSERT_TRUE(registerMember(db, test::actor(), newMember("N1", QStringLiteral("银卡")), "", "",
                                store.clock().now())
                     .saved());
-    EXPECT_EQ(findMember(db, "N1")->ye, yuan(0.3));
-    EXPECT_EQ(findMember(db, "N1")->csje, yuan(0.3));
+    EXPECT_EQ(findMember(db, "N1")->balance, yuan(0.3));
+    EXPECT_EQ(findMember(db, "N1")->openingAmount, yuan(0.3));
 
     // No levels at all: the member is stored with an empty level and nothing to start with.
     db.execute("DELETE FROM lv");
@@ -104,9 +104,9 @@ TEST(Registration, OpeningAmountsAreNormalisedAndMissingLevelsGiveNothing) {
     ASSERT_TRUE(registerMember(db, test::actor(), newMember("N2", ""), "", "", store.clock().now())
                     .saved());
     const Member m = *findMember(db, "N2");
-    EXPECT_EQ(m.lv, "");
-    EXPECT_EQ(m.ye, Money());
-    EXPECT_EQ(m.jf, 0);
+    EXPECT_EQ(m.level, "");
+    EXPECT_EQ(m.balance, Money());
+    EXPECT_EQ(m.points, 0);
     // Two empty passwords mean no password: empty text, not a hash of nothing.
     EXPECT_EQ(db.scalar("SELECT pwd FROM mber WHERE id = 'N2'").toString(), QString(""));
     EXPECT_FALSE(db.scalar("SELECT pwd FROM mber WHERE id = 'N2'").isNull());
@@ -121,9 +121,9 @@ TEST(Registration, LevelsComeInTheOrderTheyWereAdded) {
               (QStringList{QStringLiteral("普通会员"), QStringLiteral("钻石卡"), "VIP",
                            QStringLiteral("A'级")}));
     const LevelOpening a = levelOpening(store.db(), QStringLiteral("A'级"));
-    EXPECT_EQ(a.csje, Money::yuan(1));
-    EXPECT_EQ(a.csjf, 2);
-    EXPECT_EQ(levelOpening(store.db(), "vip").csje, Money()); // names are compared exactly
+    EXPECT_EQ(a.openingAmount, Money::yuan(1));
+    EXPECT_EQ(a.openingPoints, 2);
+    EXPECT_EQ(levelOpening(store.db(), "vip").openingAmount, Money()); // names are compared exactly
 }
 
 TEST(Registration, RefusalsStoreNothing) {
@@ -174,32 +174,32 @@ TEST(MemberEdit, ChangesPersonalDataOnlyAndKeepsThePasswordWhenBothBoxesAreEmpty
     Member changed = newMember("E1", QStringLiteral("已删除的等级"));
     changed.name = QStringLiteral("新'名");
     changed.sex = 1;
-    changed.booljzrq = true;
-    changed.jzrq = QDateTime(QDate(2030, 1, 2), QTime(0, 0));
+    changed.hasExpiry = true;
+    changed.expiry = QDateTime(QDate(2030, 1, 2), QTime(0, 0));
     changed.photo.clear();
-    changed.ye = Money::yuan(999); // not the edit's business
-    changed.st = 0;
+    changed.balance = Money::yuan(999); // not the edit's business
+    changed.state = 0;
     store.clock().advance(3600);
     ASSERT_TRUE(editMember(db, test::actor(), changed, "", "").saved());
 
     const Member after = *findMember(db, "E1");
     EXPECT_EQ(after.name, QStringLiteral("新'名"));
-    EXPECT_EQ(after.lv, QStringLiteral("已删除的等级"));
+    EXPECT_EQ(after.level, QStringLiteral("已删除的等级"));
     EXPECT_EQ(after.sex, 1);
-    EXPECT_TRUE(after.booljzrq);
-    EXPECT_EQ(after.jzrq, QDateTime(QDate(2030, 1, 2), QTime(0, 0)));
+    EXPECT_TRUE(after.hasExpiry);
+    EXPECT_EQ(after.expiry, QDateTime(QDate(2030, 1, 2), QTime(0, 0)));
     EXPECT_EQ(after.photo, "");
-    EXPECT_EQ(after.pwd, before.pwd);
-    EXPECT_TRUE(verifyPassword(after.pwd, "old"));
-    EXPECT_EQ(after.ye, yuan(12.5));
-    EXPECT_EQ(after.jf, 7);
-    EXPECT_EQ(after.csje, Money::yuan(100));
-    EXPECT_EQ(after.csjf, 50);
-    EXPECT_EQ(after.ljxfje, Money::yuan(3));
-    EXPECT_EQ(after.ljxfcs, 2);
-    EXPECT_EQ(after.ljczje, Money::yuan(40));
-    EXPECT_EQ(after.st, 1);
-    EXPECT_EQ(after.createtime, before.createtime);
+    EXPECT_EQ(after.password, before.password);
+    EXPECT_TRUE(verifyPassword(after.password, "old"));
+    EXPECT_EQ(after.balance, yuan(12.5));
+    EXPECT_EQ(after.points, 7);
+    EXPECT_EQ(after.openingAmount, Money::yuan(100));
+    EXPECT_EQ(after.openingPoints, 50);
+    EXPECT_EQ(after.totalSpent, Money::yuan(3));
+    EXPECT_EQ(after.consumptionCount, 2);
+    EXPECT_EQ(after.totalRecharged, Money::yuan(40));
+    EXPECT_EQ(after.state, 1);
+    EXPECT_EQ(after.createdAt, before.createdAt);
 }
 
 TEST(MemberEdit, ANewPasswordTypedTwiceReplacesTheOld) {
@@ -208,14 +208,14 @@ TEST(MemberEdit, ANewPasswordTypedTwiceReplacesTheOld) {
     ASSERT_TRUE(
         registerMember(db, test::actor(), newMember("P1"), "old", "old", store.clock().now())
             .saved());
-    const QString oldHash = findMember(db, "P1")->pwd;
+    const QString oldHash = findMember(db, "P1")->password;
 
     const MemberSaveOutcome differ = editMember(db, test::actor(), newMember("P1"), "new", "New");
     EXPECT_EQ(differ.message, QStringLiteral("两次输入的密码不一致！"));
-    EXPECT_EQ(findMember(db, "P1")->pwd, oldHash);
+    EXPECT_EQ(findMember(db, "P1")->password, oldHash);
 
     ASSERT_TRUE(editMember(db, test::actor(), newMember("P1"), "new'pw", "new'pw").saved());
-    const QString stored = findMember(db, "P1")->pwd;
+    const QString stored = findMember(db, "P1")->password;
     EXPECT_FALSE(stored.contains("new'pw"));
     EXPECT_TRUE(verifyPassword(stored, "new'pw"));
     EXPECT_FALSE(verifyPassword(stored, "old"));
@@ -244,7 +244,7 @@ TEST(Introducers, FoundByCardNumberOrNameTextLiterally) {
     a.name = QStringLiteral("张三");
     Member b = newMember("990002");
     b.name = QStringLiteral("O'Hara 100%");
-    b.lv.clear();
+    b.level.clear();
     Member c = newMember("770003");
     c.name = QStringLiteral("李_四");
     for (const Member& m : {a, b, c}) {
@@ -270,8 +270,8 @@ TEST(Introducers, FoundByCardNumberOrNameTextLiterally) {
     const std::vector<IntroducerCandidate> one = findIntroducers(db, "990002");
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].name, QStringLiteral("O'Hara 100%"));
-    EXPECT_EQ(one[0].lv, "");
-    EXPECT_EQ(one[0].createtime, now);
+    EXPECT_EQ(one[0].level, "");
+    EXPECT_EQ(one[0].createdAt, now);
 }
 
 TEST(Introducers, AtMostFiftyAreListed) {
@@ -290,15 +290,15 @@ TEST(Introducers, AtMostFiftyAreListed) {
 TEST(MemberPhoto, DefaultFolderIsResolvedAndWrittenBackOnce) {
     test::TempStore store;
     Settings settings(store.db());
-    ASSERT_EQ(settings.ReadSetting("ppath"), "defpath");
+    ASSERT_EQ(settings.readSetting("ppath"), "defpath");
     const QString expected = store.folder() + "/photo/";
     EXPECT_EQ(resolvePhotoFolder(settings, store.folder()), expected);
-    EXPECT_EQ(settings.ReadSetting("ppath"), expected);
+    EXPECT_EQ(settings.readSetting("ppath"), expected);
     // Later uses read the stored folder, whatever the data folder is now.
     EXPECT_EQ(resolvePhotoFolder(settings, "/elsewhere"), expected);
 
     EXPECT_EQ(storePhotoFolder(settings, "/srv/pics"), "/srv/pics/");
-    EXPECT_EQ(settings.ReadSetting("ppath"), "/srv/pics/");
+    EXPECT_EQ(settings.readSetting("ppath"), "/srv/pics/");
     EXPECT_EQ(storePhotoFolder(settings, "/srv/p'ics/"), "/srv/p'ics/");
     EXPECT_EQ(resolvePhotoFolder(settings, store.folder()), "/srv/p'ics/");
 

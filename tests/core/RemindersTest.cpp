@@ -96,10 +96,10 @@ TEST(Reminders, BirthdayRowsAsListed) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].name, "会员M1");
     EXPECT_EQ(rows[0].sex, "男");
-    EXPECT_EQ(rows[0].lv, "金卡");
+    EXPECT_EQ(rows[0].level, "金卡");
     EXPECT_EQ(rows[0].birthday, "03月14日");
     EXPECT_EQ(rows[1].sex, "女");
-    EXPECT_EQ(rows[1].lv, "");
+    EXPECT_EQ(rows[1].level, "");
     EXPECT_EQ(rows[1].birthday, "03月15日");
     EXPECT_EQ(rows[2].sex, "未知");
     EXPECT_EQ(rows[3].sex, "未知");
@@ -112,7 +112,7 @@ TEST(Reminders, WindowDaysFromTheSetting) {
         {"3", 3}, {"2.7", 2}, {"0", 0}, {"-4", 0}, {"abc", 0}, {"", 0}, {" 10 ", 10},
     };
     for (const auto& [text, days] : cases) {
-        settings.WriteSetting("txtian", text);
+        settings.writeSetting("txtian", text);
         EXPECT_EQ(birthdayWindowDays(settings), days) << text;
     }
 }
@@ -136,13 +136,13 @@ TEST(Reminders, EventsDueTodayWhateverTheTime) {
     }
     const std::vector<DueEvent> due = eventsDue(db, QDate(2026, 3, 14));
     ASSERT_EQ(due.size(), 3u);
-    EXPECT_EQ(due[0].mberid, "M1");
+    EXPECT_EQ(due[0].cardNumber, "M1");
     EXPECT_EQ(due[0].name, "会员M1");
-    EXPECT_EQ(due[0].lx, "欠款未付");
-    EXPECT_EQ(due[0].ps, "第2条");
-    EXPECT_EQ(due[1].ps, "第3条");
+    EXPECT_EQ(due[0].kind, "欠款未付");
+    EXPECT_EQ(due[0].remark, "第2条");
+    EXPECT_EQ(due[1].remark, "第3条");
     EXPECT_EQ(due[1].name, "会员M2");
-    EXPECT_EQ(due[2].mberid, "GONE");
+    EXPECT_EQ(due[2].cardNumber, "GONE");
     EXPECT_EQ(due[2].name, "");
     EXPECT_TRUE(eventsDue(db, QDate(2026, 3, 16)).empty());
 }
@@ -168,8 +168,8 @@ TEST(Reminders, StartupRule) {
     for (const Case& c : cases) {
         test::TempStore store;
         Database& db = store.db();
-        Settings(db).WriteSetting("showtx", c.showtx);
-        Settings(db).WriteSetting("txtian", c.txtian);
+        Settings(db).writeSetting("showtx", c.showtx);
+        Settings(db).writeSetting("txtian", c.txtian);
         addMember(db, "OTHER", "1980-07-01 00:00:00");
         if (c.birthday) {
             addMember(db, "BDAY", "1980-03-14 00:00:00");
@@ -189,11 +189,11 @@ TEST(Reminders, AddEventAndItsRefusals) {
     ASSERT_TRUE(added.ok()) << added.refusal.toStdString();
     std::optional<MemberEvent> row = findEvent(db, added.id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->mberid, "M1");
-    EXPECT_EQ(row->txsj, when);
-    EXPECT_EQ(row->lx, "领取丢失物品");
-    EXPECT_EQ(row->ps, "雨伞一把");
-    EXPECT_EQ(row->czy, "小李");
+    EXPECT_EQ(row->cardNumber, "M1");
+    EXPECT_EQ(row->remindAt, when);
+    EXPECT_EQ(row->kind, "领取丢失物品");
+    EXPECT_EQ(row->remark, "雨伞一把");
+    EXPECT_EQ(row->operatorName, "小李");
     EXPECT_EQ(db.scalar("SELECT txsj FROM sjtx WHERE id = ?", {added.id}).toString(),
               "2026-03-20 15:30:05");
 
@@ -223,15 +223,15 @@ TEST(Reminders, EditAndDeleteEvents) {
     ASSERT_TRUE(edited.ok());
     std::optional<MemberEvent> row = findEvent(db, a);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->mberid, "M1");
-    EXPECT_EQ(row->txsj, later);
-    EXPECT_EQ(row->lx, "领取丢失物品");
-    EXPECT_EQ(row->ps, "取回钥匙");
-    EXPECT_EQ(row->czy, "小王");
-    EXPECT_EQ(findEvent(db, b)->ps, "欠20元"); // others untouched
+    EXPECT_EQ(row->cardNumber, "M1");
+    EXPECT_EQ(row->remindAt, later);
+    EXPECT_EQ(row->kind, "领取丢失物品");
+    EXPECT_EQ(row->remark, "取回钥匙");
+    EXPECT_EQ(row->operatorName, "小王");
+    EXPECT_EQ(findEvent(db, b)->remark, "欠20元"); // others untouched
 
     EXPECT_EQ(updateEvent(db, a, {later, "欠款未付", ""}, "小王").refusal, "说明不能为空！");
-    EXPECT_EQ(findEvent(db, a)->lx, "领取丢失物品");
+    EXPECT_EQ(findEvent(db, a)->kind, "领取丢失物品");
 
     EXPECT_TRUE(deleteMemberEvent(db, a));
     EXPECT_FALSE(findEvent(db, a));

@@ -17,14 +17,15 @@ const QString kCard = "100000000001";
 struct Snapshot {
     qint64 returns = 0;
     double returned = 0;
-    double ye = 0;
-    qint64 jf = 0;
+    double balance = 0;
+    qint64 points = 0;
 
     bool operator==(const Snapshot&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
-    return os << "thjl " << s.returns << " je " << s.returned << " ye " << s.ye << " jf " << s.jf;
+    return os << "thjl " << s.returns << " je " << s.returned << " ye " << s.balance << " jf "
+              << s.points;
 }
 
 class ReturnsTest : public ::testing::Test {
@@ -66,17 +67,17 @@ protected:
         s.returned = db.scalar("SELECT total(je) FROM thjl").toDouble();
         Statement m = db.query("SELECT * FROM mber WHERE id = ?", {card});
         if (m.next()) {
-            s.ye = m.real("ye");
-            s.jf = m.integer("jf");
+            s.balance = m.real("ye");
+            s.points = m.integer("jf");
         }
         return s;
     }
 };
 
 TEST_F(ReturnsTest, TheReturnableAmountIsWhatWasPaidLessEarlierReturns) {
-    EXPECT_EQ(ReturnableAmount(db, consumption), yuan(70));
-    EXPECT_EQ(ReturnableAmount(db, addConsumption(kCard, 0.1, 0.2)), yuan(0.3));
-    EXPECT_EQ(ReturnableAmount(db, 424242), yuan(0));
+    EXPECT_EQ(returnableAmount(db, consumption), yuan(70));
+    EXPECT_EQ(returnableAmount(db, addConsumption(kCard, 0.1, 0.2)), yuan(0.3));
+    EXPECT_EQ(returnableAmount(db, 424242), yuan(0));
 }
 
 TEST_F(ReturnsTest, ReturnsExactlyTheReturnableAmountAndNotACentMore) {
@@ -88,7 +89,7 @@ TEST_F(ReturnsTest, ReturnsExactlyTheReturnableAmountAndNotACentMore) {
     const ReturnOutcome o = postReturn(db, test::actor(), goodsReturn(70));
     ASSERT_TRUE(o) << o.message().toStdString();
     EXPECT_EQ(o->returnableLeft, yuan(0));
-    EXPECT_EQ(ReturnableAmount(db, consumption), yuan(0));
+    EXPECT_EQ(returnableAmount(db, consumption), yuan(0));
     EXPECT_EQ(postReturn(db, test::actor(), goodsReturn(0.01)).refusal(),
               ReturnRefusal::AboveReturnable);
 }
@@ -96,7 +97,7 @@ TEST_F(ReturnsTest, ReturnsExactlyTheReturnableAmountAndNotACentMore) {
 TEST_F(ReturnsTest, ARefundToTheStoredValueRaisesTheBalanceACashRefundOnlyRecords) {
     const struct {
         bool toStoredValue;
-        double ye;
+        double balance;
     } cases[] = {{true, 62.5}, {false, 62.5}};
     double returned = 30;
     qint64 rows = 1;
@@ -106,8 +107,8 @@ TEST_F(ReturnsTest, ARefundToTheStoredValueRaisesTheBalanceACashRefundOnlyRecord
         returned += 12.5;
         ++rows;
         EXPECT_EQ(o->toStoredValue, c.toStoredValue);
-        EXPECT_EQ(o->balance, yuan(c.ye));
-        EXPECT_EQ(snapshot(), (Snapshot{rows, returned, c.ye, 8})); // points kept
+        EXPECT_EQ(o->balance, yuan(c.balance));
+        EXPECT_EQ(snapshot(), (Snapshot{rows, returned, c.balance, 8})); // points kept
         Statement row = db.query("SELECT * FROM thjl ORDER BY rowid DESC LIMIT 1");
         ASSERT_TRUE(row.next());
         EXPECT_EQ(row.integer("conid"), consumption);
@@ -150,11 +151,11 @@ TEST_F(ReturnsTest, TheWalkInMemberIsRefundedInCashOnly) {
     const qint64 walkInSale = addConsumption(kWalkInCardNumber, 0, 20);
     GoodsReturn r = goodsReturn(20, true, kWalkInCardNumber);
     r.consumptionId = walkInSale;
-    const double yeBefore = snapshot(kWalkInCardNumber).ye;
+    const double yeBefore = snapshot(kWalkInCardNumber).balance;
     const ReturnOutcome o = postReturn(db, test::actor(), r);
     ASSERT_TRUE(o);
     EXPECT_FALSE(o->toStoredValue);
-    EXPECT_DOUBLE_EQ(snapshot(kWalkInCardNumber).ye, yeBefore);
+    EXPECT_DOUBLE_EQ(snapshot(kWalkInCardNumber).balance, yeBefore);
     EXPECT_EQ(db.scalar("SELECT thfs FROM thjl WHERE conid = ?", {walkInSale}).toInt(), 0);
 }
 
@@ -171,7 +172,7 @@ TEST_F(ReturnsTest, TwoReturnsCheckedTogetherCannotExceedTheConsumption) {
     EXPECT_EQ(o.refusal(), ReturnRefusal::AboveReturnable);
     EXPECT_EQ(o.message(), QStringLiteral("退货金额不能大于可退金额！"));
     EXPECT_EQ(snapshot(), afterFirst);
-    EXPECT_EQ(ReturnableAmount(db, consumption), yuan(20));
+    EXPECT_EQ(returnableAmount(db, consumption), yuan(20));
     EXPECT_FALSE(db.inTransaction());
 }
 

@@ -66,15 +66,15 @@ protected:
         gold.name = "金卡";
         ASSERT_TRUE(addLevel(db, test::actor(), gold));
         Goods g;
-        g.spid = "A";
+        g.code = "A";
         g.name = "洗发水";
-        g.sj = 10;
-        g.kc = 10;
+        g.salePrice = 10;
+        g.stock = 10;
         ASSERT_TRUE(addGoods(db, test::actor(), g, now));
         for (const char* card : {"1001", "1002"}) {
             Member m;
             m.id = card;
-            m.lv = "金卡";
+            m.level = "金卡";
             ASSERT_TRUE(registerMember(db, test::actor(), m, "", "", now).saved());
         }
         Recharge r;
@@ -173,7 +173,7 @@ TEST_F(RightsTest, EachOperationRefusesAnOperatorWithoutItsRightAndWritesNothing
         {"goods", Right::Settings,
          [&](const Operator& a) {
              Goods g;
-             g.spid = "B";
+             g.code = "B";
              addGoods(db, a, g, now);
          }},
         {"goods deletion", Right::Settings,

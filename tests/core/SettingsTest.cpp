@@ -10,16 +10,16 @@ using namespace norvex;
 TEST(Settings, ReadWriteAndMissingKeys) {
     test::TempStore store;
     Settings settings(store.db());
-    settings.WriteSetting("fdmc", "小王's 理发店");
-    EXPECT_EQ(settings.ReadSetting("fdmc"), "小王's 理发店");
+    settings.writeSetting("fdmc", "小王's 理发店");
+    EXPECT_EQ(settings.readSetting("fdmc"), "小王's 理发店");
 
-    EXPECT_EQ(settings.ReadSetting("nokey"), "");
-    settings.WriteSetting("nokey", "x");
-    EXPECT_EQ(settings.ReadSetting("nokey"), "");
+    EXPECT_EQ(settings.readSetting("nokey"), "");
+    settings.writeSetting("nokey", "x");
+    EXPECT_EQ(settings.readSetting("nokey"), "");
     EXPECT_EQ(store.db().scalar("SELECT count(*) FROM sysinfo WHERE infokey = 'nokey'").toInt(), 0);
 
     store.db().execute("UPDATE sysinfo SET keyvalue = NULL WHERE infokey = 'bt1'");
-    EXPECT_EQ(settings.ReadSetting("bt1"), "");
+    EXPECT_EQ(settings.readSetting("bt1"), "");
 }
 
 TEST(Settings, OnlyExactYesIsTrue) {
@@ -40,28 +40,28 @@ TEST(Settings, OnlyExactYesIsTrue) {
 TEST(Settings, StartupValuesAndTheirConversions) {
     test::TempStore store;
     Settings settings(store.db());
-    settings.WriteSetting("xiaoshu", "2.7");
-    settings.WriteSetting("klx", "0");
-    settings.WriteSetting("dyfs", "3");
-    settings.WriteSetting("skin", "abc");
-    settings.WriteSetting("bt1", "欢迎");
+    settings.writeSetting("xiaoshu", "2.7");
+    settings.writeSetting("klx", "0");
+    settings.writeSetting("dyfs", "3");
+    settings.writeSetting("skin", "abc");
+    settings.writeSetting("bt1", "欢迎");
     Session session;
     const QStringList failures = session.loadStartupValues(settings);
-    EXPECT_EQ(session.Decimals, 2);
-    EXPECT_EQ(session.CardMode, 0);
-    EXPECT_EQ(session.ReceiptCopies, 3);
-    EXPECT_EQ(session.ReceiptTitle1, "欢迎");
-    EXPECT_EQ(session.SkinIndex, 0);
+    EXPECT_EQ(session.decimals, 2);
+    EXPECT_EQ(session.cardMode, 0);
+    EXPECT_EQ(session.receiptCopies, 3);
+    EXPECT_EQ(session.receiptTitle1, "欢迎");
+    EXPECT_EQ(session.skinIndex, 0);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures.first().contains("skin"));
 
     const QString yuanCases[] = {"2.5", "", "元", "-3"};
     const double expected[] = {2.5, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
-        settings.WriteSetting("yuan", yuanCases[i]);
+        settings.writeSetting("yuan", yuanCases[i]);
         session.recordLogin({"admin", "1"}, store.clock().now(), settings);
-        EXPECT_EQ(session.YuanPerPoint, expected[i]) << yuanCases[i].toStdString();
+        EXPECT_EQ(session.yuanPerPoint, expected[i]) << yuanCases[i].toStdString();
     }
-    EXPECT_EQ(session.CurrentOperator, "admin");
-    EXPECT_EQ(session.LoginTime, store.clock().now());
+    EXPECT_EQ(session.currentOperator, "admin");
+    EXPECT_EQ(session.loginTime, store.clock().now());
 }

@@ -55,17 +55,17 @@ TEST(ShopSettings, SavingWritesEveryKeyAndRefreshesTheSession) {
         {"xfsendm", "no"},
     };
     for (const auto& [key, value] : expected) {
-        EXPECT_EQ(settings.ReadSetting(key), value) << key.toStdString();
+        EXPECT_EQ(settings.readSetting(key), value) << key.toStdString();
     }
-    EXPECT_EQ(session.Decimals, 1);
-    EXPECT_EQ(session.ReceiptPrinter, "Counter 'A' \"POS-58\"");
-    EXPECT_EQ(session.ReceiptTitle1, "O'Brien's \"Salon\"");
-    EXPECT_EQ(session.ReceiptTitle2, "会员'消费\"小票");
-    EXPECT_EQ(session.ReceiptFooter1, "谢谢' OR '1'='1");
-    EXPECT_EQ(session.ReceiptFooter2, "\"欢迎\"再来");
-    EXPECT_EQ(session.ReceiptCopies, 2);
-    EXPECT_EQ(session.DrawerPort, "COM3");
-    EXPECT_EQ(session.YuanPerPoint, 10.0);
+    EXPECT_EQ(session.decimals, 1);
+    EXPECT_EQ(session.receiptPrinter, "Counter 'A' \"POS-58\"");
+    EXPECT_EQ(session.receiptTitle1, "O'Brien's \"Salon\"");
+    EXPECT_EQ(session.receiptTitle2, "会员'消费\"小票");
+    EXPECT_EQ(session.receiptFooter1, "谢谢' OR '1'='1");
+    EXPECT_EQ(session.receiptFooter2, "\"欢迎\"再来");
+    EXPECT_EQ(session.receiptCopies, 2);
+    EXPECT_EQ(session.drawerPort, "COM3");
+    EXPECT_EQ(session.yuanPerPoint, 10.0);
 
     // What was saved reads back the same, and a restart sees the same values.
     const ShopSettings again = readShopSettings(settings);
@@ -77,9 +77,9 @@ TEST(ShopSettings, SavingWritesEveryKeyAndRefreshesTheSession) {
     EXPECT_FALSE(again.smsOnConsumption);
     Session restarted;
     EXPECT_TRUE(restarted.loadStartupValues(settings).isEmpty());
-    EXPECT_EQ(restarted.Decimals, session.Decimals);
-    EXPECT_EQ(restarted.ReceiptCopies, session.ReceiptCopies);
-    EXPECT_EQ(restarted.ReceiptTitle1, session.ReceiptTitle1);
+    EXPECT_EQ(restarted.decimals, session.decimals);
+    EXPECT_EQ(restarted.receiptCopies, session.receiptCopies);
+    EXPECT_EQ(restarted.receiptTitle1, session.receiptTitle1);
 }
 
 TEST(ShopSettings, NumberFieldsAreNormalisedBeforeTheyAreStored) {
@@ -105,40 +105,40 @@ TEST(ShopSettings, NumberFieldsAreNormalisedBeforeTheyAreStored) {
         SCOPED_TRACE(c.name);
         test::TempStore store;
         Session session;
-        session.YuanPerPoint = 99;
+        session.yuanPerPoint = 99;
         ShopSettings v = sample();
         v.yuanPerPoint = c.typed;
         v.birthdayDays = c.typed;
         v.copies = c.typed;
         const ShopSettings stored = saveShopSettings(store.db(), test::actor(), v, session);
         Settings settings(store.db());
-        EXPECT_EQ(settings.ReadSetting("yuan"), c.yuan);
+        EXPECT_EQ(settings.readSetting("yuan"), c.yuan);
         EXPECT_EQ(stored.yuanPerPoint, c.yuan);
-        EXPECT_EQ(session.YuanPerPoint, c.yuanPerPoint);
-        EXPECT_EQ(settings.ReadSetting("txtian"), c.days);
-        EXPECT_EQ(settings.ReadSetting("dyfs"), c.copies);
-        EXPECT_EQ(session.ReceiptCopies, c.receiptCopies);
+        EXPECT_EQ(session.yuanPerPoint, c.yuanPerPoint);
+        EXPECT_EQ(settings.readSetting("txtian"), c.days);
+        EXPECT_EQ(settings.readSetting("dyfs"), c.copies);
+        EXPECT_EQ(session.receiptCopies, c.receiptCopies);
         // The next start reads the copies without complaint.
         Session restarted;
         EXPECT_TRUE(restarted.loadStartupValues(settings).isEmpty());
-        EXPECT_EQ(restarted.ReceiptCopies, c.receiptCopies);
+        EXPECT_EQ(restarted.receiptCopies, c.receiptCopies);
     }
 }
 
 TEST(ShopSettings, AFailedSaveLeavesStoreAndSessionAsTheyWere) {
     test::TempStore store;
     Session session;
-    session.ReceiptTitle1 = "旧标题";
-    session.Decimals = 2;
+    session.receiptTitle1 = "旧标题";
+    session.decimals = 2;
     // Make the last write of the save fail.
     store.db().executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON sysinfo "
                              "WHEN NEW.infokey = 'xfsendm' BEGIN SELECT RAISE(ABORT, 'no'); END;");
     EXPECT_THROW(saveShopSettings(store.db(), test::actor(), sample(), session), StoreError);
     Settings settings(store.db());
-    EXPECT_EQ(settings.ReadSetting("bt1"), "欢迎光临");
-    EXPECT_EQ(settings.ReadSetting("xiaoshu"), "2");
-    EXPECT_EQ(session.ReceiptTitle1, "旧标题");
-    EXPECT_EQ(session.Decimals, 2);
+    EXPECT_EQ(settings.readSetting("bt1"), "欢迎光临");
+    EXPECT_EQ(settings.readSetting("xiaoshu"), "2");
+    EXPECT_EQ(session.receiptTitle1, "旧标题");
+    EXPECT_EQ(session.decimals, 2);
 }
 
 TEST(CardSettings, TheIcPasswordIsTwelveHexadecimalCharacters) {
@@ -167,10 +167,10 @@ TEST(CardSettings, IcSettingsAreStoredWithThePasswordInUpperCase) {
             saveCardSettings(store.db(), test::actor(), {CardKind::IcCard, "3", "19200", password});
         EXPECT_TRUE(saved.refusal.isEmpty());
         Settings settings(store.db());
-        EXPECT_EQ(settings.ReadSetting("icpwd"), password.toUpper());
-        EXPECT_EQ(settings.ReadSetting("klx"), "0");
-        EXPECT_EQ(settings.ReadSetting("ckh"), "3");
-        EXPECT_EQ(settings.ReadSetting("bt"), "19200");
+        EXPECT_EQ(settings.readSetting("icpwd"), password.toUpper());
+        EXPECT_EQ(settings.readSetting("klx"), "0");
+        EXPECT_EQ(settings.readSetting("ckh"), "3");
+        EXPECT_EQ(settings.readSetting("bt"), "19200");
         const CardSettings again = readCardSettings(settings);
         EXPECT_EQ(again.kind, CardKind::IcCard);
         EXPECT_EQ(again.password, password.toUpper());
@@ -185,9 +185,9 @@ TEST(CardSettings, ABadIcPasswordWritesNothing) {
             saveCardSettings(store.db(), test::actor(), {CardKind::IcCard, "5", "9600", password});
         EXPECT_EQ(saved.refusal, "IC卡密码必须是12位字符组成，且每位字符只能使用0-9和A-F！");
         Settings settings(store.db());
-        EXPECT_EQ(settings.ReadSetting("klx"), "1");
-        EXPECT_EQ(settings.ReadSetting("ckh"), "1");
-        EXPECT_EQ(settings.ReadSetting("icpwd"), "FFFFFFFFFFFF");
+        EXPECT_EQ(settings.readSetting("klx"), "1");
+        EXPECT_EQ(settings.readSetting("ckh"), "1");
+        EXPECT_EQ(settings.readSetting("icpwd"), "FFFFFFFFFFFF");
     }
 }
 
@@ -197,10 +197,10 @@ TEST(CardSettings, MagneticStripeKeepsThePasswordAsItIsAndZeroesNonNumbers) {
         store.db(), test::actor(), {CardKind::MagneticStripe, "", "快", "o'k\"pw"});
     EXPECT_TRUE(saved.refusal.isEmpty());
     Settings settings(store.db());
-    EXPECT_EQ(settings.ReadSetting("klx"), "1");
-    EXPECT_EQ(settings.ReadSetting("icpwd"), "o'k\"pw");
-    EXPECT_EQ(settings.ReadSetting("ckh"), "0");
-    EXPECT_EQ(settings.ReadSetting("bt"), "0");
+    EXPECT_EQ(settings.readSetting("klx"), "1");
+    EXPECT_EQ(settings.readSetting("icpwd"), "o'k\"pw");
+    EXPECT_EQ(settings.readSetting("ckh"), "0");
+    EXPECT_EQ(settings.readSetting("bt"), "0");
     EXPECT_EQ(readCardSettings(settings).kind, CardKind::MagneticStripe);
 }
 
@@ -212,10 +212,10 @@ TEST(CardSettings, TheKindReadsAsStartUpReadsIt) {
     for (const auto& [klx, kind] : cases) {
         test::TempStore store;
         Settings settings(store.db());
-        settings.WriteSetting("klx", klx);
+        settings.writeSetting("klx", klx);
         EXPECT_EQ(readCardSettings(settings).kind, kind) << klx.toStdString();
         Session session;
         session.loadStartupValues(settings);
-        EXPECT_EQ(session.CardMode == 0, kind == CardKind::IcCard) << klx.toStdString();
+        EXPECT_EQ(session.cardMode == 0, kind == CardKind::IcCard) << klx.toStdString();
     }
 }

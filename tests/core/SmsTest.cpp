@@ -90,7 +90,7 @@ TEST(SmsGatewayRequests, EveryValueIsPercentEncodedAsUtf8) {
 
 TEST(SmsGatewayRequests, TheAddressComesFromTheSettingWithAnyPathKept) {
     test::TempStore store;
-    const QString delivered = Settings(store.db()).ReadSetting("smsurl");
+    const QString delivered = Settings(store.db()).readSetting("smsurl");
     EXPECT_EQ(str(delivered), "http://sms.norvex.cn");
 
     const QByteArray target = smsLoginTarget("shop", "x%y");
@@ -155,12 +155,12 @@ TEST(SmsTemplates, BothAreSavedTogetherOrNotAtAll) {
     test::TempStore store;
     Settings settings(store.db());
     saveSmsTemplates(store.db(), "充值 #充值金额#", "消费 #消费金额#");
-    EXPECT_EQ(str(settings.ReadSetting("czmoban")), "充值 #充值金额#");
-    EXPECT_EQ(str(settings.ReadSetting("xfmoban")), "消费 #消费金额#");
+    EXPECT_EQ(str(settings.readSetting("czmoban")), "充值 #充值金额#");
+    EXPECT_EQ(str(settings.readSetting("xfmoban")), "消费 #消费金额#");
 
     store.db().executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON sysinfo "
                              "WHEN NEW.infokey = 'xfmoban' BEGIN SELECT RAISE(ABORT, 'no'); END;");
     EXPECT_THROW(saveSmsTemplates(store.db(), "新充值", "新消费"), StoreError);
-    EXPECT_EQ(str(settings.ReadSetting("czmoban")), "充值 #充值金额#");
-    EXPECT_EQ(str(settings.ReadSetting("xfmoban")), "消费 #消费金额#");
+    EXPECT_EQ(str(settings.readSetting("czmoban")), "充值 #充值金额#");
+    EXPECT_EQ(str(settings.readSetting("xfmoban")), "消费 #消费金额#");
 }

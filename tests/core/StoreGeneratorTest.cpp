@@ -108,18 +108,18 @@ TEST(StoreGenerator, RecordsReferToStoredRowsAndAgree) {
     Statement goodsSales = db.query("SELECT c.czkfk + c.xjfk AS paid, sum(x.je) AS lines "
                                     "FROM con c JOIN xiangxi x ON x.conid = c.id GROUP BY c.id");
     while (goodsSales.next()) {
-        EXPECT_EQ(CompareAmounts(goodsSales.real("paid"), goodsSales.real("lines")), 0);
+        EXPECT_EQ(compareAmounts(goodsSales.real("paid"), goodsSales.real("lines")), 0);
     }
     Statement returns = db.query("SELECT t.je, c.czkfk + c.xjfk AS paid, t.thfs, c.czkfk "
                                  "FROM thjl t JOIN con c ON c.id = t.conid");
     while (returns.next()) {
-        EXPECT_LE(CompareAmounts(returns.real("je"), returns.real("paid")), 0);
+        EXPECT_LE(compareAmounts(returns.real("je"), returns.real("paid")), 0);
         EXPECT_EQ(returns.boolean("thfs"), returns.real("czkfk") > 0);
     }
     Statement recharged = db.query(
         "SELECT m.ljczje, (SELECT total(czje) FROM czjl WHERE MberID = m.id) AS sum FROM mber m");
     while (recharged.next()) {
-        EXPECT_EQ(CompareAmounts(recharged.real("ljczje"), recharged.real("sum")), 0);
+        EXPECT_EQ(compareAmounts(recharged.real("ljczje"), recharged.real("sum")), 0);
     }
 }
 
@@ -156,7 +156,7 @@ TEST(StoreGenerator, DatesAndAmountsAreAsTheStoreKeepsThem) {
         while (s.next()) {
             const double x = s.real(column);
             // at most two decimals and nothing beyond: exactly the rounded amount
-            ASSERT_EQ(x, RoundAmount(x, 2)) << table << "." << column;
+            ASSERT_EQ(x, roundAmount(x, 2)) << table << "." << column;
         }
     }
 }

@@ -63,7 +63,7 @@ TEST(Store, NewStoreHoldsTheTablesAndDeliveredRows) {
     EXPECT_EQ(db.scalar("SELECT count(*) FROM sysinfo").toInt(), int(defaultSettings().size()));
     EXPECT_EQ(db.scalar("SELECT count(DISTINCT infokey) FROM sysinfo").toInt(),
               int(defaultSettings().size()));
-    EXPECT_EQ(Settings(db).ReadSetting("ppath"), "defpath");
+    EXPECT_EQ(Settings(db).readSetting("ppath"), "defpath");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM lv").toInt(), 1);
     EXPECT_EQ(db.scalar("SELECT lv FROM mber WHERE id = ?", {QString(kWalkInCardNumber)}),
               db.scalar("SELECT name FROM lv"));
@@ -276,10 +276,10 @@ TEST(Store, LevelDiscountAndDeleteConsumption) {
     test::TempStore store;
     Database& db = store.db();
     db.execute("INSERT INTO lv(name, zk) VALUES ('金卡', 88.5)");
-    EXPECT_FLOAT_EQ(LevelDiscount(db, "金卡"), 88.5f);
-    EXPECT_FLOAT_EQ(LevelDiscount(db, "没有这个"), 100.0f);
-    EXPECT_FLOAT_EQ(LevelDiscount(db, ""), 100.0f);
-    EXPECT_FLOAT_EQ(LevelDiscount(db, "金卡' OR '1'='1"), 100.0f);
+    EXPECT_FLOAT_EQ(levelDiscount(db, "金卡"), 88.5f);
+    EXPECT_FLOAT_EQ(levelDiscount(db, "没有这个"), 100.0f);
+    EXPECT_FLOAT_EQ(levelDiscount(db, ""), 100.0f);
+    EXPECT_FLOAT_EQ(levelDiscount(db, "金卡' OR '1'='1"), 100.0f);
 
     for (int i = 0; i < 2; ++i) {
         db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk) VALUES ('1', 1, 5, 0)");
@@ -289,7 +289,7 @@ TEST(Store, LevelDiscountAndDeleteConsumption) {
         db.execute("INSERT INTO thjl(conid, MberID, je) VALUES (?, '1', 1)", {id});
     }
     const qint64 first = db.scalar("SELECT min(id) FROM con").toLongLong();
-    DeleteConsumption(db, first);
+    deleteConsumption(db, first);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM con").toInt(), 1);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM xiangxi WHERE conid = ?", {first}).toInt(), 0);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM xiangxi").toInt(), 2);

@@ -47,14 +47,14 @@ TurnoverFigures naivePeriod(Database& db, const QString& key) {
                              "ORDER BY id",
                              {key.size(), key});
     while (con.next()) {
-        f.storedValue = TruncateCents(f.storedValue + con.real("czkfk"));
-        f.cash = TruncateCents(f.cash + con.real("xjfk"));
+        f.storedValue = truncateCents(f.storedValue + con.real("czkfk"));
+        f.cash = truncateCents(f.cash + con.real("xjfk"));
     }
     Statement thjl = db.query("SELECT je FROM thjl WHERE substr(createtime, 1, ?) = ? "
                               "ORDER BY rowid",
                               {key.size(), key});
     while (thjl.next()) {
-        f.returns = TruncateCents(f.returns + thjl.real("je"));
+        f.returns = truncateCents(f.returns + thjl.real("je"));
     }
     return f;
 }

@@ -23,7 +23,7 @@ struct Counter {
         seedStore(dir.path(), "ui-test-key", clock.now());
         ctx.openStore();
         for (const auto& [key, value] : settings) {
-            ctx.settings().WriteSetting(key, value);
+            ctx.settings().writeSetting(key, value);
         }
         ctx.session().loadStartupValues(ctx.settings());
         ctx.session().recordLogin({"admin", permissions}, clock.now(), ctx.settings());

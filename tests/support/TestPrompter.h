@@ -51,7 +51,7 @@ public:
         shown.append({Kind::SaveFile, PromptIcon::None, title, QString()});
         return answer(nullptr);
     }
-    QString BrowseFolder(QWidget*, const QString& prompt, const QString& = QString()) override {
+    QString browseFolder(QWidget*, const QString& prompt, const QString& = QString()) override {
         shown.append({Kind::Folder, PromptIcon::None, QString(), prompt});
         return answer(nullptr);
     }

@@ -179,13 +179,13 @@ private slots:
         for (const char* button : {"cmdOK", "cmdClose"}) {
             AdvancedSearchDialog screen(counter.ctx);
             screen.show();
-            QCOMPARE(counter.ctx.session().CardTarget, int(kCardNowhere));
-            QCOMPARE(counter.ctx.session().SavedCardTarget, int(kCardMemberList));
+            QCOMPARE(counter.ctx.session().cardTarget, int(kCardNowhere));
+            QCOMPARE(counter.ctx.session().savedCardTarget, int(kCardMemberList));
             reader.presentCard("123456789012");
             QVERIFY(memberList.text().isEmpty());
             QCOMPARE(queries, 0);
             child<QPushButton>(screen, button)->click();
-            QCOMPARE(counter.ctx.session().CardTarget, int(kCardMemberList));
+            QCOMPARE(counter.ctx.session().cardTarget, int(kCardMemberList));
             QCOMPARE(screen.value().has_value(), QByteArray(button) == "cmdOK");
         }
         reader.presentCard("123456789012");

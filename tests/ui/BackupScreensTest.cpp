@@ -29,7 +29,7 @@ struct Fixture {
     Fixture() {
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx.openStore();
-        ctx.session().CurrentOperator = "admin";
+        ctx.session().currentOperator = "admin";
     }
     void addMember(const QString& id) {
         test::addMember(ctx.store(), id,
@@ -168,7 +168,7 @@ private slots:
         QVERIFY(f.hasMember("CURRENT"));
         f.addMember("AFTER"); // the context still works
         QVERIFY(f.hasMember("AFTER"));
-        QCOMPARE(f.ctx.settings().ReadSetting("xiaoshu"), QString("2"));
+        QCOMPARE(f.ctx.settings().readSetting("xiaoshu"), QString("2"));
     }
 
     void withoutAStoreTheContextRefusesInsteadOfFailing() {

@@ -52,12 +52,12 @@ private slots:
         CardTargetScope consoleScope(ctx, kCardConsoleSearch, &console, [&] { ++searches; });
         {
             CardTargetScope dialog(ctx, kCardNowhere); // e.g. a transaction dialog
-            QCOMPARE(ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+            QCOMPARE(ctx.session().savedCardTarget, int(kCardConsoleSearch));
             reader(ctx).presentCard("111122223333");
             QVERIFY(console.text().isEmpty());
             QVERIFY(reader(ctx).signals_.isEmpty());
         }
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
         reader(ctx).presentCard("111122223333", 0);
         QVERIFY(console.text().isEmpty());
         QVERIFY(reader(ctx).readingEnabled);

@@ -30,8 +30,8 @@ struct Fixture {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
-        ctx->session().CurrentOperator = "admin"; // logged in with every right
-        ctx->session().CurrentPermissions = "111111111111";
+        ctx->session().currentOperator = "admin"; // logged in with every right
+        ctx->session().currentPermissions = "111111111111";
     }
     Settings settings() { return ctx->settings(); }
     SimulatedCardReader& reader() {
@@ -59,10 +59,10 @@ private slots:
     void loadingShowsTheSettingsAndTheKindEnablesTheFields() {
         Fixture f;
         Settings s = f.settings();
-        s.WriteSetting("klx", "0");
-        s.WriteSetting("ckh", "3");
-        s.WriteSetting("bt", "38400");
-        s.WriteSetting("icpwd", "A1B2C3D4E5F6");
+        s.writeSetting("klx", "0");
+        s.writeSetting("ckh", "3");
+        s.writeSetting("bt", "38400");
+        s.writeSetting("icpwd", "A1B2C3D4E5F6");
         auto screen = f.open();
         QCOMPARE(screen->windowTitle(), QString("卡操作参数设置"));
         auto* ic = screen->findChild<QRadioButton*>("Op0");
@@ -105,7 +105,7 @@ private slots:
     void anIcPasswordOfTwelveHexCharactersIsStoredInUpperCase() {
         QFETCH(QString, typed);
         Fixture f;
-        f.ctx->session().CardMode = 1;
+        f.ctx->session().cardMode = 1;
         auto screen = f.open();
         QSignalSpy finished(screen.get(), &QDialog::finished);
         test::child<QRadioButton>(*screen, "Op0")->setChecked(true);
@@ -121,10 +121,10 @@ private slots:
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
         Settings s = f.settings();
-        QCOMPARE(s.ReadSetting("icpwd"), typed.toUpper());
-        QCOMPARE(s.ReadSetting("klx"), QString("0"));
-        QCOMPARE(s.ReadSetting("ckh"), QString("5"));
-        QCOMPARE(s.ReadSetting("bt"), QString("19200"));
+        QCOMPARE(s.readSetting("icpwd"), typed.toUpper());
+        QCOMPARE(s.readSetting("klx"), QString("0"));
+        QCOMPARE(s.readSetting("ckh"), QString("5"));
+        QCOMPARE(s.readSetting("bt"), QString("19200"));
         // The dialog gives back the settings as stored.
         QVERIFY(screen->entry());
         QCOMPARE(screen->entry()->kind, CardKind::IcCard);
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(test::child<QPushButton>(*screen, "cmdSave")->text(), QString("保存(&S)"));
         QVERIFY(test::child<QPushButton>(*screen, "cmdSave")->isEnabled());
         // The new kind counts from the next start only.
-        QCOMPARE(f.ctx->session().CardMode, 1);
+        QCOMPARE(f.ctx->session().cardMode, 1);
     }
 
     void aBadIcPasswordIsRefusedAndSelected_data() {
@@ -166,25 +166,25 @@ private slots:
         QCOMPARE(test::child<QPushButton>(*screen, "cmdSave")->text(), QString("保存(&S)"));
         QVERIFY(test::child<QPushButton>(*screen, "cmdSave")->isEnabled());
         Settings s = f.settings();
-        QCOMPARE(s.ReadSetting("klx"), QString("1"));
-        QCOMPARE(s.ReadSetting("ckh"), QString("1"));
-        QCOMPARE(s.ReadSetting("icpwd"), QString("FFFFFFFFFFFF"));
+        QCOMPARE(s.readSetting("klx"), QString("1"));
+        QCOMPARE(s.readSetting("ckh"), QString("1"));
+        QCOMPARE(s.readSetting("icpwd"), QString("FFFFFFFFFFFF"));
     }
 
     void magneticStripeSavesTheKindAndKeepsThePasswordText() {
         Fixture f;
         Settings s = f.settings();
-        s.WriteSetting("klx", "0");
-        s.WriteSetting("icpwd", "o'k\"pw");
+        s.writeSetting("klx", "0");
+        s.writeSetting("icpwd", "o'k\"pw");
         auto screen = f.open();
         QCOMPARE(test::child<QLineEdit>(*screen, "txtPwd")->text(), QString("o'k\"pw"));
         test::child<QRadioButton>(*screen, "Op1")->setChecked(true);
         test::child<QComboBox>(*screen, "comBt")->setEditText("快");
         test::click(*screen, "cmdSave");
         QCOMPARE(f.prompter.last().text, kSaved);
-        QCOMPARE(s.ReadSetting("klx"), QString("1"));
-        QCOMPARE(s.ReadSetting("icpwd"), QString("o'k\"pw"));
-        QCOMPARE(s.ReadSetting("bt"), QString("0"));
+        QCOMPARE(s.readSetting("klx"), QString("1"));
+        QCOMPARE(s.readSetting("icpwd"), QString("o'k\"pw"));
+        QCOMPARE(s.readSetting("bt"), QString("0"));
     }
 
     void closingWithoutSavingWritesNothing() {
@@ -195,16 +195,16 @@ private slots:
         test::click(*screen, "cmdClose");
         QVERIFY(f.prompter.empty());
         QVERIFY(!screen->entry());
-        QCOMPARE(f.settings().ReadSetting("klx"), QString("1"));
-        QCOMPARE(f.settings().ReadSetting("icpwd"), QString("FFFFFFFFFFFF"));
+        QCOMPARE(f.settings().readSetting("klx"), QString("1"));
+        QCOMPARE(f.settings().readSetting("icpwd"), QString("FFFFFFFFFFFF"));
     }
 
     void connectingConfiguresTheReaderAndHidesTheButton() {
         Fixture f;
         Settings s = f.settings();
-        s.WriteSetting("icpwd", "A1B2C3D4E5F6");
-        s.WriteSetting("ckh", "4");
-        s.WriteSetting("bt", "57600");
+        s.writeSetting("icpwd", "A1B2C3D4E5F6");
+        s.writeSetting("ckh", "4");
+        s.writeSetting("bt", "57600");
         SimulatedCardReader& reader = f.reader();
         reader.ReaderMode = 0;
         ConsoleControls console;
@@ -224,7 +224,7 @@ private slots:
         QVERIFY(console.cmdConnect->isVisible());
 
         // Settings changed since are used by the next connect; a second loss is shown again.
-        s.WriteSetting("ckh", "2");
+        s.writeSetting("ckh", "2");
         QVERIFY(connectReader(*f.ctx, console.panel, console.cmdConnect));
         QCOMPARE(reader.PortNumber, 2.0);
         QVERIFY(console.cmdConnect->isHidden());
@@ -255,9 +255,9 @@ private slots:
         struct WatchingReader : SimulatedCardReader {
             QLabel* panel = nullptr;
             QString seen;
-            bool Connect() override {
+            bool connectLink() override {
                 seen = panel->text();
-                return SimulatedCardReader::Connect();
+                return SimulatedCardReader::connectLink();
             }
         };
         Fixture f;

@@ -92,7 +92,7 @@ private:
     QString path_;
 };
 
-// Runs OpenDrawer off the test's thread on a copy of the drawer; empty when it is still
+// Runs openDrawer off the test's thread on a copy of the drawer; empty when it is still
 // waiting after a long grace. The stuck call is then released with unstick, or left behind
 // so that the test fails instead of hanging.
 std::optional<bool> openGuarded(const PortCashDrawer& drawer, const QString& port,
@@ -100,7 +100,7 @@ std::optional<bool> openGuarded(const PortCashDrawer& drawer, const QString& por
     auto done = std::make_shared<std::promise<bool>>();
     std::future<bool> result = done->get_future();
     std::thread([done, copy = PortCashDrawer(drawer), port]() mutable {
-        done->set_value(copy.OpenDrawer(port));
+        done->set_value(copy.openDrawer(port));
     }).detach();
     if (result.wait_for(std::chrono::seconds(10)) == std::future_status::ready) {
         return result.get();
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(tio.c_oflag & OPOST, tcflag_t(0));
 
         // Each press sends the pulse again, whole.
-        QVERIFY(drawer.OpenDrawer(port == "pty" ? pty.path() : port));
+        QVERIFY(drawer.openDrawer(port == "pty" ? pty.path() : port));
         QCOMPARE(pty.drain(), kKick);
     }
 
@@ -250,7 +250,7 @@ private slots:
 
         // Once the device takes data again, the next press works.
         unstick();
-        QVERIFY(drawer.OpenDrawer(fifo ? fifoPath : pty.path()));
+        QVERIFY(drawer.openDrawer(fifo ? fifoPath : pty.path()));
         if (!fifo) {
             QCOMPARE(pty.drain(), kKick);
         }

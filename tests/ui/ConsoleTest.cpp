@@ -53,7 +53,7 @@ private slots:
     void workAreasNeedTheirPermissionsAndRouteCards() {
         Console c("1111111111011"); // 11 denied
         QCOMPARE(c.main->workAreas->currentIndex(), 0);
-        QCOMPARE(c.ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(c.ctx.session().cardTarget, int(kCardConsoleSearch));
         c.click("cmdMemtj");
         QCOMPARE(c.prompter.last().text, QString("您没有权限执行此操作！"));
         QCOMPARE(c.prompter.last().icon, PromptIcon::Warning);
@@ -63,12 +63,12 @@ private slots:
 
         c.click("cmdMemgl");
         QCOMPARE(c.main->workAreas->currentIndex(), 1);
-        QCOMPARE(c.ctx.session().CardTarget, int(kCardMemberList));
+        QCOMPARE(c.ctx.session().cardTarget, int(kCardMemberList));
         c.click("cmdSysz");
         QCOMPARE(c.main->workAreas->currentIndex(), 3);
-        QCOMPARE(c.ctx.session().CardTarget, int(kCardNowhere));
+        QCOMPARE(c.ctx.session().cardTarget, int(kCardNowhere));
         c.click("cmdMemxf");
-        QCOMPARE(c.ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(c.ctx.session().cardTarget, int(kCardConsoleSearch));
 
         Console noSettings("111011101000");
         noSettings.click("cmdSysz");
@@ -91,7 +91,7 @@ private slots:
             c.click(qPrintable(QStringLiteral("ImgReport%1").arg(i)));
             QCOMPARE(opened, QString::fromLatin1(screens[i]));
             // Each screen gives the card reader back to the console when it closes.
-            QCOMPARE(c.ctx.session().CardTarget, int(kCardNowhere));
+            QCOMPARE(c.ctx.session().cardTarget, int(kCardNowhere));
         }
     }
 
@@ -122,13 +122,13 @@ private slots:
 
     void hotKeysRespectTheirGuardFlags() {
         Console c;
-        c.main->ShowMber("100000000001");
+        c.main->showMber("100000000001");
         int carts = 0;
         int recharges = 0;
         // A stand-in goods cart: marks itself open while it runs, as the real one does.
         c.main->PicXf->openGoodsSale = [&] {
             ++carts;
-            c.ctx.session().GoodsSaleOpen = true;
+            c.ctx.session().goodsSaleOpen = true;
             QDialog cart(c.main.get());
             QTimer::singleShot(0, &cart, [&] {
                 QTest::keyClick(&cart, Qt::Key_F5); // ignored: the cart is open
@@ -137,7 +137,7 @@ private slots:
                 cart.accept();
             });
             cart.exec();
-            c.ctx.session().GoodsSaleOpen = false;
+            c.ctx.session().goodsSaleOpen = false;
         };
         c.main->PicXf->openRecharge = [&] {
             ++recharges;
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(carts, 2); // the cart closed: F5 works again
         QCOMPARE(recharges, 2);
 
-        c.ctx.session().RechargeOpen = true;
+        c.ctx.session().rechargeOpen = true;
         QTest::keyClick(c.main->PicXf->txtMber, Qt::Key_F4);
         QCOMPARE(recharges, 2);
 
@@ -165,7 +165,7 @@ private slots:
 
     void theMemberIsShownAgainOnlyAfterAPostingThatChangedIt() {
         Console c;
-        c.main->ShowMber("100000000001");
+        c.main->showMber("100000000001");
         auto* name = c.main->PicXf->findChild<QLabel*>("lblName");
         QVERIFY(name);
         QCOMPARE(name->text(), QString("张三"));
@@ -212,14 +212,14 @@ private slots:
     void skinMenuStoresAndTicksTheChoice() {
         Console c;
         c.main->mnuSkin[2]->trigger();
-        QCOMPARE(c.ctx.settings().ReadSetting("skin"), QString("2"));
+        QCOMPARE(c.ctx.settings().readSetting("skin"), QString("2"));
         for (int i = 0; i < 20; ++i) {
             QCOMPARE(c.main->mnuSkin[i]->isChecked(), i == 2);
         }
         QVERIFY(c.main->centralWidget()->styleSheet().contains("#99ccf5"));
         QVERIFY(!qApp->styleSheet().isEmpty());
         c.main->mnuSkin[5]->trigger();
-        QCOMPARE(c.ctx.settings().ReadSetting("skin"), QString("5"));
+        QCOMPARE(c.ctx.settings().readSetting("skin"), QString("5"));
         QVERIFY(c.main->centralWidget()->styleSheet().contains("#e0e0e0"));
         QCOMPARE(c.main->mnuSkinList->actions().size(), 20);
         QCOMPARE(c.main->mnuSkin[13]->text(), QString("Aero"));

@@ -73,7 +73,7 @@ private slots:
         Console c;
         c.search("李");
         QVERIFY(c.prompter.empty());
-        QCOMPARE(c.area->NowMberID, QString("200000000003"));
+        QCOMPARE(c.area->nowMberId, QString("200000000003"));
         QCOMPARE(c.label("lblName"), QString("李四"));
         QCOMPARE(c.label("lblSex"), QString("男"));
         QCOMPARE(c.label("lblKnye"), QString("12.5元"));
@@ -98,16 +98,16 @@ private slots:
                  (QStringList{"100000000002", "张三丰", "普通会员"}));
         c.list("lvSel")->selectRow(1);
         c.click("cmdSelOK");
-        QCOMPARE(c.area->NowMberID, QString("100000000002"));
+        QCOMPARE(c.area->nowMberId, QString("100000000002"));
         QVERIFY(!c.main->findChild<QFrame*>("picSel")->isVisibleTo(c.main.get()));
 
         c.search("13900000003"); // exact phone
-        QCOMPARE(c.area->NowMberID, QString("200000000003"));
+        QCOMPARE(c.area->nowMberId, QString("200000000003"));
 
         c.search("没有这个人");
         QCOMPARE(c.prompter.last().text, QString("您查找的会员不存在！"));
         QCOMPARE(c.prompter.last().icon, PromptIcon::Warning);
-        QCOMPARE(c.area->NowMberID, QString("200000000003"));
+        QCOMPARE(c.area->nowMberId, QString("200000000003"));
         QCOMPARE(c.main->findChild<QLineEdit*>("txtMber")->selectedText(), QString("没有这个人"));
     }
 
@@ -115,7 +115,7 @@ private slots:
         Console c;
         c.addConsumption("100000000001", 1.005, 0, c.clock.now().addDays(-2));
         c.addConsumption("100000000001", 0.001, 2, c.clock.now().addDays(-1));
-        c.area->ShowMber("100000000001");
+        c.area->showMber("100000000001");
         QCOMPARE(c.label("lblXfje"), QString("3元"));
         QCOMPARE(c.label("lblXfcs"), QString("2次"));
         QCOMPARE(c.list("lvInfo")->table().cell(0, 2), QString("2.001元"));
@@ -136,7 +136,7 @@ private slots:
         c.ctx.store().execute("INSERT INTO dhjl(MberID, jf, createtime) VALUES (?, 5, ?)",
                               {QString("300000000004"), c.clock.now()});
         c.addConsumption("300000000004", 1, 1, c.clock.now());
-        c.area->ShowMber("300000000004");
+        c.area->showMber("300000000004");
         QCOMPARE(c.area->NowMberSt, 3);
         QCOMPARE(c.list("lvTx")->table().rowCount(), 1);
 
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(c.ctx.store().scalar("SELECT count(*) FROM dhjl").toInt(), 1);
 
         c.addMember("300000000005", "明天到期", "2", c.clock.now().addDays(1));
-        c.area->ShowMber("300000000005");
+        c.area->showMber("300000000005");
         QCOMPARE(c.area->NowMberSt, 0);
     }
 
@@ -194,7 +194,7 @@ private slots:
         c.ctx.store().execute(
             "INSERT INTO dhjl(MberID, jf, ps, createtime) VALUES (?, NULL, '空', ?)",
             {id, c.clock.now()});
-        c.area->ShowMber(id);
+        c.area->showMber(id);
         QCOMPARE(c.list("lvDh")->table().cell(0, 2), QString()); // newest: no points
 
         c.prompter.yesNo.enqueue(false);
@@ -221,7 +221,7 @@ private slots:
         c.ctx.store().execute(
             "INSERT INTO sjtx(MberID, txsj, lx, ps, czy) VALUES (?, ?, '生日', '送蛋糕', 'admin')",
             {id, QDate(2026, 6, 1)});
-        c.area->ShowMber(id);
+        c.area->showMber(id);
         QCOMPARE(c.list("lvTx")->table().rows[0].mid(1),
                  (QStringList{"2026-06-01", "生日", "送蛋糕", "admin"}));
         c.prompter.yesNo.enqueue(true);
@@ -234,7 +234,7 @@ private slots:
     void eventsAreAddedAndEditedThroughTheEventDialog() {
         Console c;
         const QString id = "100000000001";
-        c.area->ShowMber(id);
+        c.area->showMber(id);
         auto answer = [](const QString& text) {
             QTimer::singleShot(0, [text] {
                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -247,7 +247,7 @@ private slots:
         c.click("cmdAddsj");
         QCOMPARE(c.list("lvTx")->table().rowCount(), 1);
         QCOMPARE(c.list("lvTx")->table().cell(0, 3), QString("送蛋糕"));
-        QCOMPARE(c.ctx.session().CardTarget, int(kCardConsoleSearch)); // the dialog gave it back
+        QCOMPARE(c.ctx.session().cardTarget, int(kCardConsoleSearch)); // the dialog gave it back
 
         answer("送鲜花");
         c.click("cmdEditsj");
@@ -258,9 +258,9 @@ private slots:
 
     void clearingForgetsTheMember() {
         Console c;
-        c.area->ShowMber("100000000001");
+        c.area->showMber("100000000001");
         c.click("cmdCls");
-        QVERIFY(c.area->NowMberID.isEmpty());
+        QVERIFY(c.area->nowMberId.isEmpty());
         QVERIFY(c.label("lblName").isEmpty());
         QVERIFY(c.list("lvInfo")->isEmpty());
         c.prompter.clear();
@@ -271,7 +271,7 @@ private slots:
     void theWalkInButtonShowsTheWalkInMember() {
         Console c;
         c.click("cmdNotMber");
-        QCOMPARE(c.area->NowMberID, QString("000000000000"));
+        QCOMPARE(c.area->nowMberId, QString("000000000000"));
         QCOMPARE(c.label("lblName"), QString("无卡用户"));
     }
 
@@ -281,7 +281,7 @@ private slots:
         QCOMPARE(c.label("Label1"), QString("请刷会员IC卡"));
         auto& reader = static_cast<SimulatedCardReader&>(*c.ctx.devices().reader);
         reader.presentCard("XXXX200000000003");
-        QCOMPARE(c.area->NowMberID, QString("200000000003"));
+        QCOMPARE(c.area->nowMberId, QString("200000000003"));
         QVERIFY(c.prompter.empty());
         reader.presentCard("2000000000"); // IC mode matches whole card numbers only
         QCOMPARE(c.prompter.last().text, QString("您查找的会员不存在！"));

@@ -129,17 +129,17 @@ private slots:
         // The catalogue the day needs: a level with an opening balance and a 10% discount.
         Level gold;
         gold.name = QStringLiteral("金卡");
-        gold.csje = 500;
-        gold.csjf = 20;
-        gold.zk = 90;
+        gold.openingAmount = 500;
+        gold.openingPoints = 20;
+        gold.discount = 90;
         QVERIFY(addLevel(shop.db(), test::actor(), gold));
         Goods shampoo;
-        shampoo.spid = QStringLiteral("G01");
+        shampoo.code = QStringLiteral("G01");
         shampoo.name = QStringLiteral("洗发水");
-        shampoo.dw = QStringLiteral("瓶");
-        shampoo.jj = 20;
-        shampoo.sj = 38;
-        shampoo.kc = 100;
+        shampoo.unit = QStringLiteral("瓶");
+        shampoo.purchasePrice = 20;
+        shampoo.salePrice = 38;
+        shampoo.stock = 100;
         QVERIFY(addGoods(shop.db(), test::actor(), shampoo, shop.clock.now()));
 
         // 1. Log in.
@@ -151,7 +151,7 @@ private slots:
         QPointer<ConsoleWindow> main = shop.login->console();
         QVERIFY(main);
         QVERIFY(main->isVisible());
-        const QDateTime loginTime = shop.ctx->session().LoginTime;
+        const QDateTime loginTime = shop.ctx->session().loginTime;
         QCOMPARE(loginTime, shop.clock.now());
 
         // 2. Two members at the gold level, through the side button.
@@ -181,17 +181,17 @@ private slots:
             QCOMPARE(statusLine(main), QStringLiteral("已登记会员 ") + m.card);
             const std::optional<Member> stored = findMember(shop.db(), m.card);
             QVERIFY(stored);
-            QCOMPARE(stored->lv, QStringLiteral("金卡"));
-            QCOMPARE(stored->ye, Money::yuan(500));
-            QCOMPARE(stored->jf, 20);
+            QCOMPARE(stored->level, QStringLiteral("金卡"));
+            QCOMPARE(stored->balance, Money::yuan(500));
+            QCOMPARE(stored->points, 20);
         }
-        QVERIFY(verifyPassword(findMember(shop.db(), kCardA)->pwd, kPasswordA));
+        QVERIFY(verifyPassword(findMember(shop.db(), kCardA)->password, kPasswordA));
 
         // 3. A swipe on the consumption area shows the member.
         QCOMPARE(main->workAreas->currentWidget(), static_cast<QWidget*>(main->PicXf));
         shop.reader().presentCard(QStringLiteral("FFFF") + kCardA);
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
-        QCOMPARE(main->NowMberID(), kCardA);
+        QCOMPARE(main->nowMberId(), kCardA);
         QCOMPARE(main->PicXf->lblName->text(), QStringLiteral("张三"));
         QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("500元"));
         QCOMPARE(main->PicXf->lblLv->text(), QStringLiteral("金卡"));
@@ -413,7 +413,7 @@ private slots:
 
             struct Detail {
                 qint64 conid;
-                double sl, je;
+                double sl, bonus;
             };
             const Detail expected[] = {{sale1, 2, 68.4}, {sale2, 1, 34.2}};
             Statement x = db.query("SELECT * FROM xiangxi ORDER BY conid");
@@ -426,7 +426,7 @@ private slots:
                 QCOMPARE(exact(x.real("zk")), exact(90.0));
                 QCOMPARE(exact(x.real("zhdj")), exact(34.2));
                 QCOMPARE(x.real("sl"), e.sl);
-                QCOMPARE(x.real("je"), e.je);
+                QCOMPARE(x.real("je"), e.bonus);
             }
             QVERIFY(!x.next());
         }

@@ -39,8 +39,8 @@ struct Shop {
 
     Shop() {
         printer().installed = {"POS"};
-        ctx.session().SmsAccount = "shop01";
-        ctx.session().SmsPassword = "digest";
+        ctx.session().smsAccount = "shop01";
+        ctx.session().smsPassword = "digest";
         test::addMember(db, QStringLiteral("M1"),
                         {{"name", QStringLiteral("王五")},
                          {"lv", QString(kDefaultLevelName)},
@@ -76,9 +76,9 @@ private slots:
         {
             DirectSaleDialog f(shop.ctx, "M1");
             QCOMPARE(f.windowTitle(), QStringLiteral("直接消费"));
-            QVERIFY(shop.ctx.session().DirectSaleOpen);
-            QCOMPARE(shop.ctx.session().CardTarget, int(kCardNowhere));
-            QCOMPARE(shop.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+            QVERIFY(shop.ctx.session().directSaleOpen);
+            QCOMPARE(shop.ctx.session().cardTarget, int(kCardNowhere));
+            QCOMPARE(shop.ctx.session().savedCardTarget, int(kCardConsoleSearch));
             QCOMPARE(child<QRadioButton>(f, "optXj")->text(), QStringLiteral("使用现金消费"));
             QCOMPARE(child<QRadioButton>(f, "optYe")->text(), QStringLiteral("使用卡内余额消费"));
             QCOMPARE(child<QPushButton>(f, "cmdOK")->text(), QStringLiteral("确定(&O)"));
@@ -97,8 +97,8 @@ private slots:
             shop.ctx.cardRouter().handleCardRead(-1, "ABCDEF123456789012");
             QVERIFY(consoleSearch.text().isEmpty());
         }
-        QVERIFY(!shop.ctx.session().DirectSaleOpen);
-        QCOMPARE(shop.ctx.session().CardTarget, int(kCardConsoleSearch));
+        QVERIFY(!shop.ctx.session().directSaleOpen);
+        QCOMPARE(shop.ctx.session().cardTarget, int(kCardConsoleSearch));
     }
 
     void storedValueSalePostsPrintsNotifiesAndCloses() {
@@ -141,7 +141,7 @@ private slots:
 
     void cashSaleOfTheWalkInMemberKeepsTheBalance() {
         Shop shop;
-        shop.ctx.settings().WriteSetting("boolprint", "no");
+        shop.ctx.settings().writeSetting("boolprint", "no");
         // The switch is read when the screen opens.
         DirectSaleDialog f(shop.ctx, kWalkInCardNumber);
         const double before = shop.balance(kWalkInCardNumber);

@@ -33,9 +33,9 @@ struct Fixture {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
-        ctx->session().CurrentOperator = "admin"; // logged in with every right
-        ctx->session().CurrentPermissions = "111111111111";
-        ctx->session().Decimals = 2;
+        ctx->session().currentOperator = "admin"; // logged in with every right
+        ctx->session().currentPermissions = "111111111111";
+        ctx->session().decimals = 2;
         for (const QString& name : {kVip, kQuoted}) {
             Level level;
             level.name = name;
@@ -46,10 +46,10 @@ struct Fixture {
 
     void seed(const QString& spid, const QString& lb, double sj) {
         Goods g;
-        g.spid = spid;
+        g.code = spid;
         g.name = spid + " 'n' \"q\"";
-        g.lb = lb;
-        g.sj = sj;
+        g.category = lb;
+        g.salePrice = sj;
         QVERIFY(addGoods(db(), test::actor("seed"), g, clock.now()));
     }
 
@@ -76,7 +76,7 @@ struct Fixture {
     QList<QPair<QString, double>> stored(const QString& spid) {
         QList<QPair<QString, double>> rows;
         for (const GoodsDiscount& d : listGoodsDiscounts(db(), spid)) {
-            rows.append({d.lv, d.zkl});
+            rows.append({d.level, d.discount});
         }
         return rows;
     }
@@ -205,8 +205,8 @@ private slots:
         rate->setText("80");
         test::click(dialog, "cmdAdd");
         QVERIFY(dialog.entry());
-        QCOMPARE(dialog.entry()->lv, kVip);
-        QCOMPARE(dialog.entry()->zkl, 80.0);
+        QCOMPARE(dialog.entry()->level, kVip);
+        QCOMPARE(dialog.entry()->discount, 80.0);
         test::click(dialog, "cmdCC");
         QVERIFY(!dialog.entry());
     }

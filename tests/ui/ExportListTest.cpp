@@ -82,7 +82,8 @@ private slots:
         QTemporaryDir out;
         counter.prompter.texts.enqueue(out.filePath("report"));
 
-        QVERIFY(ExportList(counter.ctx, nullptr, sample(), QStringLiteral("消费记录报表"), false));
+        QVERIFY(
+            exportReport(counter.ctx, nullptr, sample(), QStringLiteral("消费记录报表"), false));
 
         const QString file = out.filePath("report.xlsx");
         const QJsonObject book = readBack(file);
@@ -129,7 +130,7 @@ private slots:
         test::Counter counter;
         QTemporaryDir out;
         counter.prompter.texts.enqueue(out.filePath("r.xlsx"));
-        QVERIFY(ExportList(counter.ctx, nullptr, table, "T", false));
+        QVERIFY(exportReport(counter.ctx, nullptr, table, "T", false));
         QCOMPARE(cellsOf(out.filePath("r.xlsx")), cells);
     }
 
@@ -153,14 +154,14 @@ private slots:
         test::Counter counter;
         QTemporaryDir out;
         counter.prompter.texts.enqueue(out.filePath(chosen));
-        QVERIFY(ExportList(counter.ctx, nullptr, sample(), "T", false));
+        QVERIFY(exportReport(counter.ctx, nullptr, sample(), "T", false));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
         QCOMPARE(cellsOf(out.filePath(written)).value("C1").toString(), QStringLiteral("T"));
     }
 
     void cancelledDialogWritesAndAsksNothing() {
         test::Counter counter;
-        QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", false));
+        QVERIFY(!exportReport(counter.ctx, nullptr, sample(), "T", false));
         QCOMPARE(counter.prompter.shown.size(), 1);
         QCOMPARE(counter.prompter.last().kind, Kind::SaveFile);
         QVERIFY(openerOf(counter.ctx).opened.isEmpty());
@@ -173,7 +174,7 @@ private slots:
         writeText(file, "old report");
 
         counter.prompter.texts.enqueue(file);
-        QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", false));
+        QVERIFY(!exportReport(counter.ctx, nullptr, sample(), "T", false));
         QCOMPARE(contentOf(file), QByteArray("old report"));
         const auto& asked = counter.prompter.last();
         QCOMPARE(asked.kind, Kind::Question);
@@ -183,7 +184,7 @@ private slots:
 
         counter.prompter.texts.enqueue(file);
         counter.prompter.yesNo.enqueue(true);
-        QVERIFY(ExportList(counter.ctx, nullptr, sample(), "T", false));
+        QVERIFY(exportReport(counter.ctx, nullptr, sample(), "T", false));
         QCOMPARE(cellsOf(file).value("A4").toString(), QStringLiteral("A'1"));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"r.xlsx"});
     }
@@ -194,7 +195,7 @@ private slots:
         counter.prompter.texts.enqueue(out.filePath("r.xlsx"));
         for (bool printMode : {false, true}) {
             counter.prompter.clear();
-            QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", printMode));
+            QVERIFY(!exportReport(counter.ctx, nullptr, sample(), "T", printMode));
             QCOMPARE(counter.prompter.shown.size(), 1);
             QCOMPARE(counter.prompter.last().kind, Kind::Message);
             QCOMPARE(counter.prompter.last().icon, PromptIcon::Warning);
@@ -210,11 +211,11 @@ private slots:
         test::Counter counter;
         const QString workCopy = QDir(counter.ctx.dataFolder()).filePath("print.xlsx");
         const ReportTable table = sample();
-        QVERIFY(ExportList(counter.ctx, nullptr, table, QStringLiteral("会员余额报表"), true));
+        QVERIFY(exportReport(counter.ctx, nullptr, table, QStringLiteral("会员余额报表"), true));
         // The second print replaces the work copy without asking.
         ReportTable second = table;
         second.rows.removeLast();
-        QVERIFY(ExportList(counter.ctx, nullptr, second, QStringLiteral("会员余额报表"), true));
+        QVERIFY(exportReport(counter.ctx, nullptr, second, QStringLiteral("会员余额报表"), true));
 
         QVERIFY(counter.prompter.empty());
         const auto& printed = printerOf(counter.ctx).printed;
@@ -236,7 +237,7 @@ private slots:
 
         // A folder that does not exist cannot take the file.
         counter.prompter.texts.enqueue(out.filePath("missing/r"));
-        QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", false));
+        QVERIFY(!exportReport(counter.ctx, nullptr, sample(), "T", false));
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Critical);
         QCOMPARE(counter.prompter.last().title, QStringLiteral("错误提示"));
         QVERIFY(counter.prompter.last().text.startsWith(QStringLiteral("报表文件无法保存：")));
@@ -245,7 +246,7 @@ private slots:
         // No program to show the file: it stays saved, and the operator learns where.
         counter.ctx.devices().opener = std::make_unique<FailingOpener>();
         counter.prompter.texts.enqueue(out.filePath("r"));
-        QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", false));
+        QVERIFY(!exportReport(counter.ctx, nullptr, sample(), "T", false));
         QVERIFY(QFile::exists(out.filePath("r.xlsx")));
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Warning);
         QVERIFY(counter.prompter.last().text.contains(out.filePath("r.xlsx")));
@@ -254,13 +255,13 @@ private slots:
         auto& printer = printerOf(counter.ctx);
         printer.answer = PrintResult::NotPrinted;
         counter.prompter.clear();
-        QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", true));
+        QVERIFY(!exportReport(counter.ctx, nullptr, sample(), "T", true));
         QCOMPARE(printer.previewed.size(), 1);
         QVERIFY(printer.printed.isEmpty());
         QVERIFY(counter.prompter.empty());
 
         printer.answer = PrintResult::Failed;
-        QVERIFY(!ExportList(counter.ctx, nullptr, sample(), "T", true));
+        QVERIFY(!exportReport(counter.ctx, nullptr, sample(), "T", true));
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Critical);
         QCOMPARE(counter.prompter.last().text, QStringLiteral("报表打印失败，请检查打印机！"));
     }

@@ -73,8 +73,8 @@ struct Shop {
 
     Shop() {
         printer().installed = {"POS"};
-        ctx.session().SmsAccount = "shop01";
-        ctx.session().SmsPassword = "digest";
+        ctx.session().smsAccount = "shop01";
+        ctx.session().smsPassword = "digest";
         db.execute("INSERT INTO lv(name, zk) VALUES (?, 85)", {QStringLiteral("金卡")});
         addGoods(db, "A01", QStringLiteral("洗发水"), 9.99, 0, 10);
         addGoods(db, "B01", QStringLiteral("护发素"), 10, 5, 10);
@@ -117,9 +117,9 @@ private slots:
     void pricesLinesForTheMemberLevelAndChangesQuantities() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         QCOMPARE(cart.windowTitle(), QStringLiteral("新增消费"));
-        QVERIFY(shop.ctx.session().GoodsSaleOpen);
+        QVERIFY(shop.ctx.session().goodsSaleOpen);
         QCOMPARE(child<QLabel>(cart, "lblLv")->text(), QStringLiteral("会员级别：金卡"));
         QCOMPARE(child<QLabel>(cart, "lblYe")->text(), QStringLiteral("卡内余额：100元"));
 
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(child<QLabel>(cart, "lblJe")->text(), QStringLiteral("101.47元"));
 
         // A fractional quantity multiplies the price rounded to the decimals, shown as typed.
-        shop.ctx.session().Decimals = 0;
+        shop.ctx.session().decimals = 0;
         type(cart, "txtNum", "1.5");
         click(cart, "cmdEdit");
         QCOMPARE(cartRow(cart, 1).value(5), QStringLiteral("1.5"));
@@ -161,7 +161,7 @@ private slots:
     void memberWithoutLevelPaysFullPrice() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M2"));
+        QVERIFY(cart.setId("M2"));
         add(cart, "C01");
         QCOMPARE(cartRow(cart, 0).value(3), QStringLiteral("100%"));
         QCOMPARE(cartRow(cart, 0).value(7), QStringLiteral("95元"));
@@ -170,7 +170,7 @@ private slots:
     void searchesPicksAmongHitsAndRefusesUnknownGoods() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         add(cart, QStringLiteral("没有"));
         QCOMPARE(shop.lastBox(), QStringLiteral("您输入的商品不存在！"));
         QCOMPARE(shop.counter.prompter.last().icon, PromptIcon::Warning);
@@ -199,13 +199,13 @@ private slots:
     void stockLimitsAddsUnlessSellingBeyondItAndAlwaysLimitsChanges() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         add(cart, "D01");
         add(cart, "D01");
         QCOMPARE(shop.lastBox(), QStringLiteral("此商品库存不足！"));
         QCOMPARE(child<ReportList>(cart, "lvSp")->table().rowCount(), 1);
 
-        shop.ctx.settings().WriteSetting("kc", "yes");
+        shop.ctx.settings().writeSetting("kc", "yes");
         shop.counter.prompter.clear();
         add(cart, "D01");
         QVERIFY(shop.counter.prompter.empty());
@@ -221,7 +221,7 @@ private slots:
     void storedValuePaymentChecksThePasswordThenPostsPrintsAndNotifies() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         add(cart, "A01");
         type(cart, "txtNum", "3");
         click(cart, "cmdEdit");
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M1'"), 74.53);
         QCOMPARE(number(shop.db, "SELECT jf FROM mber WHERE id = 'M1'"), 2.0);
         QCOMPARE(number(shop.db, "SELECT kc FROM sp WHERE spid = 'A01'"), 7.0);
-        QCOMPARE(shop.ctx.settings().ReadSetting("fs"), QStringLiteral("0"));
+        QCOMPARE(shop.ctx.settings().readSetting("fs"), QStringLiteral("0"));
 
         QCOMPARE(shop.printer().jobs.size(), 1);
         const QStringList printed = shop.printer().jobs.first().lines;
@@ -271,7 +271,7 @@ private slots:
     void storedValueShortOfTheAmountWritesNothingAndKeepsTheCart() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M2"));
+        QVERIFY(cart.setId("M2"));
         add(cart, "C01");
         child<QRadioButton>(cart, "optCPay")->setChecked(true);
         test::whenModal([&](QWidget* w) {
@@ -297,7 +297,7 @@ private slots:
     void cashPaymentEarnsOwnAndSpendingPoints() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M2"));
+        QVERIFY(cart.setId("M2"));
         add(cart, "C01");
         add(cart, "B01");
         type(cart, "txtNum", "2");
@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(count(shop.db, "SELECT count(DISTINCT conid) FROM xiangxi"), 1);
         QCOMPARE(shop.details(), 2);
         QCOMPARE(number(shop.db, "SELECT kc FROM sp WHERE spid = 'B01'"), 8.0);
-        QCOMPARE(shop.ctx.settings().ReadSetting("fs"), QStringLiteral("1"));
+        QCOMPARE(shop.ctx.settings().readSetting("fs"), QStringLiteral("1"));
         QVERIFY(shop.printer().jobs.first().lines.contains(QStringLiteral("最新余额：10元")));
         QCOMPARE(shop.sms().sent.size(), 1);
     }
@@ -340,7 +340,7 @@ private slots:
     void walkInMemberEarnsNoPoints() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID(kWalkInCardNumber));
+        QVERIFY(cart.setId(kWalkInCardNumber));
         add(cart, "C01");
         child<QRadioButton>(cart, "optXPay")->setChecked(true);
         test::whenModal([&](QWidget* w) { click(*w, "cmdOK"); });
@@ -360,7 +360,7 @@ private slots:
     void combinedPaymentAsksThePasswordOnlyForAStoredValuePart() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         add(cart, "A01");
         type(cart, "txtNum", "3");
         click(cart, "cmdEdit");
@@ -407,14 +407,14 @@ private slots:
         QCOMPARE(number(shop.db, "SELECT czkfk FROM con"), 20.01);
         QCOMPARE(number(shop.db, "SELECT xjfk FROM con"), 5.46);
         QCOMPARE(number(shop.db, "SELECT ye FROM mber WHERE id = 'M1'"), 79.99);
-        QCOMPARE(shop.ctx.settings().ReadSetting("fs"), QStringLiteral("2"));
+        QCOMPARE(shop.ctx.settings().readSetting("fs"), QStringLiteral("2"));
         QVERIFY(shop.smsText(0).contains(QStringLiteral("余额79.99元")));
     }
 
     void combinedCashOnlyAsksNoPasswordAndNamesNoBalance() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         add(cart, "C01");
         child<QRadioButton>(cart, "optCxpay")->setChecked(true);
         test::whenModal([&](QWidget* w) {
@@ -435,7 +435,7 @@ private slots:
     void cancellingThePasswordPromptWritesNothing() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         add(cart, "C01");
         child<QRadioButton>(cart, "optCxpay")->setChecked(true);
         test::whenModal([&](QWidget* w) {
@@ -456,7 +456,7 @@ private slots:
     void emptyCartIsNotCheckedOut() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         click(cart, "cmdOK");
         QCOMPARE(shop.lastBox(), QStringLiteral("没有指定商品！"));
         QCOMPARE(shop.consumptions(), 0);
@@ -470,7 +470,7 @@ private slots:
         for (const auto& c : cases) {
             Shop shop;
             GoodsSaleDialog cart(shop.ctx);
-            QVERIFY(cart.SetID("M1"));
+            QVERIFY(cart.setId("M1"));
             cart.show();
             add(cart, "A01");
             QVERIFY(shop.counter.prompter.empty());
@@ -499,7 +499,7 @@ private slots:
     void anEmptyCartClosesWithoutAQuestion() {
         Shop shop;
         GoodsSaleDialog cart(shop.ctx);
-        QVERIFY(cart.SetID("M1"));
+        QVERIFY(cart.setId("M1"));
         cart.show();
         add(cart, "A01");
         click(cart, "cmdDel");
@@ -514,7 +514,7 @@ private slots:
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
             Shop shop;
             GoodsSaleDialog cart(shop.ctx);
-            QVERIFY(cart.SetID("M1"));
+            QVERIFY(cart.setId("M1"));
             cart.show();
             add(cart, "A01");
             auto* quantity = child<QLineEdit>(cart, "txtNum");
@@ -531,14 +531,14 @@ private slots:
 
     void closingTheCartClearsItsGuardAndCardTarget() {
         Shop shop;
-        shop.ctx.session().CardTarget = kCardConsoleSearch;
+        shop.ctx.session().cardTarget = kCardConsoleSearch;
         {
             GoodsSaleDialog cart(shop.ctx);
-            QCOMPARE(shop.ctx.session().CardTarget, int(kCardNowhere));
-            QVERIFY(shop.ctx.session().GoodsSaleOpen);
+            QCOMPARE(shop.ctx.session().cardTarget, int(kCardNowhere));
+            QVERIFY(shop.ctx.session().goodsSaleOpen);
         }
-        QCOMPARE(shop.ctx.session().CardTarget, int(kCardConsoleSearch));
-        QVERIFY(!shop.ctx.session().GoodsSaleOpen);
+        QCOMPARE(shop.ctx.session().cardTarget, int(kCardConsoleSearch));
+        QVERIFY(!shop.ctx.session().goodsSaleOpen);
     }
 
 private:

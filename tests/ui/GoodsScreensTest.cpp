@@ -22,7 +22,7 @@ const QString kOperator = "王'五\"";
 
 // What the operator types into the goods dialog; an entry without a code cancels.
 struct Entry {
-    QString id, name, category, unit, jj, sj, jf, kc;
+    QString id, name, category, unit, purchasePrice, salePrice, points, stock;
 };
 
 // What the goods dialog showed when it opened.
@@ -43,21 +43,21 @@ struct Fixture {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
-        ctx->session().CurrentOperator = kOperator;
-        ctx->session().Decimals = 2;
+        ctx->session().currentOperator = kOperator;
+        ctx->session().decimals = 2;
     }
     Database& db() { return ctx->store(); }
 
     void seed(const QString& spid, const QString& name, const QString& lb, bool enabled = true) {
         Goods g;
-        g.spid = spid;
+        g.code = spid;
         g.name = name;
-        g.lb = lb;
-        g.dw = "瓶";
-        g.jj = 1.5;
-        g.sj = 3;
-        g.jf = 0;
-        g.kc = 24;
+        g.category = lb;
+        g.unit = "瓶";
+        g.purchasePrice = 1.5;
+        g.salePrice = 3;
+        g.points = 0;
+        g.stock = 24;
         QVERIFY(addGoods(db(), test::actor("seed"), g, clock.now()));
         if (!enabled) {
             QVERIFY(setGoodsEnabled(db(), test::actor(), spid, false));
@@ -94,10 +94,10 @@ struct Fixture {
             box("txtName")->setText(e.name);
             category->setCurrentIndex(category->findText(e.category, Qt::MatchExactly));
             unit->setCurrentText(e.unit);
-            box("txtJj")->setText(e.jj);
-            box("txtSj")->setText(e.sj);
-            box("txtJf")->setText(e.jf);
-            box("txtKc")->setText(e.kc);
+            box("txtJj")->setText(e.purchasePrice);
+            box("txtSj")->setText(e.salePrice);
+            box("txtJf")->setText(e.points);
+            box("txtKc")->setText(e.stock);
             test::click(d, "cmdOK");
         };
     }
@@ -297,20 +297,20 @@ private slots:
         QVERIFY(f.opened[0].idEnabled);
         // The chosen category is offered; the counters start at 0.
         QCOMPARE(f.opened[0].fields.category, QString("饮料"));
-        QCOMPARE(f.opened[0].fields.jf, QString("0"));
-        QCOMPARE(f.opened[0].fields.kc, QString("0"));
+        QCOMPARE(f.opened[0].fields.points, QString("0"));
+        QCOMPARE(f.opened[0].fields.stock, QString("0"));
         QVERIFY(f.prompter.empty());
 
         const std::optional<Goods> stored = findGoods(f.db(), typed.id);
         QVERIFY(stored);
         QCOMPARE(stored->name, typed.name);
-        QCOMPARE(stored->lb, typed.category);
-        QCOMPARE(stored->dw, typed.unit);
-        QCOMPARE(stored->jj, 12.5);
-        QCOMPARE(stored->sj, 20.0);
-        QCOMPARE(stored->jf, 0);
-        QCOMPARE(stored->kc, 0.0);
-        QVERIFY(stored->zt);
+        QCOMPARE(stored->category, typed.category);
+        QCOMPARE(stored->unit, typed.unit);
+        QCOMPARE(stored->purchasePrice, 12.5);
+        QCOMPARE(stored->salePrice, 20.0);
+        QCOMPARE(stored->points, 0);
+        QCOMPARE(stored->stock, 0.0);
+        QVERIFY(stored->enabled);
         QCOMPARE(f.lastLog(), (QStringList{kOperator, "添加商品",
                                            "添加商品[Earl's \"Grey\"]，商品编号为[T'1\"]。",
                                            "2026-05-20 09:15:30"}));
@@ -349,9 +349,9 @@ private slots:
             QCOMPARE(box("txtKc")->text(), QString("3"));
             // The entry as typed, numbers read from the trimmed fields.
             QVERIFY(dialog.entry());
-            QCOMPARE(dialog.entry()->spid, QString("1001"));
-            QCOMPARE(dialog.entry()->jf, 2);
-            QCOMPARE(dialog.entry()->kc, 3.0);
+            QCOMPARE(dialog.entry()->code, QString("1001"));
+            QCOMPARE(dialog.entry()->points, 2);
+            QCOMPARE(dialog.entry()->stock, 3.0);
         };
         test::click(*screen, "cmdAddgoods");
         checkWarning(f.prompter, "商品编号不能重复！");
@@ -383,10 +383,10 @@ private slots:
         QCOMPARE(f.opened[0].fields.name, QString("可乐"));
         QCOMPARE(f.opened[0].fields.category, QString("饮料"));
         QCOMPARE(f.opened[0].fields.unit, QString("瓶"));
-        QCOMPARE(f.opened[0].fields.jj, QString("1.5"));
-        QCOMPARE(f.opened[0].fields.sj, QString("3"));
-        QCOMPARE(f.opened[0].fields.jf, QString("0"));
-        QCOMPARE(f.opened[0].fields.kc, QString("24"));
+        QCOMPARE(f.opened[0].fields.purchasePrice, QString("1.5"));
+        QCOMPARE(f.opened[0].fields.salePrice, QString("3"));
+        QCOMPARE(f.opened[0].fields.points, QString("0"));
+        QCOMPARE(f.opened[0].fields.stock, QString("24"));
         QCOMPARE(findGoods(f.db(), "1001")->name, QString("可乐"));
         QCOMPARE(f.logCount(), logged);
 
@@ -394,11 +394,11 @@ private slots:
         screen->findChild<QAction*>("mnuEdit")->trigger();
         const Goods stored = *findGoods(f.db(), "1001");
         QCOMPARE(stored.name, QString("Pepsi's \"无糖\""));
-        QCOMPARE(stored.lb, QString("零食"));
-        QCOMPARE(stored.dw, QString("罐"));
-        QCOMPARE(stored.sj, 4.5);
-        QCOMPARE(stored.jf, 1);
-        QCOMPARE(stored.kc, 7.0);
+        QCOMPARE(stored.category, QString("零食"));
+        QCOMPARE(stored.unit, QString("罐"));
+        QCOMPARE(stored.salePrice, 4.5);
+        QCOMPARE(stored.points, 1);
+        QCOMPARE(stored.stock, 7.0);
         QCOMPARE(f.lastLog(),
                  (QStringList{kOperator, "修改商品信息", "修改了商品编号为[1001]的商品信息。",
                               "2026-05-20 09:15:30"}));
@@ -548,14 +548,14 @@ private slots:
         clickEntry(categoryList(*screen), "全部类别");
         const int logged = f.logCount();
         screen->findChild<QAction*>("mnuDis")->trigger();
-        QVERIFY(!findGoods(f.db(), "1001")->zt);
+        QVERIFY(!findGoods(f.db(), "1001")->enabled);
         QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(7), QString("有效"));
         clickEntry(categoryList(*screen), "全部类别");
         QCOMPARE(goodsList(*screen)->topLevelItemCount(), 0);
         test::click(*screen, "chkXsjy");
         QCOMPARE(goodsList(*screen)->topLevelItem(0)->text(7), QString("无效"));
         screen->findChild<QAction*>("mnuEna")->trigger();
-        QVERIFY(findGoods(f.db(), "1001")->zt);
+        QVERIFY(findGoods(f.db(), "1001")->enabled);
         QCOMPARE(f.logCount(), logged);
         QVERIFY(f.prompter.empty());
     }

@@ -56,11 +56,11 @@ private slots:
         sell(db, QDateTime(today, QTime(23, 59, 59)), "A1", "Cola", 1, 10);
         sell(db, QDateTime(today.addDays(-1), QTime(12, 0)), "B2", "Chips", 5, 15);
 
-        ctx.session().CardTarget = kCardConsoleSearch;
+        ctx.session().cardTarget = kCardConsoleSearch;
         {
             GoodsStatisticsReport screen(ctx);
             QCOMPARE(screen.windowTitle(), QStringLiteral("商品消费统计"));
-            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
+            QCOMPARE(ctx.session().cardTarget, int(kCardNowhere));
             QCOMPARE(child<QDateEdit>(screen, "dtStart")->date(), today);
             QCOMPARE(child<QDateEdit>(screen, "dtEnd")->date(), today);
             auto* categories = child<QComboBox>(screen, "comLb");
@@ -103,7 +103,7 @@ private slots:
             child<QPushButton>(screen, "cmdExcel")->click();
             QCOMPARE(counter.prompter.last().title, QStringLiteral("导出为Excel文档"));
         }
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
     }
 };
 

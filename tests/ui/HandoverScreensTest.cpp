@@ -36,8 +36,8 @@ struct Fixture {
     Fixture() {
         test::seedStore(dir.path(), kKey, clock.now());
         ctx.openStore();
-        ctx.session().CurrentOperator = "小李";
-        ctx.session().LoginTime = kLogin;
+        ctx.session().currentOperator = "小李";
+        ctx.session().loginTime = kLogin;
         db().execute("INSERT INTO mber(id, name, lv) VALUES ('C1', '张三', '普通会员')");
     }
     Database& db() { return ctx.store(); }
@@ -66,7 +66,7 @@ struct Fixture {
         giveBack(3, false, at(12));
         recharge(100, 110, "满100送10", at(13));
     }
-    QString setting(const QString& key) { return ctx.settings().ReadSetting(key); }
+    QString setting(const QString& key) { return ctx.settings().readSetting(key); }
     int handovers() { return db().scalar("SELECT count(*) FROM jbjl").toInt(); }
 };
 
@@ -82,16 +82,16 @@ private slots:
     void showsTheShiftAndRecordsIt() {
         Fixture f;
         f.shift();
-        f.ctx.session().CardTarget = kCardConsoleSearch;
-        f.ctx.session().ExitConfirmed = true; // left over from nothing: reset on opening
+        f.ctx.session().cardTarget = kCardConsoleSearch;
+        f.ctx.session().exitConfirmed = true; // left over from nothing: reset on opening
         auto* reader = static_cast<SimulatedCardReader*>(f.ctx.devices().reader.get());
-        reader->Connect();
+        reader->connectLink();
 
         HandoverDialog dialog(f.ctx);
         dialog.show();
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
-        QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
-        QVERIFY(!f.ctx.session().ExitConfirmed);
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardNowhere));
+        QCOMPARE(f.ctx.session().savedCardTarget, int(kCardConsoleSearch));
+        QVERIFY(!f.ctx.session().exitConfirmed);
         QCOMPARE(dialog.windowTitle(), QString("操作员交班"));
         QCOMPARE(child<QPushButton>(dialog, "cmdOK")->text(), QString("确认交班(&E)"));
         QCOMPARE(dialog.mode(), HandoverDialog::Mode::Handover);
@@ -128,8 +128,8 @@ private slots:
         QVERIFY(f.prompter.empty());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(dialog.confirmed());
-        QVERIFY(f.ctx.session().ExitConfirmed);
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardConsoleSearch));
+        QVERIFY(f.ctx.session().exitConfirmed);
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardConsoleSearch));
         QVERIFY(!reader->connected);
         QCOMPARE(f.setting("exitbk"), QString("no"));
 
@@ -187,8 +187,8 @@ private slots:
     void exitModeCancelledChangesNothing() {
         Fixture f;
         f.shift();
-        f.ctx.session().CardTarget = kCardMemberList;
-        f.ctx.settings().WriteSetting("exitbk", "yes");
+        f.ctx.session().cardTarget = kCardMemberList;
+        f.ctx.settings().writeSetting("exitbk", "yes");
         HandoverDialog dialog(f.ctx, HandoverDialog::Mode::Exit);
         dialog.show();
         QCOMPARE(dialog.mode(), HandoverDialog::Mode::Exit);
@@ -200,8 +200,8 @@ private slots:
         click(dialog, "cmdCC");
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(!dialog.confirmed());
-        QVERIFY(!f.ctx.session().ExitConfirmed);
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardMemberList));
+        QVERIFY(!f.ctx.session().exitConfirmed);
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardMemberList));
         QCOMPARE(f.handovers(), 0);
         QCOMPARE(f.setting("exitbk"), QString("yes"));
         QVERIFY(f.prompter.empty());
@@ -226,7 +226,7 @@ private slots:
             child<QCheckBox>(dialog, "chkBk")->setChecked(true);
             click(dialog, "cmdOK");
             QCOMPARE(f.prompter.shown.size(), 2); // the two folder choosers only
-            QVERIFY(f.ctx.session().ExitConfirmed);
+            QVERIFY(f.ctx.session().exitConfirmed);
         }
         QCOMPARE(f.setting("exitbk"), QString("yes"));
         const QString file = folder + "/nvdbbak.qdb";
@@ -261,7 +261,7 @@ private slots:
         QFile plain(scratch.path() + "/plain.txt");
         QVERIFY(plain.open(QIODevice::WriteOnly));
         plain.close();
-        f.ctx.settings().WriteSetting("bkpath",
+        f.ctx.settings().writeSetting("bkpath",
                                       bkpath.contains("%1") ? bkpath.arg(scratch.path()) : bkpath);
         HandoverDialog dialog(f.ctx, HandoverDialog::Mode::Exit);
         child<QCheckBox>(dialog, "chkBk")->setChecked(true);
@@ -273,7 +273,7 @@ private slots:
             QVERIFY(f.prompter.last().text.startsWith("数据备份失败："));
         }
         QVERIFY(dialog.confirmed());
-        QVERIFY(f.ctx.session().ExitConfirmed);
+        QVERIFY(f.ctx.session().exitConfirmed);
         QCOMPARE(f.setting("exitbk"), QString("yes"));
         QCOMPARE(f.handovers(), 1);
         QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -287,7 +287,7 @@ private slots:
         child<QCheckBox>(dialog, "chkBk")->setChecked(true);
         click(dialog, "cmdOK");
         QVERIFY(dialog.confirmed());
-        QVERIFY(f.ctx.session().ExitConfirmed);
+        QVERIFY(f.ctx.session().exitConfirmed);
     }
 
     void printsTheSummaryAndTheLists() {

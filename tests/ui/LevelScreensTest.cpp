@@ -20,9 +20,9 @@ namespace {
 
 struct Entry {
     QString name;
-    QString zk;
-    QString csje;
-    QString csjf;
+    QString discount;
+    QString openingAmount;
+    QString openingPoints;
 };
 
 // What the add/edit dialog showed when it opened.
@@ -42,17 +42,17 @@ struct Fixture {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
-        ctx->session().CurrentOperator = "admin"; // logged in with every right
-        ctx->session().CurrentPermissions = "111111111111";
+        ctx->session().currentOperator = "admin"; // logged in with every right
+        ctx->session().currentPermissions = "111111111111";
     }
     Database& db() { return ctx->store(); }
 
     void seed(const QString& name, double csje, qint32 csjf, double zk) {
         Level level;
         level.name = name;
-        level.csje = csje;
-        level.csjf = csjf;
-        level.zk = zk;
+        level.openingAmount = csje;
+        level.openingPoints = csjf;
+        level.discount = zk;
         QVERIFY(addLevel(db(), test::actor(), level));
     }
 
@@ -78,9 +78,9 @@ struct Fixture {
                 return;
             }
             field("txtName")->setText(e.name);
-            field("txtZk")->setText(e.zk);
-            field("txtCsje")->setText(e.csje);
-            field("txtCsjf")->setText(e.csjf);
+            field("txtZk")->setText(e.discount);
+            field("txtCsje")->setText(e.openingAmount);
+            field("txtCsjf")->setText(e.openingPoints);
             test::click(dialog, "cmdOK");
         };
     }
@@ -201,19 +201,19 @@ private slots:
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].title, QString("增加会员类别"));
         QCOMPARE(f.opened[0].fields.name, QString());
-        QCOMPARE(f.opened[0].fields.zk, QString("100"));
-        QCOMPARE(f.opened[0].fields.csje, QString("0"));
-        QCOMPARE(f.opened[0].fields.csjf, QString("0"));
+        QCOMPARE(f.opened[0].fields.discount, QString("100"));
+        QCOMPARE(f.opened[0].fields.openingAmount, QString("0"));
+        QCOMPARE(f.opened[0].fields.openingPoints, QString("0"));
         QVERIFY(f.prompter.empty());
         const auto list = rows(screen->findChild<QTreeWidget*>("Lv"));
         QCOMPARE(list.size(), 2);
         QCOMPARE(list[1], QStringList{"银卡"} + cells);
         const auto stored = findLevel(f.db(), "银卡");
         QVERIFY(stored);
-        QCOMPARE(GeneralFormat(stored->csje), cells[0]);
-        QCOMPARE(QString::number(stored->csjf), cells[1]);
-        QCOMPARE(GeneralFormat(stored->zk) + "%", cells[2]);
-        QCOMPARE(stored->czbl, 0);
+        QCOMPARE(generalFormat(stored->openingAmount), cells[0]);
+        QCOMPARE(QString::number(stored->openingPoints), cells[1]);
+        QCOMPARE(generalFormat(stored->discount) + "%", cells[2]);
+        QCOMPARE(stored->bonusRatio, 0);
     }
 
     void theModalDialogStaysOpenWithoutAName() {
@@ -293,8 +293,8 @@ private slots:
             checkWarning(f.prompter, "等级名称不能重复！");
             QCOMPARE(rows(levelList(*screen)), before);
         }
-        QCOMPARE(findLevel(f.db(), "金卡")->zk, 95.0);
-        QCOMPARE(findLevel(f.db(), "VIP")->zk, 90.0);
+        QCOMPARE(findLevel(f.db(), "金卡")->discount, 95.0);
+        QCOMPARE(findLevel(f.db(), "VIP")->discount, 90.0);
         QCOMPARE(listLevels(f.db()).size(), 4);
 
         // Names are compared exactly: "vip" is a level of its own.
@@ -322,18 +322,18 @@ private slots:
         QCOMPARE(f.opened.size(), 1);
         QCOMPARE(f.opened[0].title, QString("修改会员类别"));
         QCOMPARE(f.opened[0].fields.name, QString("金卡"));
-        QCOMPARE(f.opened[0].fields.zk, QString("95"));
-        QCOMPARE(f.opened[0].fields.csje, QString("10"));
-        QCOMPARE(f.opened[0].fields.csjf, QString("1"));
+        QCOMPARE(f.opened[0].fields.discount, QString("95"));
+        QCOMPARE(f.opened[0].fields.openingAmount, QString("10"));
+        QCOMPARE(f.opened[0].fields.openingPoints, QString("1"));
         QVERIFY(f.prompter.empty());
         QCOMPARE(rows(levelList(*screen))[1], (QStringList{"金卡", "12.5", "2", "100%"}));
 
         test::click(*screen, "cmdEdit");
         QVERIFY(f.prompter.empty());
-        QCOMPARE(f.opened[1].fields.zk, QString("100"));
+        QCOMPARE(f.opened[1].fields.discount, QString("100"));
         QCOMPARE(rows(levelList(*screen))[1], (QStringList{"钻石卡", "12.5", "2", "88%"}));
         QVERIFY(!findLevel(f.db(), "金卡"));
-        QCOMPARE(findLevel(f.db(), "钻石卡")->zk, 88.0);
+        QCOMPARE(findLevel(f.db(), "钻石卡")->discount, 88.0);
         QCOMPARE(storedLevelOf(f.db(), "100000000001"), QString("钻石卡"));
     }
 

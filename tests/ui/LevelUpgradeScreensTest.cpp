@@ -50,12 +50,12 @@ struct Fixture {
             db().execute("INSERT INTO lv(name, jf) VALUES (?, ?)", {name, jf});
         }
     }
-    void setSwitch(const QString& value) { ctx->settings().WriteSetting("lvup", value); }
-    QString storedSwitch() { return ctx->settings().ReadSetting("lvup"); }
+    void setSwitch(const QString& value) { ctx->settings().writeSetting("lvup", value); }
+    QString storedSwitch() { return ctx->settings().readSetting("lvup"); }
     QList<QPair<QString, int>> storedThresholds() {
         QList<QPair<QString, int>> result;
         for (const Level& level : listLevels(db())) {
-            result.append({level.name, level.jf});
+            result.append({level.name, level.points});
         }
         return result;
     }
@@ -204,7 +204,7 @@ private slots:
         QVERIFY(screen.value()->enabled);
         QList<QPair<QString, int>> reported;
         for (const LevelThreshold& level : screen.value()->thresholds) {
-            reported.append({level.name, level.jf});
+            reported.append({level.name, level.points});
         }
         QCOMPARE(reported, thresholds);
     }

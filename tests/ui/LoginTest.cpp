@@ -78,8 +78,8 @@ private slots:
         QCOMPARE(combo->count(), 1);
         QCOMPARE(combo->currentText(), QString("admin"));
         QCOMPARE(f.login->windowTitle(), QString("Norvex会员管理系统 - 操作员登陆"));
-        QCOMPARE(f.ctx->session().Decimals, 2);
-        QCOMPARE(f.ctx->session().CardMode, 1);
+        QCOMPARE(f.ctx->session().decimals, 2);
+        QCOMPARE(f.ctx->session().cardMode, 1);
         QVERIFY(QFile::exists(f.dir.path() + "/nvdb.qdb"));
     }
 
@@ -87,17 +87,17 @@ private slots:
         Fixture f;
         QVERIFY(f.start());
         f.login->show();
-        f.ctx->settings().WriteSetting("fdmc", "阿芳美发");
+        f.ctx->settings().writeSetting("fdmc", "阿芳美发");
         f.logIn("admin", "480257");
         QVERIFY(f.prompter.empty());
         QVERIFY(f.login->console());
         QVERIFY(f.login->isHidden());
         QVERIFY(f.login->console()->isMaximized());
         QCOMPARE(f.login->console()->windowTitle(), QString("Norvex会员管理系统 - [阿芳美发]"));
-        QCOMPARE(f.ctx->session().CurrentOperator, QString("admin"));
-        QCOMPARE(f.ctx->session().CurrentPermissions, QString("111111111111"));
-        QCOMPARE(f.ctx->session().LoginTime, f.clock.now());
-        QCOMPARE(f.ctx->session().YuanPerPoint, 1.0);
+        QCOMPARE(f.ctx->session().currentOperator, QString("admin"));
+        QCOMPARE(f.ctx->session().currentPermissions, QString("111111111111"));
+        QCOMPARE(f.ctx->session().loginTime, f.clock.now());
+        QCOMPARE(f.ctx->session().yuanPerPoint, 1.0);
         auto* panel = f.login->console()->findChild<QLabel*>("StatusBar1Panel2");
         QVERIFY(panel);
         QCOMPARE(panel->text(), QString("操作员：admin"));
@@ -172,8 +172,8 @@ private slots:
         f.logIn("O'Brien", "pw'1");
         QVERIFY(f.prompter.empty());
         QVERIFY(f.login->console());
-        QCOMPARE(f.ctx->session().CurrentOperator, QString("O'Brien"));
-        QCOMPARE(f.ctx->session().CurrentPermissions, QString("111011101000"));
+        QCOMPARE(f.ctx->session().currentOperator, QString("O'Brien"));
+        QCOMPARE(f.ctx->session().currentPermissions, QString("111011101000"));
     }
 
     void aSecondCopyIsRefused() {

@@ -50,8 +50,8 @@ private slots:
             QCOMPARE(child<QPushButton>(gs, "cmdOK")->text(), QStringLiteral("挂失(&O)"));
             QCOMPARE(child<QPushButton>(gs, "cmdCC")->text(), QStringLiteral("取消(&C)"));
             QVERIFY(child<QPushButton>(gs, "cmdOK")->isEnabled());
-            QCOMPARE(ctx.session().CardTarget, int(kCardLossReport));
-            QCOMPARE(ctx.session().SavedCardTarget, int(kCardMemberList));
+            QCOMPARE(ctx.session().cardTarget, int(kCardLossReport));
+            QCOMPARE(ctx.session().savedCardTarget, int(kCardMemberList));
 
             static_cast<SimulatedCardReader&>(*ctx.devices().reader)
                 .presentCard("ABCDEF123456789012");
@@ -62,7 +62,7 @@ private slots:
             QVERIFY(counter.prompter.empty());
             QVERIFY(!gs.value());
         }
-        QCOMPARE(ctx.session().CardTarget, int(kCardMemberList));
+        QCOMPARE(ctx.session().cardTarget, int(kCardMemberList));
     }
 
     void reissuesWithTheDocumentNumberAndAsksForTheListReload() {

@@ -232,9 +232,9 @@ private slots:
         QCOMPARE(levels->itemText(0), QStringLiteral("不限制"));
         QCOMPARE(levels->itemText(2), QStringLiteral("金卡"));
         QCOMPARE(levels->currentIndex(), 0);
-        QCOMPARE(a.ctx.session().CardTarget, int(kCardMemberList));
+        QCOMPARE(a.ctx.session().cardTarget, int(kCardMemberList));
 
-        a.ctx.session().CardMode = 0;
+        a.ctx.session().cardMode = 0;
         static_cast<SimulatedCardReader&>(*a.ctx.devices().reader)
             .presentCard("XXXXXX123456789012");
         QCOMPARE(a.child<QLineEdit>("txtIDName")->text(), QStringLiteral("123456789012"));
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(a.list()->table().rowCount(), 1);
         QCOMPARE(a.area.selectedCard(), QStringLiteral("123456789013"));
         a.area.leave();
-        QVERIFY(a.ctx.session().CardTarget != int(kCardMemberList));
+        QVERIFY(a.ctx.session().cardTarget != int(kCardMemberList));
     }
 
     void refusesEachActionWithItsMessage_data() {

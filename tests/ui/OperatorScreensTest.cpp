@@ -26,8 +26,8 @@ struct Fixture {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
-        ctx->session().CurrentOperator = "admin"; // logged in with every right
-        ctx->session().CurrentPermissions = "111111111111";
+        ctx->session().currentOperator = "admin"; // logged in with every right
+        ctx->session().currentPermissions = "111111111111";
     }
     Database& db() { return ctx->store(); }
 
@@ -163,8 +163,8 @@ private slots:
         f.seed("O'Neil", "111011101001");
         f.seed("x", "111011101000");
         // The operator is logged in: the session keeps the rights of the login.
-        f.ctx->session().CurrentOperator = "O'Neil";
-        f.ctx->session().CurrentPermissions = "111011101001";
+        f.ctx->session().currentOperator = "O'Neil";
+        f.ctx->session().currentPermissions = "111011101001";
         auto screen = f.open();
         select(nameList(*screen), "O'Neil");
 
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(f.stored("O'Neil"), QString("011011101000"));
         QCOMPARE(f.stored("x"), QString("111011101000"));
         QCOMPARE(f.stored("admin"), QString("111111111111"));
-        QCOMPARE(f.ctx->session().CurrentPermissions, QString("111011101001"));
+        QCOMPARE(f.ctx->session().currentPermissions, QString("111011101001"));
 
         // Choosing another operator shows and changes that one only.
         select(nameList(*screen), "x");

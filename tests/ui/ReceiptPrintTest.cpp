@@ -58,12 +58,12 @@ class ReceiptPrintTest : public QObject {
 
     void configure(AppContext& ctx, const QString& printer, int copies) {
         Session& s = ctx.session();
-        s.ReceiptPrinter = printer;
-        s.ReceiptCopies = copies;
-        s.ReceiptTitle1 = "阿芳's \"美发\"";
-        s.ReceiptTitle2 = "会员消费小票";
-        s.ReceiptFooter1 = "";
-        s.ReceiptFooter2 = "谢谢' OR '1'='1";
+        s.receiptPrinter = printer;
+        s.receiptCopies = copies;
+        s.receiptTitle1 = "阿芳's \"美发\"";
+        s.receiptTitle2 = "会员消费小票";
+        s.receiptFooter1 = "";
+        s.receiptFooter2 = "谢谢' OR '1'='1";
     }
 
 private slots:
@@ -85,7 +85,7 @@ private slots:
         configure(ctx, "POS-58 柜台", copies);
         RecordingReceiptPrinter printer({"Office A4", "POS-58 柜台", "POS-80"});
 
-        QCOMPARE(int(PrintReceipt(ctx, printer, nullptr, kBody)), outcome);
+        QCOMPARE(int(printReceipt(ctx, printer, nullptr, kBody)), outcome);
         QVERIFY(prompter.empty());
         QCOMPARE(printer.jobs.size(), jobs);
         QCOMPARE(printer.pages(), copies);
@@ -132,7 +132,7 @@ private slots:
         configure(ctx, configured, 2);
         RecordingReceiptPrinter printer({"Office A4", "POS-58"});
 
-        QCOMPARE(int(PrintReceipt(ctx, printer, nullptr, kBody)), outcome);
+        QCOMPARE(int(printReceipt(ctx, printer, nullptr, kBody)), outcome);
         QVERIFY(printer.jobs.isEmpty());
         QCOMPARE(prompter.shown.size(), 1);
         QCOMPARE(prompter.last().kind, test::TestPrompter::Kind::Message);
@@ -147,7 +147,7 @@ private slots:
         RecordingReceiptPrinter printer({"POS-58"});
         printer.fails = true;
 
-        QCOMPARE(PrintReceipt(ctx, printer, nullptr, kBody), ReceiptOutcome::PrinterFailed);
+        QCOMPARE(printReceipt(ctx, printer, nullptr, kBody), ReceiptOutcome::PrinterFailed);
         QCOMPARE(printer.jobs.size(), 1);
         QVERIFY(prompter.empty());
     }
@@ -179,7 +179,7 @@ private slots:
         QTest::addColumn<int>("copies");
         QTest::addColumn<double>("paper");
         const QStringList receipt =
-            ComposeReceipt({"阿芳美发", "", "", "欢迎再来"}, kBody, clock.now());
+            composeReceipt({"阿芳美发", "", "", "欢迎再来"}, kBody, clock.now());
         QTest::newRow("58 mm, two copies") << receipt << 2 << 58.0;
         QTest::newRow("80 mm, one copy")
             << (QStringList(receipt) << "超长的商品名称超长的商品名称超长的商品名称*1   金额：9元")

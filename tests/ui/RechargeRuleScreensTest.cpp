@@ -36,8 +36,8 @@ struct Fixture {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
-        ctx->session().CurrentOperator = "admin"; // logged in with every right
-        ctx->session().CurrentPermissions = "111111111111";
+        ctx->session().currentOperator = "admin"; // logged in with every right
+        ctx->session().currentPermissions = "111111111111";
     }
     Database& db() { return ctx->store(); }
 
@@ -121,7 +121,7 @@ QList<RechargeBand> storedBands(Database& db) {
 }
 
 QString storedMode(Database& db) {
-    return Settings(db).ReadSetting("czyhfs");
+    return Settings(db).readSetting("czyhfs");
 }
 
 } // namespace
@@ -209,7 +209,7 @@ private slots:
             QCOMPARE(screen->result(), int(QDialog::Rejected));
         }
         QCOMPARE(storedBands(f.db()), before);
-        QCOMPARE(findLevel(f.db(), "金卡")->czbl, 5);
+        QCOMPARE(findLevel(f.db(), "金卡")->bonusRatio, 5);
         QCOMPARE(storedMode(f.db()), QString("0"));
     }
 
@@ -295,9 +295,9 @@ private slots:
         QCOMPARE(silver->text(1), QString("12%"));
 
         test::child<QPushButton>(*screen, "cmdOK")->click();
-        QCOMPARE(findLevel(f.db(), "O'Neil \"金\"")->czbl, 0);
-        QCOMPARE(findLevel(f.db(), "银卡")->czbl, 12);
-        QCOMPARE(findLevel(f.db(), "普通会员")->czbl, 0);
+        QCOMPARE(findLevel(f.db(), "O'Neil \"金\"")->bonusRatio, 0);
+        QCOMPARE(findLevel(f.db(), "银卡")->bonusRatio, 12);
+        QCOMPARE(findLevel(f.db(), "普通会员")->bonusRatio, 0);
         QCOMPARE(storedMode(f.db()), QString("1"));
     }
 
@@ -309,7 +309,7 @@ private slots:
         test::child<QPushButton>(*screen, "cmdOK")->click();
         QCOMPARE(storedBands(f.db()),
                  (QList<RechargeBand>{{500, 100, 1}, {100, 500, 50}, {100, 500, 50}}));
-        QCOMPARE(findLevel(f.db(), "金卡")->czbl, 7);
+        QCOMPARE(findLevel(f.db(), "金卡")->bonusRatio, 7);
         QCOMPARE(storedMode(f.db()), QString("0"));
         QVERIFY(f.prompter.empty());
     }

@@ -65,16 +65,16 @@ private slots:
         auto& printer = static_cast<RecordingReceiptPrinter&>(*ctx.devices().receiptPrinter);
         printer.installed = {"POS-58"};
         auto& sms = static_cast<RecordingSmsGateway&>(*ctx.devices().sms);
-        ctx.session().SmsAccount = "shop01";
-        ctx.session().SmsPassword = "digest";
+        ctx.session().smsAccount = "shop01";
+        ctx.session().smsPassword = "digest";
         QLineEdit consoleSearch;
         CardTargetScope console(ctx, kCardConsoleSearch, &consoleSearch);
         {
             RechargeDialog cz(ctx, kCard);
             QCOMPARE(cz.windowTitle(), QStringLiteral("会员充值"));
-            QVERIFY(ctx.session().RechargeOpen);
-            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
-            QCOMPARE(ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+            QVERIFY(ctx.session().rechargeOpen);
+            QCOMPARE(ctx.session().cardTarget, int(kCardNowhere));
+            QCOMPARE(ctx.session().savedCardTarget, int(kCardConsoleSearch));
             QVERIFY(cz.hasMember());
             QCOMPARE(child<QLabel>(cz, "lblID")->text(), QStringLiteral("会员卡号：") + kCard);
             QCOMPARE(child<QLabel>(cz, "lblName")->text(), QStringLiteral("会员姓名：张三"));
@@ -123,15 +123,15 @@ private slots:
             QVERIFY2(query.contains(QStringLiteral("num=13800000000")), qPrintable(query));
             QVERIFY2(query.contains(QStringLiteral("充值230元，当前余额330元")), qPrintable(query));
         }
-        QVERIFY(!ctx.session().RechargeOpen);
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        QVERIFY(!ctx.session().rechargeOpen);
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
     }
 
     void theRechargeSmsWaitsForItsSwitch() {
         test::Counter counter("111111111111", {{"czsendm", "no"}, {"boolprint", "no"}});
         AppContext& ctx = counter.ctx;
         addMember(ctx.store(), kCard, QStringLiteral("张三"), QVariant(), 0, "13800000000");
-        ctx.session().SmsAccount = "shop01";
+        ctx.session().smsAccount = "shop01";
         RechargeDialog cz(ctx, kCard);
         QVERIFY(cz.hasMember());
         child<QLineEdit>(cz, "txtSsje")->setText("50");
@@ -145,7 +145,7 @@ private slots:
     void ratioModeAndAHandTypedCredit() {
         test::Counter counter("111111111111", {{"czyhfs", "1"}});
         AppContext& ctx = counter.ctx;
-        ctx.session().Decimals = 2;
+        ctx.session().decimals = 2;
         Database& db = ctx.store();
         db.execute("INSERT INTO lv(name, czbl) VALUES ('金卡', 5)");
         addMember(db, kCard, QStringLiteral("张三"), QStringLiteral("金卡"), 0);
@@ -213,7 +213,7 @@ private slots:
         if (!typedCredit.isEmpty()) {
             child<QCheckBox>(cz, "chkSd")->setChecked(true);
             child<QLineEdit>(cz, "txtCzje")->setText(typedCredit);
-        } else if (LeadingNumber(cash) <= 0) {
+        } else if (leadingNumber(cash) <= 0) {
             QCOMPARE(child<QLineEdit>(cz, "txtCzje")->text(), QStringLiteral("0"));
             QVERIFY(child<QLabel>(cz, "lblShow")->text().isEmpty());
         }
@@ -285,7 +285,7 @@ private slots:
         {
             TransferDialog zz(ctx, kCard);
             QCOMPARE(zz.windowTitle(), QStringLiteral("转账"));
-            QCOMPARE(ctx.session().CardTarget, int(kCardTransfer));
+            QCOMPARE(ctx.session().cardTarget, int(kCardTransfer));
             QVERIFY(zz.hasPayer());
             QCOMPARE(child<QLabel>(zz, "lblZcID")->text(), QStringLiteral("卡号：") + kCard);
             QCOMPARE(child<QLabel>(zz, "lblZcName")->text(), QStringLiteral("姓名：张三"));
@@ -322,7 +322,7 @@ private slots:
             QCOMPARE(db.scalar("SELECT ps FROM zzjl").toString(), QStringLiteral("还款"));
             QCOMPARE(ctx.notices().last(), QStringLiteral("转账 50元"));
         }
-        QCOMPARE(ctx.session().CardTarget, int(kCardMemberList));
+        QCOMPARE(ctx.session().cardTarget, int(kCardMemberList));
     }
 
     void enterSearchesInTheSearchBoxAndConfirmsInTheAmountOrRemark() {

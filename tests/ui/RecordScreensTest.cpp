@@ -130,11 +130,11 @@ private slots:
             test::Counter counter;
             AppContext& ctx = counter.ctx;
             seed(counter);
-            ctx.session().CardTarget = kCardMemberList;
+            ctx.session().cardTarget = kCardMemberList;
             std::unique_ptr<RecordReport> screen(c.open(ctx));
             QVERIFY2(screen->windowTitle() == c.title, c.name);
-            QVERIFY2(ctx.session().CardTarget == c.cardTarget, c.name);
-            QCOMPARE(ctx.session().SavedCardTarget, int(kCardMemberList));
+            QVERIFY2(ctx.session().cardTarget == c.cardTarget, c.name);
+            QCOMPARE(ctx.session().savedCardTarget, int(kCardMemberList));
             QVERIFY2(reportList(*screen)->isEmpty(), c.name);
             QVERIFY2(!reportList(*screen)->table().headers.isEmpty(), c.name);
 
@@ -152,7 +152,7 @@ private slots:
             QVERIFY2(counter.prompter.empty(), c.name);
 
             screen->reject();
-            QVERIFY2(ctx.session().CardTarget == kCardMemberList, c.name);
+            QVERIFY2(ctx.session().cardTarget == kCardMemberList, c.name);
         }
     }
 
@@ -210,7 +210,7 @@ private slots:
         test::Counter counter;
         AppContext& ctx = counter.ctx;
         seed(counter);
-        ctx.session().CardTarget = kCardConsoleSearch;
+        ctx.session().cardTarget = kCardConsoleSearch;
         {
             TransferRecordsReport screen(ctx);
             presentCard(ctx, "M1");
@@ -218,7 +218,7 @@ private slots:
             QVERIFY(test::child<QLineEdit>(screen, "txtZrID")->text().isEmpty());
 
             focus(test::child<QLineEdit>(screen, "txtZrID"), QEvent::FocusIn);
-            QCOMPARE(ctx.session().CardTarget, int(kCardTransferIn));
+            QCOMPARE(ctx.session().cardTarget, int(kCardTransferIn));
             presentCard(ctx, "M1");
             QCOMPARE(test::child<QLineEdit>(screen, "txtZrID")->text(), QStringLiteral("M1"));
             QVERIFY(test::child<QLineEdit>(screen, "txtZcID")->text().isEmpty());
@@ -226,11 +226,11 @@ private slots:
             test::child<QPushButton>(screen, "cmdSearch")->click();
             QVERIFY(reportList(screen)->isEmpty()); // M1 never received a transfer
             focus(test::child<QLineEdit>(screen, "txtZrID"), QEvent::FocusOut);
-            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
+            QCOMPARE(ctx.session().cardTarget, int(kCardNowhere));
 
             test::child<QLineEdit>(screen, "txtZrID")->setText(" M2 ");
             focus(test::child<QLineEdit>(screen, "txtZcID"), QEvent::FocusIn);
-            QCOMPARE(ctx.session().CardTarget, int(kCardTransferOut));
+            QCOMPARE(ctx.session().cardTarget, int(kCardTransferOut));
             presentCard(ctx, "M1");
             QCOMPARE(test::child<QLineEdit>(screen, "txtZcID")->text(), QStringLiteral("M1"));
             test::child<QPushButton>(screen, "cmdSearch")->click();
@@ -238,10 +238,10 @@ private slots:
             QCOMPARE(reportList(screen)->table().rowCount(), 1);
             // Closed while a card field still has the focus.
             screen.reject();
-            QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+            QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
         }
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
-        QCOMPARE(ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
+        QCOMPARE(ctx.session().savedCardTarget, int(kCardConsoleSearch));
     }
 
     void balanceSearchWarnsOfAMissingOrUnknownCard() {

@@ -70,9 +70,9 @@ private slots:
             QCOMPARE(child<QLabel>(f, "lblJf")->text(), QStringLiteral("现有积分：10"));
             QCOMPARE(child<QPushButton>(f, "cmdOK")->text(), QStringLiteral("确定(&O)"));
             QCOMPARE(child<QPushButton>(f, "cmdCC")->text(), QStringLiteral("取消(&C)"));
-            QVERIFY(ctx.session().RedeemOpen);
-            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
-            QCOMPARE(ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+            QVERIFY(ctx.session().redeemOpen);
+            QCOMPARE(ctx.session().cardTarget, int(kCardNowhere));
+            QCOMPARE(ctx.session().savedCardTarget, int(kCardConsoleSearch));
 
             const struct {
                 const char* entry;
@@ -109,8 +109,8 @@ private slots:
             QCOMPARE(ctx.store().scalar("SELECT ps FROM dhjl WHERE jf = 2").toString(),
                      QStringLiteral("换'毛巾"));
         }
-        QVERIFY(!ctx.session().RedeemOpen);
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        QVERIFY(!ctx.session().redeemOpen);
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
     }
 
     void redemptionCancelWritesNothing() {
@@ -138,7 +138,7 @@ private slots:
             QCOMPARE(child<QRadioButton>(f, "Opt2")->text(), QStringLiteral("退还现金"));
             QCOMPARE(child<QPushButton>(f, "cmdOK")->text(), QStringLiteral("退货(&O)"));
             QCOMPARE(child<QPushButton>(f, "cmdCC")->text(), QStringLiteral("关闭(&C)"));
-            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
+            QCOMPARE(ctx.session().cardTarget, int(kCardNowhere));
 
             const struct {
                 const char* entry;
@@ -177,7 +177,7 @@ private slots:
                          .toInt(),
                      1);
         }
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
 
         ReturnDialog again(ctx, kCard, conid);
         QCOMPARE(child<QLabel>(again, "lblKtje")->text(), QStringLiteral("可退金额：0元"));

@@ -47,9 +47,9 @@ struct Fixture {
     explicit Fixture(int cardMode = 1) {
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx.openStore();
-        ctx.session().CurrentOperator = "admin"; // logged in with every right
-        ctx.session().CurrentPermissions = "111111111111";
-        ctx.session().CardMode = cardMode;
+        ctx.session().currentOperator = "admin"; // logged in with every right
+        ctx.session().currentPermissions = "111111111111";
+        ctx.session().cardMode = cardMode;
     }
     Database& db() { return ctx.store(); }
     SimulatedCardReader& reader() {
@@ -64,7 +64,7 @@ struct Fixture {
         Member m;
         m.id = id;
         m.name = name;
-        m.lv = QStringLiteral("普通会员");
+        m.level = QStringLiteral("普通会员");
         QVERIFY(registerMember(db(), test::actor(), m, password, password, clock.now()).saved());
     }
 };
@@ -123,14 +123,14 @@ private slots:
         const std::optional<Member> m = findMember(f.db(), "A1");
         QVERIFY(m);
         QCOMPARE(m->name, QString("O'Neil"));
-        QCOMPARE(m->lv, QStringLiteral("金卡"));
-        QCOMPARE(m->ye, Money::yuan(100));
-        QCOMPARE(m->jf, 50);
+        QCOMPARE(m->level, QStringLiteral("金卡"));
+        QCOMPARE(m->balance, Money::yuan(100));
+        QCOMPARE(m->points, 50);
         QCOMPARE(m->sex, 2);
-        QVERIFY(m->booljzrq);
-        QCOMPARE(m->jzrq.date(), QDate(2028, 5, 19));
-        QCOMPARE(m->createtime, f.clock.now());
-        QVERIFY(verifyPassword(m->pwd, "12'3"));
+        QVERIFY(m->hasExpiry);
+        QCOMPARE(m->expiry.date(), QDate(2028, 5, 19));
+        QCOMPARE(m->createdAt, f.clock.now());
+        QVERIFY(verifyPassword(m->password, "12'3"));
         QCOMPARE(f.db().scalar("SELECT count(*) FROM czjl").toInt(), 0);
     }
 
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(f.prompter.empty());
         QVERIFY(screen.isVisible());
         QCOMPARE(findMember(f.db(), "C1")->photo, picture);
-        QCOMPARE(findMember(f.db(), "C1")->zjlx, QStringLiteral("学生证"));
+        QCOMPARE(findMember(f.db(), "C1")->documentType, QStringLiteral("学生证"));
         QCOMPARE(screen.savedCount(), 1);
         QCOMPARE(f.ctx.notices().last(), QStringLiteral("已登记会员 C1"));
         for (const char* name : {"txtID", "txtName", "txtTel", "txtPs"}) {
@@ -243,8 +243,8 @@ private slots:
             MemberDialog screen(f.ctx);
             screen.show();
             QVERIFY(!child<QLineEdit>(screen, "txtID")->isEnabled());
-            QCOMPARE(f.ctx.session().CardTarget, int(kCardRegistration));
-            QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+            QCOMPARE(f.ctx.session().cardTarget, int(kCardRegistration));
+            QCOMPARE(f.ctx.session().savedCardTarget, int(kCardConsoleSearch));
             f.reader().presentCard("FFFF123456789012");
             QCOMPARE(child<QLineEdit>(screen, "txtID")->text(), QString("123456789012"));
             QVERIFY(child<QLineEdit>(screen, "txtName")->text().isEmpty());
@@ -254,7 +254,7 @@ private slots:
             QVERIFY(console.text().isEmpty());
             QCOMPARE(searches, 0);
             test::click(screen, "cmdClose");
-            QCOMPARE(f.ctx.session().CardTarget, int(kCardConsoleSearch));
+            QCOMPARE(f.ctx.session().cardTarget, int(kCardConsoleSearch));
         }
         f.reader().presentCard("999988887777");
         QCOMPARE(console.text(), QString("999988887777"));
@@ -273,8 +273,8 @@ private slots:
             auto* picker = qobject_cast<ReferrerPicker*>(dialog);
             QVERIFY(picker);
             drove = true;
-            QCOMPARE(f.ctx.session().CardTarget, int(kCardIntroducer));
-            QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+            QCOMPARE(f.ctx.session().cardTarget, int(kCardIntroducer));
+            QCOMPARE(f.ctx.session().savedCardTarget, int(kCardConsoleSearch));
             auto* found = child<QTreeWidget>(picker, "lvJsr");
             f.reader().presentCard("0000880001");
             QCOMPARE(child<QLineEdit>(picker, "txtIDName")->text(), QString("0000880001"));
@@ -286,8 +286,8 @@ private slots:
         test::click(screen, "cmdAddJsr");
         QVERIFY(drove);
         QCOMPARE(child<QLineEdit>(screen, "txtJsr")->text(), QString("880001"));
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardRegistration));
-        QCOMPARE(f.ctx.session().SavedCardTarget, int(kCardConsoleSearch));
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardRegistration));
+        QCOMPARE(f.ctx.session().savedCardTarget, int(kCardConsoleSearch));
         // Back on the registration screen a card fills its card number again.
         f.reader().presentCard("777766665555");
         QCOMPARE(child<QLineEdit>(screen, "txtID")->text(), QString("777766665555"));
@@ -339,18 +339,18 @@ private slots:
         f.addMember("E1", QStringLiteral("原名"), "secret");
         f.db().execute("UPDATE mber SET lv = ?, st = 1, ye = 5, zjlx = ? WHERE id = 'E1'",
                        {QStringLiteral("旧等级"), QStringLiteral("护照")});
-        const QString hash = findMember(f.db(), "E1")->pwd;
+        const QString hash = findMember(f.db(), "E1")->password;
         CardTargetScope consoleScope(f.ctx, kCardMemberList);
         {
             MemberDialog missing(f.ctx, "NOPE");
             QVERIFY(!missing.hasMember());
         }
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardMemberList));
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardMemberList));
 
         MemberDialog screen(f.ctx, "E1");
         QVERIFY(screen.hasMember());
         screen.show();
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardNowhere));
         QCOMPARE(screen.windowTitle(), QStringLiteral("修改会员信息"));
         QVERIFY(!screen.isAdd());
         QVERIFY(!child<QLineEdit>(screen, "txtID")->isEnabled());
@@ -367,14 +367,14 @@ private slots:
         test::click(screen, "cmdSave");
         QVERIFY(f.prompter.empty());
         QVERIFY(!screen.isVisible());
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardMemberList));
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardMemberList));
         const Member m = *findMember(f.db(), "E1");
         QCOMPARE(m.name, QStringLiteral("新名"));
-        QCOMPARE(m.lv, QStringLiteral("旧等级"));
-        QCOMPARE(m.zjlx, QStringLiteral("护照"));
-        QCOMPARE(m.st, 1);
-        QCOMPARE(m.ye, Money::yuan(5));
-        QCOMPARE(m.pwd, hash);
+        QCOMPARE(m.level, QStringLiteral("旧等级"));
+        QCOMPARE(m.documentType, QStringLiteral("护照"));
+        QCOMPARE(m.state, 1);
+        QCOMPARE(m.balance, Money::yuan(5));
+        QCOMPARE(m.password, hash);
         QVERIFY(f.ctx.notices().last().isEmpty()); // an edit registers nobody
 
         MemberDialog again(f.ctx, "E1");
@@ -383,8 +383,8 @@ private slots:
         child<QLineEdit>(again, "txtPwd1")->setText("neu");
         child<QLineEdit>(again, "txtPwd2")->setText("neu");
         test::click(again, "cmdSave");
-        QCOMPARE(findMember(f.db(), "E1")->lv, QStringLiteral("普通会员"));
-        QVERIFY(verifyPassword(findMember(f.db(), "E1")->pwd, "neu"));
+        QCOMPARE(findMember(f.db(), "E1")->level, QStringLiteral("普通会员"));
+        QVERIFY(verifyPassword(findMember(f.db(), "E1")->password, "neu"));
     }
 
     void aPhotoTakenWithTheCameraBecomesTheMembersPhoto() {
@@ -423,7 +423,7 @@ private slots:
         QVERIFY(drove);
         QVERIFY(!camera->started());
         QCOMPARE(f.prompter.shown.size(), 1); // only the early confirm above
-        QCOMPARE(f.ctx.settings().ReadSetting("ppath"), folder);
+        QCOMPARE(f.ctx.settings().readSetting("ppath"), folder);
         QCOMPARE(screen.photoPath(), folder + "P1.bmp");
         QCOMPARE(loadRgb(folder + "P1.bmp"), FakeCamera::testPattern());
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"P1.bmp"});
@@ -443,7 +443,7 @@ private slots:
         QCOMPARE(f.prompter.last().kind, test::TestPrompter::Kind::Folder);
         QCOMPARE(f.prompter.last().text, QStringLiteral("请选择会员照片保存路径："));
         QCOMPARE(p.photoFolder(), chosen + "/");
-        QCOMPARE(f.ctx.settings().ReadSetting("ppath"), chosen + "/");
+        QCOMPARE(f.ctx.settings().readSetting("ppath"), chosen + "/");
         QCOMPARE(child<QLabel>(p, "lblPath")->text(),
                  QStringLiteral("照片保存路径：") + chosen + "/");
         test::click(p, "cmdPz");
@@ -486,7 +486,7 @@ private slots:
             QFile plain(f.dir.path() + "/plain");
             QVERIFY(plain.open(QIODevice::WriteOnly));
             folder = f.dir.path() + "/plain/photo/";
-            f.ctx.settings().WriteSetting("ppath", folder);
+            f.ctx.settings().writeSetting("ppath", folder);
         }
         if (failure == "file") {
             QVERIFY(QDir().mkpath(folder + "F1.bmp")); // a folder where the file should go

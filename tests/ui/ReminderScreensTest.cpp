@@ -29,7 +29,7 @@ struct Fixture {
     Fixture() {
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx.openStore();
-        ctx.session().CurrentOperator = "小李";
+        ctx.session().currentOperator = "小李";
     }
     Database& db() { return ctx.store(); }
     void member(const QString& id, const QString& name, int sex, const QVariant& lv,
@@ -42,8 +42,8 @@ struct Fixture {
                      {member, when, lx, ps});
         return db().lastInsertId();
     }
-    QString setting(const QString& key) { return ctx.settings().ReadSetting(key); }
-    void set(const QString& key, const QString& value) { ctx.settings().WriteSetting(key, value); }
+    QString setting(const QString& key) { return ctx.settings().readSetting(key); }
+    void set(const QString& key, const QString& value) { ctx.settings().writeSetting(key, value); }
 };
 
 QStringList rowTexts(QTreeWidget* list, int row) {
@@ -140,12 +140,12 @@ private slots:
             auto* chkShow = child<QCheckBox>(&remind, "chkShow");
             QCOMPARE(chkShow->text(), QString("启动软件时提示(&S)"));
             QVERIFY(chkShow->isChecked());
-            QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
+            QCOMPARE(f.ctx.session().cardTarget, int(kCardNowhere));
             chkShow->setChecked(false);
             remind.reject();
             QCOMPARE(f.setting("showtx"), QString("no"));
         }
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardConsoleSearch));
         {
             RemindersWindow remind(f.ctx);
             QVERIFY(!child<QCheckBox>(remind, "chkShow")->isChecked());
@@ -202,7 +202,7 @@ private slots:
         QLineEdit console;
         CardTargetScope consoleScope(f.ctx, kCardConsoleSearch, &console);
         ReminderDialog dialog(f.ctx, ReminderDialog::NewEvent{"C1"});
-        QCOMPARE(f.ctx.session().CardTarget, int(kCardNowhere));
+        QCOMPARE(f.ctx.session().cardTarget, int(kCardNowhere));
         QCOMPARE(dialog.windowTitle(), QString("增加事件"));
         auto* dtTime = child<QDateTimeEdit>(&dialog, "dtTime");
         auto* comLx = child<QComboBox>(&dialog, "comLx");
@@ -232,9 +232,9 @@ private slots:
         txtPs->setText("欠款80元");
         QTest::mouseClick(cmdOK, Qt::LeftButton);
         QVERIFY(dialog.value());
-        QCOMPARE(dialog.value()->txsj, due);
-        QCOMPARE(dialog.value()->lx, QString("欠款未付"));
-        QCOMPARE(dialog.value()->ps, QString("欠款80元"));
+        QCOMPARE(dialog.value()->remindAt, due);
+        QCOMPARE(dialog.value()->kind, QString("欠款未付"));
+        QCOMPARE(dialog.value()->remark, QString("欠款80元"));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         Statement row = f.db().query("SELECT * FROM sjtx");
         QVERIFY(row.next());
@@ -264,12 +264,12 @@ private slots:
         QVERIFY(dialog.value());
         std::optional<MemberEvent> row = findEvent(f.db(), id);
         QVERIFY(row);
-        QCOMPARE(row->mberid, QString("C1"));
-        QCOMPARE(row->lx, QString("领取丢失物品"));
-        QCOMPARE(row->ps, QString("取回钥匙"));
-        QCOMPARE(row->czy, QString("小李"));
-        QCOMPARE(row->txsj, was);
-        QCOMPARE(findEvent(f.db(), other)->ps, QString("欠款"));
+        QCOMPARE(row->cardNumber, QString("C1"));
+        QCOMPARE(row->kind, QString("领取丢失物品"));
+        QCOMPARE(row->remark, QString("取回钥匙"));
+        QCOMPARE(row->operatorName, QString("小李"));
+        QCOMPARE(row->remindAt, was);
+        QCOMPARE(findEvent(f.db(), other)->remark, QString("欠款"));
         QCOMPARE(f.db().scalar("SELECT count(*) FROM sjtx").toInt(), 2);
         QVERIFY(f.prompter.empty());
     }
@@ -283,13 +283,13 @@ private slots:
             child<QLineEdit>(dialog, "txtPs")->setText("改了");
             test::click(dialog, "cmdCC");
             QVERIFY(!dialog.value());
-            QCOMPARE(findEvent(f.db(), id)->ps, QString("x"));
+            QCOMPARE(findEvent(f.db(), id)->remark, QString("x"));
         }
         ReminderDialog dialog(f.ctx, ReminderDialog::ExistingEvent{id});
         child<QLineEdit>(dialog, "txtPs")->setText("y");
         test::click(dialog, "cmdOK");
         QVERIFY(dialog.value());
-        QCOMPARE(findEvent(f.db(), id)->lx, QString("旧类型"));
+        QCOMPARE(findEvent(f.db(), id)->kind, QString("旧类型"));
     }
 
     void editOfAnEventDeletedMeanwhileIsRefused() {

@@ -103,7 +103,7 @@ private slots:
                 preview->close();
             }
         });
-        QVERIFY(!ExportList(counter.ctx, nullptr, rowsOf(3), QStringLiteral("会员信息"), true));
+        QVERIFY(!exportReport(counter.ctx, nullptr, rowsOf(3), QStringLiteral("会员信息"), true));
 
         QCOMPARE(title, QStringLiteral("会员信息"));
         QVERIFY(printEnabled);
@@ -120,7 +120,7 @@ private slots:
             std::make_unique<FilePrinter>(counter.prompter, paper, true);
 
         test::whenModal([](QWidget* preview) { trigger(preview, "cmdPrint"); });
-        QVERIFY(ExportList(counter.ctx, nullptr, rowsOf(150), QStringLiteral("会员信息"), true));
+        QVERIFY(exportReport(counter.ctx, nullptr, rowsOf(150), QStringLiteral("会员信息"), true));
 
         QVERIFY(contentOf(paper).startsWith("%PDF"));
         QVERIFY2(pdfPages(paper) >= 2, "150 rows run over more than one page");
@@ -134,7 +134,7 @@ private slots:
             std::make_unique<FilePrinter>(counter.prompter, out.filePath("gone/paper.pdf"), true);
 
         test::whenModal([](QWidget* preview) { trigger(preview, "cmdPrint"); });
-        QVERIFY(!ExportList(counter.ctx, nullptr, rowsOf(3), "T", true));
+        QVERIFY(!exportReport(counter.ctx, nullptr, rowsOf(3), "T", true));
         QCOMPARE(counter.prompter.shown.size(), 1);
         QCOMPARE(counter.prompter.last().icon, PromptIcon::Critical);
         QCOMPARE(counter.prompter.last().text, QStringLiteral("报表打印失败，请检查打印机！"));
@@ -160,7 +160,7 @@ private slots:
             noteAfterSaving = preview->findChild<QLabel*>("lblNote")->text();
             trigger(preview, "cmdClose");
         });
-        QVERIFY(!ExportList(counter.ctx, nullptr, rowsOf(150), QStringLiteral("会员信息"), true));
+        QVERIFY(!exportReport(counter.ctx, nullptr, rowsOf(150), QStringLiteral("会员信息"), true));
 
         QVERIFY(!printEnabled);
         QCOMPARE(pdfCaption, QStringLiteral("保存为PDF"));

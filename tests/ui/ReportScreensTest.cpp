@@ -80,7 +80,7 @@ private slots:
             auto* records = child<ReportList>(screen, "lvXfjl");
             auto* lines = child<ReportList>(screen, "lvXfxx");
             QVERIFY(records->isEmpty()); // nothing until asked
-            QCOMPARE(ctx.session().CardTarget, int(kCardConsumptionReport));
+            QCOMPARE(ctx.session().cardTarget, int(kCardConsumptionReport));
 
             child<QPushButton>(screen, "cmdSearch")->click();
             QCOMPARE(column(records, 0),
@@ -102,7 +102,7 @@ private slots:
             QVERIFY(consoleSearch.text().isEmpty());
             QVERIFY(counter.prompter.empty());
         }
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
     }
 
     void consumptionDetailTakesCardReadsOnItsOwnTab() {
@@ -116,7 +116,7 @@ private slots:
         child<QPushButton>(screen, "cmdTab1")->click();
         QVERIFY(child<QWidget>(screen, "Pic1")->isHidden());
         QVERIFY(!child<QWidget>(screen, "Pic2")->isHidden());
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsumptionReport2));
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsumptionReport2));
         child<QDateEdit>(screen, "dtStart2")->setDate(QDate(2026, 5, 1));
         auto* detail = child<ReportList>(screen, "lvXfmx");
 
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(child<QLineEdit>(screen, "txtID")->text().isEmpty());
 
         child<QPushButton>(screen, "cmdTab0")->click();
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsumptionReport));
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsumptionReport));
     }
 
     void turnoverCountsEveryDayAndMonthAndIgnoresCardReads() {
@@ -151,7 +151,7 @@ private slots:
             TurnoverReport screen(ctx);
             screen.show();
             QCOMPARE(screen.windowTitle(), QStringLiteral("营业情况统计"));
-            QCOMPARE(ctx.session().CardTarget, int(kCardNowhere));
+            QCOMPARE(ctx.session().cardTarget, int(kCardNowhere));
             readCard(ctx, "100000000001");
             QVERIFY(consoleSearch.text().isEmpty());
 
@@ -186,7 +186,7 @@ private slots:
             QVERIFY(months->isEmpty());
             QVERIFY(counter.prompter.empty());
         }
-        QCOMPARE(ctx.session().CardTarget, int(kCardConsoleSearch));
+        QCOMPARE(ctx.session().cardTarget, int(kCardConsoleSearch));
     }
 
     // Each row walks one report through its tabs by clicks, then by code, and back.

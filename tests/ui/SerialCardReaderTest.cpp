@@ -131,7 +131,7 @@ int descriptorsOn(const QString& device) {
 bool portIsFree(const FakeReader& fake) {
     SerialCardReader other;
     configure(other, fake);
-    return other.Connect();
+    return other.connectLink();
 }
 
 QList<QPair<int, QString>> reads(const QSignalSpy& spy) {
@@ -173,7 +173,7 @@ private slots:
         configure(reader, fake);
         QElapsedTimer elapsed;
         elapsed.start();
-        QCOMPARE(reader.Connect(), connected);
+        QCOMPARE(reader.connectLink(), connected);
         QVERIFY2(elapsed.elapsed() < 5000, "Connect must give up on its own");
         QCOMPARE(reader.isConnected(), connected);
         QTRY_COMPARE_WITH_TIMEOUT(fake.lines(), kHandshake, 2000);
@@ -211,7 +211,7 @@ private slots:
         reader.CardKey = key;
         QElapsedTimer elapsed;
         elapsed.start();
-        QVERIFY(!reader.Connect());
+        QVERIFY(!reader.connectLink());
         QVERIFY(elapsed.elapsed() < 5000);
         QVERIFY(!reader.isConnected());
         QVERIFY(fake.lines().isEmpty());
@@ -259,8 +259,8 @@ private slots:
         FakeReader fake;
         SerialCardReader reader;
         configure(reader, fake);
-        QVERIFY(reader.Connect());
-        QSignalSpy spy(&reader, &CardReader::CardRead);
+        QVERIFY(reader.connectLink());
+        QSignalSpy spy(&reader, &CardReader::cardRead);
         for (const QByteArray& chunk : chunks) {
             fake.send(chunk);
             QTest::qWait(20); // lets each chunk reach the reader on its own
@@ -273,16 +273,16 @@ private slots:
         FakeReader fake;
         SerialCardReader reader;
         configure(reader, fake);
-        QVERIFY(reader.Connect());
-        QSignalSpy spy(&reader, &CardReader::CardRead);
+        QVERIFY(reader.connectLink());
+        QSignalSpy spy(&reader, &CardReader::cardRead);
 
-        reader.EnableReading(false);
+        reader.enableReading(false);
         fake.send("CARD -1 111111111111\r\nCARD 0\r\n");
         fake.send("CARD -1 333333333333\r\n");
         QTRY_COMPARE_WITH_TIMEOUT(reader.heldReadCount(), 3, 2000);
         QCOMPARE(spy.count(), 0);
 
-        reader.EnableReading(true);
+        reader.enableReading(true);
         QCOMPARE(spy.count(), 0); // not inside the caller's own work
         QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 2000);
         QCOMPARE(reads(spy), (Reads{{-1, "111111111111"}, {0, ""}, {-1, "333333333333"}}));
@@ -294,20 +294,20 @@ private slots:
         FakeReader fake;
         SerialCardReader reader;
         configure(reader, fake);
-        QVERIFY(reader.Connect());
+        QVERIFY(reader.connectLink());
         QStringList handled;
         int depth = 0;
         int deepest = 0;
         // As the card routing does: reading off, the target's work (which restarts the reader
         // and then shows a message box, running the event loop), reading on.
-        connect(&reader, &CardReader::CardRead, &reader, [&](qint16, const QString& data) {
+        connect(&reader, &CardReader::cardRead, &reader, [&](qint16, const QString& data) {
             deepest = qMax(deepest, ++depth);
-            reader.EnableReading(false);
-            reader.EnableReading(true);
+            reader.enableReading(false);
+            reader.enableReading(true);
             QCoreApplication::processEvents();
             handled.append(data);
-            reader.EnableReading(false);
-            reader.EnableReading(true);
+            reader.enableReading(false);
+            reader.enableReading(true);
             --depth;
         });
         fake.send("CARD -1 A\r\nCARD -1 B\r\nCARD -1 C\r\n");
@@ -333,10 +333,10 @@ private slots:
         FakeReader fake;
         SerialCardReader reader;
         configure(reader, fake);
-        QVERIFY(reader.Connect());
+        QVERIFY(reader.connectLink());
         QStringList seen;
-        connect(&reader, &CardReader::LinkLost, &reader, [&] { seen.append("lost"); });
-        connect(&reader, &CardReader::CardRead, &reader,
+        connect(&reader, &CardReader::linkLost, &reader, [&] { seen.append("lost"); });
+        connect(&reader, &CardReader::cardRead, &reader,
                 [&](qint16, const QString& data) { seen.append("card " + data); });
         if (closeMaster) {
             fake.closeMaster();
@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(seen, events);
         QCOMPARE(descriptorsOn(fake.path()), 1); // the port is closed: only the test's own is left
 
-        reader.Disconnect(); // already down: nothing more to report
+        reader.disconnectLink(); // already down: nothing more to report
         QCOMPARE(seen, events);
     }
 
@@ -357,17 +357,17 @@ private slots:
         FakeReader fake;
         {
             SerialCardReader reader;
-            QSignalSpy lost(&reader, &CardReader::LinkLost);
+            QSignalSpy lost(&reader, &CardReader::linkLost);
             configure(reader, fake);
-            reader.EnableReading(false); // before connecting: told right after the handshake
-            QVERIFY(reader.Connect());
-            reader.Signal(10);
-            reader.EnableReading(true);
-            reader.EnableReading(true); // no change, nothing to say
-            reader.EnableReading(false);
-            reader.Disconnect();
+            reader.enableReading(false); // before connecting: told right after the handshake
+            QVERIFY(reader.connectLink());
+            reader.signal(10);
+            reader.enableReading(true);
+            reader.enableReading(true); // no change, nothing to say
+            reader.enableReading(false);
+            reader.disconnectLink();
             QVERIFY(!reader.isConnected());
-            reader.Signal(10); // after leaving: nothing goes out
+            reader.signal(10); // after leaving: nothing goes out
             QTRY_COMPARE_WITH_TIMEOUT(
                 fake.lines(),
                 (kHandshake + QStringList{"READ OFF", "BEEP 10", "READ ON", "READ OFF", "BYE"}),
@@ -375,7 +375,7 @@ private slots:
             QCOMPARE(lost.count(), 0);
 
             QVERIFY(portIsFree(fake)); // Disconnect let go of the port
-            QVERIFY(reader.Connect());
+            QVERIFY(reader.connectLink());
         }
         QVERIFY(portIsFree(fake)); // and so did the destroyed reader
     }

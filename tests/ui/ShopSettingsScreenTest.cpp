@@ -29,8 +29,8 @@ struct Fixture {
         ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
         test::seedStore(dir.path(), "ui-test-key", clock.now());
         ctx->openStore();
-        ctx->session().CurrentOperator = "admin"; // logged in with every right
-        ctx->session().CurrentPermissions = "111111111111";
+        ctx->session().currentOperator = "admin"; // logged in with every right
+        ctx->session().currentPermissions = "111111111111";
     }
     Settings settings() { return ctx->settings(); }
     std::unique_ptr<ShopSettingsWindow> open() {
@@ -55,13 +55,13 @@ private slots:
     void loadingShowsTheStoredSettingsAndTheInstalledPrinters() {
         Fixture f;
         Settings s = f.settings();
-        s.WriteSetting("printer", "Office \"Laser\"");
-        s.WriteSetting("boolprint", "yes");
-        s.WriteSetting("kc", "YES"); // only "yes" ticks a box
-        s.WriteSetting("xfsendm", "yes");
-        s.WriteSetting("qxdk", "COM4");
-        s.WriteSetting("xiaoshu", "1");
-        f.ctx->session().DrawerPort = "LPT1";
+        s.writeSetting("printer", "Office \"Laser\"");
+        s.writeSetting("boolprint", "yes");
+        s.writeSetting("kc", "YES"); // only "yes" ticks a box
+        s.writeSetting("xfsendm", "yes");
+        s.writeSetting("qxdk", "COM4");
+        s.writeSetting("xiaoshu", "1");
+        f.ctx->session().drawerPort = "LPT1";
         auto screen = f.open();
 
         QCOMPARE(screen->windowTitle(), QString("其它设置"));
@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(screen->findChild<QLineEdit*>("txtYuan")->text(), QString("1"));
         QCOMPARE(screen->findChild<QLineEdit*>("txtTian")->text(), QString("3"));
         // Loading alone puts the stored drawer port in force.
-        QCOMPARE(f.ctx->session().DrawerPort, QString("COM4"));
+        QCOMPARE(f.ctx->session().drawerPort, QString("COM4"));
         QCOMPARE(test::child<QStackedWidget>(*screen, "pages")->currentWidget(),
                  screen->findChild<QWidget*>("Picture2"));
         QVERIFY(!f.ctx->busyNotice());
@@ -146,18 +146,18 @@ private slots:
             {"xfsendm", "yes"},
         };
         for (const auto& [key, value] : expected) {
-            QVERIFY2(s.ReadSetting(key) == value, qPrintable(key));
+            QVERIFY2(s.readSetting(key) == value, qPrintable(key));
         }
         const Session& session = f.ctx->session();
-        QCOMPARE(session.Decimals, 0);
-        QCOMPARE(session.ReceiptPrinter, QString("POS-58 'Counter'"));
-        QCOMPARE(session.ReceiptCopies, 2);
-        QCOMPARE(session.ReceiptTitle1, kQuoted + "1");
-        QCOMPARE(session.ReceiptTitle2, kQuoted + "2");
-        QCOMPARE(session.ReceiptFooter1, QString("x' OR '1'='1"));
-        QCOMPARE(session.ReceiptFooter2, kQuoted + "4");
-        QCOMPARE(session.DrawerPort, QString("/dev/usb/lp0"));
-        QCOMPARE(session.YuanPerPoint, 10.0);
+        QCOMPARE(session.decimals, 0);
+        QCOMPARE(session.receiptPrinter, QString("POS-58 'Counter'"));
+        QCOMPARE(session.receiptCopies, 2);
+        QCOMPARE(session.receiptTitle1, kQuoted + "1");
+        QCOMPARE(session.receiptTitle2, kQuoted + "2");
+        QCOMPARE(session.receiptFooter1, QString("x' OR '1'='1"));
+        QCOMPARE(session.receiptFooter2, kQuoted + "4");
+        QCOMPARE(session.drawerPort, QString("/dev/usb/lp0"));
+        QCOMPARE(session.yuanPerPoint, 10.0);
         QCOMPARE(f.console.windowTitle(), "Norvex会员管理系统 - [" + kQuoted + "]");
         // The dialog gives back the settings as stored.
         QVERIFY(screen->entry());
@@ -193,7 +193,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(double, yuanPerPoint);
         Fixture f;
-        f.ctx->session().YuanPerPoint = 99;
+        f.ctx->session().yuanPerPoint = 99;
         auto screen = f.open();
         screen->findChild<QLineEdit*>("txtYuan")->setText(typed);
         screen->findChild<QLineEdit*>("txtTian")->setText(typed);
@@ -201,29 +201,29 @@ private slots:
         QTest::mouseClick(screen->findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
         QVERIFY(f.prompter.empty());
         Settings s = f.settings();
-        QCOMPARE(s.ReadSetting("yuan"), stored);
-        QCOMPARE(s.ReadSetting("txtian"), stored);
-        QCOMPARE(f.ctx->session().YuanPerPoint, yuanPerPoint);
+        QCOMPARE(s.readSetting("yuan"), stored);
+        QCOMPARE(s.readSetting("txtian"), stored);
+        QCOMPARE(f.ctx->session().yuanPerPoint, yuanPerPoint);
         QCOMPARE(screen->findChild<QLineEdit*>("txtYuan")->text(), stored);
         // Copies keep a number as typed; a unit after it is dropped so the next start reads it.
-        QCOMPARE(s.ReadSetting("dyfs"), stored);
+        QCOMPARE(s.readSetting("dyfs"), stored);
     }
 
     void aPrinterNoLongerInstalledIsSavedAsNone() {
         Fixture f;
-        f.settings().WriteSetting("printer", "Gone 'old'");
-        f.ctx->session().ReceiptPrinter = "Gone 'old'";
+        f.settings().writeSetting("printer", "Gone 'old'");
+        f.ctx->session().receiptPrinter = "Gone 'old'";
         auto screen = f.open();
         QCOMPARE(screen->findChild<QComboBox*>("comPrinter")->currentIndex(), -1);
         QTest::mouseClick(screen->findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
-        QCOMPARE(f.settings().ReadSetting("printer"), QString());
-        QCOMPARE(f.ctx->session().ReceiptPrinter, QString());
+        QCOMPARE(f.settings().readSetting("printer"), QString());
+        QCOMPARE(f.ctx->session().receiptPrinter, QString());
     }
 
     void closingWithoutSavingChangesNothing() {
         Fixture f;
         f.console.setWindowTitle("Norvex会员管理系统 - [我的店铺]");
-        f.ctx->session().ReceiptTitle1 = "欢迎光临";
+        f.ctx->session().receiptTitle1 = "欢迎光临";
         auto screen = f.open();
         QSignalSpy finished(screen.get(), &QDialog::finished);
         screen->findChild<QLineEdit*>("txtShopName")->setText("新店");
@@ -232,10 +232,10 @@ private slots:
         QTest::mouseClick(screen->findChild<QPushButton*>("cmdClose"), Qt::LeftButton);
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
-        QCOMPARE(f.settings().ReadSetting("fdmc"), QString("我的店铺"));
-        QCOMPARE(f.settings().ReadSetting("bt1"), QString("欢迎光临"));
-        QCOMPARE(f.ctx->session().ReceiptTitle1, QString("欢迎光临"));
-        QCOMPARE(f.ctx->session().DrawerPort, QString());
+        QCOMPARE(f.settings().readSetting("fdmc"), QString("我的店铺"));
+        QCOMPARE(f.settings().readSetting("bt1"), QString("欢迎光临"));
+        QCOMPARE(f.ctx->session().receiptTitle1, QString("欢迎光临"));
+        QCOMPARE(f.ctx->session().drawerPort, QString());
         QCOMPARE(f.console.windowTitle(), QString("Norvex会员管理系统 - [我的店铺]"));
     }
 
@@ -244,7 +244,7 @@ private slots:
         f.ctx->store().executeScript(
             "CREATE TRIGGER refuse BEFORE UPDATE ON sysinfo WHEN NEW.infokey = 'yuan' "
             "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
-        f.ctx->session().Decimals = 2;
+        f.ctx->session().decimals = 2;
         auto screen = f.open();
         QSignalSpy finished(screen.get(), &QDialog::finished);
         screen->findChild<QLineEdit*>("txtShopName")->setText("新店");
@@ -254,19 +254,19 @@ private slots:
         QCOMPARE(f.prompter.last().icon, PromptIcon::Critical);
         QCOMPARE(f.prompter.last().title, QString("错误提示"));
         QCOMPARE(finished.count(), 0); // stays open for another try
-        QCOMPARE(f.settings().ReadSetting("fdmc"), QString("我的店铺"));
-        QCOMPARE(f.ctx->session().Decimals, 2);
+        QCOMPARE(f.settings().readSetting("fdmc"), QString("我的店铺"));
+        QCOMPARE(f.ctx->session().decimals, 2);
         QCOMPARE(f.console.windowTitle(), QString());
     }
 
     void decimalsOutsideTheListShowAsStartUpReadsThem() {
         Fixture f;
-        f.settings().WriteSetting("xiaoshu", "2.7");
+        f.settings().writeSetting("xiaoshu", "2.7");
         auto screen = f.open();
         QCOMPARE(screen->findChild<QComboBox*>("comXiaoshu")->currentText(), QString("2"));
         QTest::mouseClick(screen->findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
-        QCOMPARE(f.settings().ReadSetting("xiaoshu"), QString("2"));
-        QCOMPARE(f.ctx->session().Decimals, 2);
+        QCOMPARE(f.settings().readSetting("xiaoshu"), QString("2"));
+        QCOMPARE(f.ctx->session().decimals, 2);
     }
 };
 

@@ -91,10 +91,10 @@ struct Fixture {
         test::seedStore(dir.path(), kKey, clock.now());
         ctx.openStore();
         Settings settings = ctx.settings();
-        settings.WriteSetting("smsurl", server.address());
-        settings.WriteSetting("xfsendm", "yes");
-        settings.WriteSetting("xfmoban", "#姓名#消费#消费金额#，余额#余额#，积分#积分# A&B #1+2");
-        settings.WriteSetting("czmoban", "#姓名#充值#充值金额#，余额#余额#");
+        settings.writeSetting("smsurl", server.address());
+        settings.writeSetting("xfsendm", "yes");
+        settings.writeSetting("xfmoban", "#姓名#消费#消费金额#，余额#余额#，积分#积分# A&B #1+2");
+        settings.writeSetting("czmoban", "#姓名#充值#充值金额#，余额#余额#");
         addMember("C1", "13800000000", 30);
         addMember("C2", "", 5);
     }
@@ -103,8 +103,8 @@ struct Fixture {
                         {{"name", QStringLiteral("张三")}, {"tel", tel}, {"jf", points}});
     }
     void logIn() {
-        ctx.session().SmsAccount = "店01";
-        ctx.session().SmsPassword = kDigest;
+        ctx.session().smsAccount = "店01";
+        ctx.session().smsPassword = kDigest;
     }
     QByteArray get(const QByteArray& target) const { return "GET " + target + " HTTP/1.1"; }
 };
@@ -135,7 +135,7 @@ private slots:
         Fixture f;
         f.logIn();
         HttpSmsGateway gateway;
-        SendConsumptionSms(f.ctx, gateway, "张三", "C1", "12.5元", "87.5元");
+        sendConsumptionSms(f.ctx, gateway, "张三", "C1", "12.5元", "87.5元");
         QTRY_COMPARE(f.server.requestLines.size(), 1);
         QCOMPARE(f.server.requestLines[0],
                  f.get("/send/?id=%E5%BA%9701&pwd=61bd60c60d9fb60cc8fc7767669d40a1"
@@ -144,9 +144,9 @@ private slots:
                        "%20A%26B%20%231%2B2"));
 
         // The recharge notice has its own switch.
-        f.ctx.settings().WriteSetting("xfsendm", "no");
-        f.ctx.settings().WriteSetting("czsendm", "yes");
-        SendRechargeSms(f.ctx, gateway, "张三", "C1", "100", 230.0);
+        f.ctx.settings().writeSetting("xfsendm", "no");
+        f.ctx.settings().writeSetting("czsendm", "yes");
+        sendRechargeSms(f.ctx, gateway, "张三", "C1", "100", 230.0);
         QTRY_COMPARE(f.server.requestLines.size(), 2);
         QCOMPARE(f.server.requestLines[1],
                  f.get("/send/?id=%E5%BA%9701&pwd=61bd60c60d9fb60cc8fc7767669d40a1"
@@ -158,22 +158,22 @@ private slots:
         Fixture f;
         HttpSmsGateway gateway;
         // Not logged in: neither notice goes out.
-        SendConsumptionSms(f.ctx, gateway, "张三", "C1", "1元", "2元");
-        SendRechargeSms(f.ctx, gateway, "张三", "C1", "1", 2);
+        sendConsumptionSms(f.ctx, gateway, "张三", "C1", "1元", "2元");
+        sendRechargeSms(f.ctx, gateway, "张三", "C1", "1", 2);
         f.logIn();
         // The recharge switch off (the default).
-        SendRechargeSms(f.ctx, gateway, "张三", "C1", "1", 2);
-        f.ctx.settings().WriteSetting("czsendm", "yes");
+        sendRechargeSms(f.ctx, gateway, "张三", "C1", "1", 2);
+        f.ctx.settings().writeSetting("czsendm", "yes");
         // No phone, no such member, or the consumption switch off.
-        SendConsumptionSms(f.ctx, gateway, "张三", "C2", "1元", "2元");
-        SendRechargeSms(f.ctx, gateway, "张三", "C2", "1", 2);
-        SendConsumptionSms(f.ctx, gateway, "张三", "NOSUCH", "1元", "2元");
-        f.ctx.settings().WriteSetting("xfsendm", "Yes");
-        SendConsumptionSms(f.ctx, gateway, "张三", "C1", "1元", "2元");
+        sendConsumptionSms(f.ctx, gateway, "张三", "C2", "1元", "2元");
+        sendRechargeSms(f.ctx, gateway, "张三", "C2", "1", 2);
+        sendConsumptionSms(f.ctx, gateway, "张三", "NOSUCH", "1元", "2元");
+        f.ctx.settings().writeSetting("xfsendm", "Yes");
+        sendConsumptionSms(f.ctx, gateway, "张三", "C1", "1元", "2元");
 
         // One that must go, then a full round trip: anything sent before has arrived by then.
-        f.ctx.settings().WriteSetting("czmoban", "last");
-        SendRechargeSms(f.ctx, gateway, "张三", "C1", "1", 2);
+        f.ctx.settings().writeSetting("czmoban", "last");
+        sendRechargeSms(f.ctx, gateway, "张三", "C1", "1", 2);
         QTRY_COMPARE(f.server.requestLines.size(), 1);
         const QUrl login = *smsRequestUrl(f.server.address(), smsLoginTarget("店01", kDigest));
         QCOMPARE(fetchNow(gateway, login), answered(QByteArray()));
@@ -214,14 +214,14 @@ private slots:
         if (message.isEmpty()) {
             QVERIFY(f.prompter.empty());
             QCOMPARE(child<QLabel>(screen, "lblDx")->text(), QString("短信剩余条数：57条"));
-            QCOMPARE(f.ctx.session().SmsAccount, QString("shop01"));
-            QCOMPARE(f.ctx.session().SmsPassword, kDigest);
+            QCOMPARE(f.ctx.session().smsAccount, QString("shop01"));
+            QCOMPARE(f.ctx.session().smsPassword, kDigest);
         } else {
             QCOMPARE(f.prompter.shown.size(), 1);
             QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
             QCOMPARE(f.prompter.last().title, QString("提示"));
             QCOMPARE(f.prompter.last().text, message);
-            QVERIFY(f.ctx.session().SmsAccount.isEmpty());
+            QVERIFY(f.ctx.session().smsAccount.isEmpty());
             QVERIFY(child<QLineEdit>(screen, "txtID")->isEnabled() &&
                     child<QPushButton>(screen, "cmdLogin")->isEnabled());
         }
@@ -274,7 +274,7 @@ private slots:
 
         // A notice to the same silent gateway returns at once and is never heard of again.
         f.logIn();
-        SendConsumptionSms(f.ctx, gateway, "张三", "C1", "1元", "2元");
+        sendConsumptionSms(f.ctx, gateway, "张三", "C1", "1元", "2元");
         QTRY_COMPARE(f.server.requestLines.size(), 2);
         QVERIFY(f.prompter.shown.size() == 1);
     }

@@ -115,15 +115,15 @@ private slots:
         QVERIFY(!child<QLineEdit>(screen, "txtID")->isEnabled() &&
                 !child<QLineEdit>(screen, "txtPwd")->isEnabled() &&
                 !child<QPushButton>(screen, "cmdLogin")->isEnabled());
-        QVERIFY(f.session().SmsAccount.isEmpty()); // not before the gateway said yes
+        QVERIFY(f.session().smsAccount.isEmpty()); // not before the gateway said yes
 
         QVERIFY(f.gateway.answer(QByteArray("300")));
         QVERIFY(f.prompter.empty());
         QVERIFY(showsInfo(screen));
         QCOMPARE(child<QLabel>(screen, "lblID")->text(), QString("账号：shop01"));
         QCOMPARE(child<QLabel>(screen, "lblDx")->text(), QString("短信剩余条数：300条"));
-        QCOMPARE(f.session().SmsAccount, QString("shop01"));
-        QCOMPARE(f.session().SmsPassword, kDigest);
+        QCOMPARE(f.session().smsAccount, QString("shop01"));
+        QCOMPARE(f.session().smsPassword, kDigest);
         QVERIFY(child<QLineEdit>(screen, "txtID")->isEnabled() &&
                 child<QLineEdit>(screen, "txtPwd")->isEnabled() &&
                 child<QPushButton>(screen, "cmdLogin")->isEnabled());
@@ -144,8 +144,8 @@ private slots:
 
         // Logging out forgets both.
         test::click(again, "cmdExit");
-        QVERIFY(f.session().SmsAccount.isEmpty());
-        QVERIFY(f.session().SmsPassword.isEmpty());
+        QVERIFY(f.session().smsAccount.isEmpty());
+        QVERIFY(f.session().smsPassword.isEmpty());
         QVERIFY(!showsInfo(again));
         QVERIFY(again.findChild<QWidget*>("picLogin")->isVisible());
     }
@@ -164,22 +164,22 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
         Fixture f;
-        f.session().SmsAccount = "old";
-        f.session().SmsPassword = "olddigest";
+        f.session().smsAccount = "old";
+        f.session().smsPassword = "olddigest";
         SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         QVERIFY(f.gateway.answer(QByteArray("1"))); // the refresh at opening
         test::click(screen, "cmdExit");
-        f.session().SmsAccount = "old";
-        f.session().SmsPassword = "olddigest";
+        f.session().smsAccount = "old";
+        f.session().smsPassword = "olddigest";
         logIn(screen, "shop01", "Abc123");
         QVERIFY(f.gateway.answer(answered ? SmsGateway::Answer(body) : SmsGateway::Answer()));
         QCOMPARE(f.prompter.shown.size(), 1);
         QCOMPARE(f.prompter.last().icon, PromptIcon::Warning);
         QCOMPARE(f.prompter.last().title, QString("提示"));
         QCOMPARE(f.prompter.last().text, message);
-        QCOMPARE(f.session().SmsAccount, QString("old"));
-        QCOMPARE(f.session().SmsPassword, QString("olddigest"));
+        QCOMPARE(f.session().smsAccount, QString("old"));
+        QCOMPARE(f.session().smsPassword, QString("olddigest"));
         QVERIFY(!showsInfo(screen));
         QVERIFY(child<QLineEdit>(screen, "txtID")->isEnabled() &&
                 child<QPushButton>(screen, "cmdLogin")->isEnabled());
@@ -201,12 +201,12 @@ private slots:
         logIn(*gone, "shop01", "Abc123");
         delete gone;
         QVERIFY(f.gateway.answer(QByteArray("300")));
-        QVERIFY(f.session().SmsAccount.isEmpty());
+        QVERIFY(f.session().smsAccount.isEmpty());
     }
 
     void aGatewayAddressThatIsNoUrlIsReported() {
         Fixture f;
-        f.ctx.settings().WriteSetting("smsurl", "sms.norvex.cn");
+        f.ctx.settings().writeSetting("smsurl", "sms.norvex.cn");
         SmsAccountDialog screen(f.ctx, f.gateway);
         screen.show();
         logIn(screen, "shop01", "Abc123");
@@ -220,8 +220,8 @@ private slots:
 
     void theTemplateScreenShowsBothTemplates() {
         Fixture f;
-        f.ctx.settings().WriteSetting("czmoban", "充值#充值金额#");
-        f.ctx.settings().WriteSetting("xfmoban", "消费#消费金额#");
+        f.ctx.settings().writeSetting("czmoban", "充值#充值金额#");
+        f.ctx.settings().writeSetting("xfmoban", "消费#消费金额#");
         SmsTemplatesDialog screen(f.ctx);
         QCOMPARE(screen.objectName(), QString("frmDxMoban"));
         QCOMPARE(screen.windowTitle(), QString("短信模版"));
@@ -281,8 +281,8 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, placeholder);
         Fixture f;
-        f.ctx.settings().WriteSetting("czmoban", "AXXB");
-        f.ctx.settings().WriteSetting("xfmoban", "AXXB");
+        f.ctx.settings().writeSetting("czmoban", "AXXB");
+        f.ctx.settings().writeSetting("xfmoban", "AXXB");
         SmsTemplatesDialog screen(f.ctx);
         screen.show();
         QVERIFY(QTest::qWaitForWindowActive(&screen));
@@ -316,8 +316,8 @@ private slots:
             QCOMPARE(screen.result(), int(QDialog::Rejected));
             QVERIFY(!screen.value());
         }
-        QVERIFY(!f.ctx.settings().ReadSetting("czmoban").startsWith("新"));
-        QVERIFY(!f.ctx.settings().ReadSetting("xfmoban").startsWith("新"));
+        QVERIFY(!f.ctx.settings().readSetting("czmoban").startsWith("新"));
+        QVERIFY(!f.ctx.settings().readSetting("xfmoban").startsWith("新"));
         {
             SmsTemplatesDialog screen(f.ctx);
             child<QPlainTextEdit>(screen, "txtCz")->setPlainText("新充值 #充值金额#");
@@ -328,8 +328,8 @@ private slots:
             QCOMPARE(screen.value()->recharge, QString("新充值 #充值金额#"));
             QCOMPARE(screen.value()->consumption, QString("新消费 #消费金额#"));
         }
-        QCOMPARE(f.ctx.settings().ReadSetting("czmoban"), QString("新充值 #充值金额#"));
-        QCOMPARE(f.ctx.settings().ReadSetting("xfmoban"), QString("新消费 #消费金额#"));
+        QCOMPARE(f.ctx.settings().readSetting("czmoban"), QString("新充值 #充值金额#"));
+        QCOMPARE(f.ctx.settings().readSetting("xfmoban"), QString("新消费 #消费金额#"));
         QVERIFY(f.prompter.empty());
     }
 };

@@ -8,19 +8,19 @@
 namespace norvex {
 
 double discountRateFromEntry(const QString& text) {
-    const double rate = NormalizeAmount(LeadingNumber(text));
+    const double rate = normalizeAmount(leadingNumber(text));
     return rate == 0 ? 100.0 : rate;
 }
 
 double discountedPrice(double price, double zkl, int decimals) {
-    return RoundAmount(NormalizeAmount(price * zkl / 100.0), decimals);
+    return roundAmount(normalizeAmount(price * zkl / 100.0), decimals);
 }
 
 QList<GoodsDiscount> listGoodsDiscounts(const Database& db, const QString& spid) {
     QList<GoodsDiscount> discounts;
     Statement rows = db.query("SELECT lv, zkl FROM spdz WHERE spid = ? ORDER BY rowid", {spid});
     while (rows.next()) {
-        discounts.append({rows.text("lv"), NormalizeAmount(rows.real("zkl"))});
+        discounts.append({rows.text("lv"), normalizeAmount(rows.real("zkl"))});
     }
     return discounts;
 }
@@ -28,7 +28,7 @@ QList<GoodsDiscount> listGoodsDiscounts(const Database& db, const QString& spid)
 QStringList levelsWithoutDiscount(const Database& db, const QString& spid) {
     QStringList taken;
     for (const GoodsDiscount& d : listGoodsDiscounts(db, spid)) {
-        taken << d.lv;
+        taken << d.level;
     }
     QStringList free;
     for (const Level& level : listLevels(db)) {
@@ -42,7 +42,7 @@ QStringList levelsWithoutDiscount(const Database& db, const QString& spid) {
 DiscountOutcome addGoodsDiscount(Database& db, const Operator& actor, const QString& spid,
                                  const GoodsDiscount& discount) {
     requireRight(actor, Right::Settings);
-    if (discount.lv.isEmpty()) {
+    if (discount.level.isEmpty()) {
         return DiscountOutcome::refused(kDiscountIncomplete);
     }
     Transaction tx(db);
@@ -50,9 +50,9 @@ DiscountOutcome addGoodsDiscount(Database& db, const Operator& actor, const QStr
         return DiscountOutcome::refused(kDiscountGoodsMissing);
     }
     // One discount per goods and level: a second one replaces the first.
-    db.execute("DELETE FROM spdz WHERE spid = ? AND lv = ?", {spid, discount.lv});
+    db.execute("DELETE FROM spdz WHERE spid = ? AND lv = ?", {spid, discount.level});
     db.execute("INSERT INTO spdz(spid, lv, zkl) VALUES (?, ?, ?)",
-               {spid, discount.lv, NormalizeAmount(discount.zkl)});
+               {spid, discount.level, normalizeAmount(discount.discount)});
     tx.commit();
     return DiscountOutcome::ok(0);
 }
@@ -86,7 +86,7 @@ DiscountOutcome applyDiscountsToCategory(Database& db, const Operator& actor, co
         db.execute("DELETE FROM spdz WHERE spid = ?", {code});
         for (const GoodsDiscount& d : discounts) {
             db.execute("INSERT INTO spdz(spid, lv, zkl) VALUES (?, ?, ?)",
-                       {code, d.lv, NormalizeAmount(d.zkl)});
+                       {code, d.level, normalizeAmount(d.discount)});
         }
     }
     tx.commit();

@@ -19,8 +19,8 @@ inline constexpr const char* kDiscountGoodsMissing = "此商品不存在！";
 // A goods' own discount for one member level (spdz row): the percentage of the sale price the
 // member pays, replacing the level's default discount for this goods.
 struct GoodsDiscount {
-    QString lv;
-    double zkl = 100;
+    QString level;
+    double discount = 100;
 };
 
 // The rate typed for a discount: its leading-number value, or 100 when that is 0 (an empty or

@@ -17,15 +17,15 @@ const QString kLogCategoryDeleted = QStringLiteral("删除商品类别");
 
 Goods goodsFromRow(const Statement& row) {
     Goods goods;
-    goods.spid = row.text("spid");
+    goods.code = row.text("spid");
     goods.name = row.text("name");
-    goods.lb = row.text("lb");
-    goods.dw = row.text("dw");
-    goods.jj = NormalizeAmount(row.real("jj"));
-    goods.sj = NormalizeAmount(row.real("sj"));
-    goods.jf = saturatedPoints(row.integer("jf"));
-    goods.zt = row.boolean("zt");
-    goods.kc = NormalizeAmount(row.real("kc"));
+    goods.category = row.text("lb");
+    goods.unit = row.text("dw");
+    goods.purchasePrice = normalizeAmount(row.real("jj"));
+    goods.salePrice = normalizeAmount(row.real("sj"));
+    goods.points = saturatedPoints(row.integer("jf"));
+    goods.enabled = row.boolean("zt");
+    goods.stock = normalizeAmount(row.real("kc"));
     return goods;
 }
 
@@ -47,14 +47,14 @@ QString containsPattern(const QString& text) {
 Goods goodsFromEntry(const QString& spid, const QString& name, const QString& lb, const QString& dw,
                      const QString& jj, const QString& sj, const QString& jf, const QString& kc) {
     Goods goods;
-    goods.spid = spid;
+    goods.code = spid;
     goods.name = name;
-    goods.lb = lb;
-    goods.dw = dw;
-    goods.jj = NormalizeAmount(LeadingNumber(jj));
-    goods.sj = NormalizeAmount(LeadingNumber(sj));
-    goods.jf = RoundPoints(LeadingNumber(jf.trimmed()));
-    goods.kc = NormalizeAmount(LeadingNumber(kc.trimmed()));
+    goods.category = lb;
+    goods.unit = dw;
+    goods.purchasePrice = normalizeAmount(leadingNumber(jj));
+    goods.salePrice = normalizeAmount(leadingNumber(sj));
+    goods.points = roundPoints(leadingNumber(jf.trimmed()));
+    goods.stock = normalizeAmount(leadingNumber(kc.trimmed()));
     return goods;
 }
 
@@ -85,7 +85,7 @@ CatalogueOutcome addCategory(Database& db, const Operator& actor, const QString&
         return CatalogueOutcome::refused(kCategoryExists);
     }
     db.execute("INSERT INTO splb(name) VALUES (?)", {name});
-    WriteLog(db, actor.name, kLogCategoryAdded,
+    writeLog(db, actor.name, kLogCategoryAdded,
              QStringLiteral("添加商品类别，类别名称为[") + name + QStringLiteral("]。"), now);
     tx.commit();
     return CatalogueOutcome::ok();
@@ -99,7 +99,7 @@ CatalogueOutcome deleteCategory(Database& db, const Operator& actor, const QStri
         return CatalogueOutcome::refused(kCategoryHasGoods);
     }
     if (db.execute("DELETE FROM splb WHERE name = ?", {name}) > 0) {
-        WriteLog(db, actor.name, kLogCategoryDeleted,
+        writeLog(db, actor.name, kLogCategoryDeleted,
                  QStringLiteral("删除商品类别，类别名称为[") + name + QStringLiteral("]。"), now);
     }
     tx.commit();
@@ -125,7 +125,7 @@ QList<Goods> listGoods(const Database& db, const GoodsQuery& query, bool include
     QList<Goods> goods;
     while (rows.next()) {
         Goods g = goodsFromRow(rows);
-        if (g.zt || includeDisabled) {
+        if (g.enabled || includeDisabled) {
             goods.append(std::move(g));
         }
     }
@@ -143,20 +143,21 @@ std::optional<Goods> findGoods(const Database& db, const QString& spid) {
 CatalogueOutcome addGoods(Database& db, const Operator& actor, const Goods& goods,
                           const QDateTime& now) {
     requireRight(actor, Right::Settings);
-    if (goods.spid.isEmpty() || goods.name.isEmpty()) {
+    if (goods.code.isEmpty() || goods.name.isEmpty()) {
         return CatalogueOutcome::refused(kGoodsIncomplete);
     }
     Transaction tx(db);
-    if (goodsExists(db, goods.spid)) {
+    if (goodsExists(db, goods.code)) {
         return CatalogueOutcome::refused(kGoodsCodeTaken);
     }
     db.execute("INSERT INTO sp(spid, name, lb, dw, jj, sj, jf, zt, kc) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)",
-               {goods.spid, goods.name, goods.lb, goods.dw, NormalizeAmount(goods.jj),
-                NormalizeAmount(goods.sj), goods.jf, NormalizeAmount(goods.kc)});
-    WriteLog(db, actor.name, kLogGoodsAdded,
+               {goods.code, goods.name, goods.category, goods.unit,
+                normalizeAmount(goods.purchasePrice), normalizeAmount(goods.salePrice),
+                goods.points, normalizeAmount(goods.stock)});
+    writeLog(db, actor.name, kLogGoodsAdded,
              QStringLiteral("添加商品[") + goods.name + QStringLiteral("]，商品编号为[") +
-                 goods.spid + QStringLiteral("]。"),
+                 goods.code + QStringLiteral("]。"),
              now);
     tx.commit();
     return CatalogueOutcome::ok();
@@ -168,13 +169,13 @@ CatalogueOutcome updateGoods(Database& db, const Operator& actor, const Goods& g
     Transaction tx(db);
     const int changed = db.execute(
         "UPDATE sp SET name = ?, lb = ?, dw = ?, jj = ?, sj = ?, jf = ?, kc = ? WHERE spid = ?",
-        {goods.name, goods.lb, goods.dw, NormalizeAmount(goods.jj), NormalizeAmount(goods.sj),
-         goods.jf, NormalizeAmount(goods.kc), goods.spid});
+        {goods.name, goods.category, goods.unit, normalizeAmount(goods.purchasePrice),
+         normalizeAmount(goods.salePrice), goods.points, normalizeAmount(goods.stock), goods.code});
     if (changed == 0) {
         return CatalogueOutcome::refused(kGoodsMissing);
     }
-    WriteLog(db, actor.name, kLogGoodsEdited,
-             QStringLiteral("修改了商品编号为[") + goods.spid + QStringLiteral("]的商品信息。"),
+    writeLog(db, actor.name, kLogGoodsEdited,
+             QStringLiteral("修改了商品编号为[") + goods.code + QStringLiteral("]的商品信息。"),
              now);
     tx.commit();
     return CatalogueOutcome::ok();
@@ -189,7 +190,7 @@ CatalogueOutcome deleteGoods(Database& db, const Operator& actor, const QString&
     // The per-level discounts of the goods go with it, also any left behind earlier.
     db.execute("DELETE FROM spdz WHERE spid = ?", {spid});
     if (goods) {
-        WriteLog(db, actor.name, kLogGoodsDeleted,
+        writeLog(db, actor.name, kLogGoodsDeleted,
                  QStringLiteral("删除商品，商品编号为[") + spid + QStringLiteral("]，商品名称为[") +
                      goods->name + QStringLiteral("]。"),
                  now);

@@ -27,15 +27,15 @@ inline constexpr const char* kGoodsMissing = "此商品不存在！";
 
 // One goods of the catalogue (sp row).
 struct Goods {
-    QString spid; // goods code, as typed
+    QString code; // goods code, as typed
     QString name;
-    QString lb;     // category name; may be empty
-    QString dw;     // unit
-    double jj = 0;  // purchase price, yuan
-    double sj = 0;  // sale price, yuan
-    qint32 jf = 0;  // 0: ordinary goods; otherwise the fixed points of a special goods
-    bool zt = true; // enabled
-    double kc = 0;  // stock quantity
+    QString category;         // category name; may be empty
+    QString unit;             // unit
+    double purchasePrice = 0; // purchase price, yuan
+    double salePrice = 0;     // sale price, yuan
+    qint32 points = 0;        // 0: ordinary goods; otherwise the fixed points of a special goods
+    bool enabled = true;      // enabled
+    double stock = 0;         // stock quantity
 };
 
 // The goods as typed into the entry dialog: numbers by their leading-number value (prices and

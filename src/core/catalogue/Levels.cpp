@@ -11,11 +11,11 @@ namespace {
 Level levelFromRow(const Statement& row) {
     Level level;
     level.name = row.text("name");
-    level.csje = NormalizeAmount(row.real("csje"));
-    level.csjf = saturatedPoints(row.integer("csjf"));
-    level.zk = NormalizeAmount(row.real("zk"));
-    level.czbl = int(row.integer("czbl"));
-    level.jf = saturatedPoints(row.integer("jf"));
+    level.openingAmount = normalizeAmount(row.real("csje"));
+    level.openingPoints = saturatedPoints(row.integer("csjf"));
+    level.discount = normalizeAmount(row.real("zk"));
+    level.bonusRatio = int(row.integer("czbl"));
+    level.points = saturatedPoints(row.integer("jf"));
     return level;
 }
 
@@ -30,10 +30,10 @@ Level levelFromEntry(const QString& name, const QString& zk, const QString& csje
                      const QString& csjf) {
     Level level;
     level.name = name;
-    level.zk =
-        (zk.isEmpty() || zk == QLatin1String("0")) ? 100.0 : NormalizeAmount(LeadingNumber(zk));
-    level.csje = NormalizeAmount(LeadingNumber(csje));
-    level.csjf = RoundPoints(LeadingNumber(csjf));
+    level.discount =
+        (zk.isEmpty() || zk == QLatin1String("0")) ? 100.0 : normalizeAmount(leadingNumber(zk));
+    level.openingAmount = normalizeAmount(leadingNumber(csje));
+    level.openingPoints = roundPoints(leadingNumber(csjf));
     return level;
 }
 
@@ -64,7 +64,8 @@ LevelOutcome addLevel(Database& db, const Operator& actor, const Level& level) {
         return LevelOutcome::refused(kLevelNameTaken);
     }
     db.execute("INSERT INTO lv(name, csje, csjf, zk, czbl, jf) VALUES (?, ?, ?, ?, 0, 0)",
-               {level.name, NormalizeAmount(level.csje), level.csjf, NormalizeAmount(level.zk)});
+               {level.name, normalizeAmount(level.openingAmount), level.openingPoints,
+                normalizeAmount(level.discount)});
     tx.commit();
     return LevelOutcome::ok();
 }
@@ -80,9 +81,10 @@ LevelOutcome updateLevel(Database& db, const Operator& actor, const QString& old
     if (renamed && levelExists(db, level.name)) {
         return LevelOutcome::refused(kLevelNameTaken);
     }
-    const int changed = db.execute(
-        "UPDATE lv SET name = ?, csje = ?, csjf = ?, zk = ? WHERE name = ?",
-        {level.name, NormalizeAmount(level.csje), level.csjf, NormalizeAmount(level.zk), oldName});
+    const int changed =
+        db.execute("UPDATE lv SET name = ?, csje = ?, csjf = ?, zk = ? WHERE name = ?",
+                   {level.name, normalizeAmount(level.openingAmount), level.openingPoints,
+                    normalizeAmount(level.discount), oldName});
     if (changed > 0 && renamed) {
         // Members and goods discounts refer to the level by name: they follow the rename, or
         // they would point at a level that no longer exists.

@@ -19,11 +19,11 @@ inline constexpr const char* kLevelInUse = "已经有会员应用此等级，此
 // One member level (lv row); members, goods discounts and every lookup refer to it by name.
 struct Level {
     QString name;
-    double csje = 0; // opening balance of a member registered at this level, yuan
-    qint32 csjf = 0; // opening points of such a member
-    double zk = 100; // default discount: the percentage of the price the member pays
-    int czbl = 0;    // recharge bonus ratio, percent
-    qint32 jf = 0;   // points at which the automatic upgrade reaches this level
+    double openingAmount = 0; // opening balance of a member registered at this level, yuan
+    qint32 openingPoints = 0; // opening points of such a member
+    double discount = 100;    // default discount: the percentage of the price the member pays
+    int bonusRatio = 0;       // recharge bonus ratio, percent
+    qint32 points = 0;        // points at which the automatic upgrade reaches this level
 };
 
 // The result of a change to the levels; a refusal carries the message to show.

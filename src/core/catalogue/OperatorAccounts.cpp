@@ -23,7 +23,7 @@ const QStringList& permissionCaptions() {
 QList<bool> permissionTicks(const QString& permissions) {
     QList<bool> ticks;
     for (int position = 1; position <= kPermissionCount; ++position) {
-        ticks.append(HasPermission(permissions, position));
+        ticks.append(hasPermission(permissions, position));
     }
     return ticks;
 }

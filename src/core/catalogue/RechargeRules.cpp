@@ -15,22 +15,22 @@ namespace {
 inline constexpr const char* kOfferModeKey = "czyhfs";
 
 RechargeBand bandFromRow(const Statement& row) {
-    return {NormalizeAmount(row.real("shangxian")), NormalizeAmount(row.real("xiaxian")),
-            NormalizeAmount(row.real("je"))};
+    return {normalizeAmount(row.real("shangxian")), normalizeAmount(row.real("xiaxian")),
+            normalizeAmount(row.real("je"))};
 }
 
 } // namespace
 
 RechargeBand bandFromEntry(const QString& from, const QString& to, const QString& bonus) {
-    return {NormalizeAmount(LeadingNumber(from)), NormalizeAmount(LeadingNumber(to)),
-            NormalizeAmount(LeadingNumber(bonus))};
+    return {normalizeAmount(leadingNumber(from)), normalizeAmount(leadingNumber(to)),
+            normalizeAmount(leadingNumber(bonus))};
 }
 
 int ratioFromEntry(const QString& text) {
     // The level keeps its ratio as a 16-bit whole number; larger entries are held at its limits.
     constexpr double low = std::numeric_limits<qint16>::min();
     constexpr double high = std::numeric_limits<qint16>::max();
-    return RoundPoints(std::clamp(LeadingNumber(text), low, high));
+    return roundPoints(std::clamp(leadingNumber(text), low, high));
 }
 
 RechargeOfferMode offerModeFromSetting(const QString& value) {
@@ -51,7 +51,7 @@ RechargeRules loadRechargeRules(const Database& db) {
     while (levels.next()) {
         rules.ratios.append({levels.text("name"), int(levels.integer("czbl"))});
     }
-    rules.mode = offerModeFromSetting(SettingsReader(db).ReadSetting(kOfferModeKey));
+    rules.mode = offerModeFromSetting(SettingsReader(db).readSetting(kOfferModeKey));
     return rules;
 }
 
@@ -63,18 +63,18 @@ void saveRechargeRules(Database& db, const Operator& actor, const RechargeRules&
     db.execute("DELETE FROM czgz");
     for (const RechargeBand& band : rules.bands) {
         db.execute("INSERT INTO czgz(shangxian, xiaxian, je) VALUES (?, ?, ?)",
-                   {NormalizeAmount(band.shangxian), NormalizeAmount(band.xiaxian),
-                    NormalizeAmount(band.je)});
+                   {normalizeAmount(band.fromAmount), normalizeAmount(band.toAmount),
+                    normalizeAmount(band.bonus)});
     }
     for (const LevelRatio& ratio : rules.ratios) {
-        db.execute("UPDATE lv SET czbl = ? WHERE name = ?", {ratio.czbl, ratio.level});
+        db.execute("UPDATE lv SET czbl = ? WHERE name = ?", {ratio.bonusRatio, ratio.level});
     }
-    Settings(db).WriteSetting(kOfferModeKey, offerModeSetting(rules.mode));
+    Settings(db).writeSetting(kOfferModeKey, offerModeSetting(rules.mode));
     tx.commit();
 }
 
 std::optional<RechargeBand> findRechargeBand(const Database& db, double paid) {
-    const double amount = NormalizeAmount(paid);
+    const double amount = normalizeAmount(paid);
     Statement rows = db.query("SELECT shangxian, xiaxian, je FROM czgz "
                               "WHERE shangxian <= ? AND xiaxian >= ? ORDER BY rowid LIMIT 1",
                               {amount, amount});

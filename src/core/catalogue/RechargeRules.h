@@ -19,9 +19,9 @@ enum class RechargeOfferMode {
 // One amount band (czgz row). Both ends belong to the band; bands are kept as entered, so the
 // lower end may exceed the upper one and bands may overlap or leave gaps.
 struct RechargeBand {
-    double shangxian = 0; // from, yuan
-    double xiaxian = 0;   // to, yuan
-    double je = 0;        // bonus, yuan
+    double fromAmount = 0; // from, yuan
+    double toAmount = 0;   // to, yuan
+    double bonus = 0;      // bonus, yuan
 
     bool operator==(const RechargeBand&) const = default;
 };
@@ -29,7 +29,7 @@ struct RechargeBand {
 // The bonus ratio of one level (lv.czbl), percent of the paid amount.
 struct LevelRatio {
     QString level;
-    int czbl = 0;
+    int bonusRatio = 0;
 
     bool operator==(const LevelRatio&) const = default;
 };

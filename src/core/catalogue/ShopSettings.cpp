@@ -18,7 +18,7 @@ QString yesNo(bool yes) {
 
 // A field whose leading number is 0 reads "0"; otherwise it keeps its text.
 QString zeroWhenNoNumber(const QString& text) {
-    return LeadingNumber(text) == 0 ? QStringLiteral("0") : text;
+    return leadingNumber(text) == 0 ? QStringLiteral("0") : text;
 }
 
 } // namespace
@@ -26,18 +26,18 @@ QString zeroWhenNoNumber(const QString& text) {
 ShopSettings readShopSettings(const Settings& settings) {
     ShopSettings v;
     v.printReceipt = settings.isYes("boolprint");
-    v.printer = settings.ReadSetting("printer");
-    v.copies = settings.ReadSetting("dyfs");
-    v.title1 = settings.ReadSetting("bt1");
-    v.title2 = settings.ReadSetting("bt2");
-    v.footer1 = settings.ReadSetting("jz1");
-    v.footer2 = settings.ReadSetting("jz2");
-    v.shopName = settings.ReadSetting("fdmc");
+    v.printer = settings.readSetting("printer");
+    v.copies = settings.readSetting("dyfs");
+    v.title1 = settings.readSetting("bt1");
+    v.title2 = settings.readSetting("bt2");
+    v.footer1 = settings.readSetting("jz1");
+    v.footer2 = settings.readSetting("jz2");
+    v.shopName = settings.readSetting("fdmc");
     v.sellBeyondStock = settings.isYes("kc");
-    v.drawerPort = settings.ReadSetting("qxdk");
-    v.birthdayDays = settings.ReadSetting("txtian");
-    v.decimals = settings.ReadSetting("xiaoshu");
-    v.yuanPerPoint = settings.ReadSetting("yuan");
+    v.drawerPort = settings.readSetting("qxdk");
+    v.birthdayDays = settings.readSetting("txtian");
+    v.decimals = settings.readSetting("xiaoshu");
+    v.yuanPerPoint = settings.readSetting("yuan");
     v.smsOnRecharge = settings.isYes("czsendm");
     v.smsOnConsumption = settings.isYes("xfsendm");
     return v;
@@ -47,11 +47,11 @@ ShopSettings normalizeShopSettings(ShopSettings v) {
     v.copies = zeroWhenNoNumber(v.copies);
     if (!settingNumber(v.copies)) {
         // Text after the number would make the stored value unreadable at the next start.
-        const double whole = std::trunc(LeadingNumber(v.copies));
-        v.copies = std::fabs(whole) > 2147483647.0 ? QStringLiteral("0") : GeneralFormat(whole);
+        const double whole = std::trunc(leadingNumber(v.copies));
+        v.copies = std::fabs(whole) > 2147483647.0 ? QStringLiteral("0") : generalFormat(whole);
     }
-    v.yuanPerPoint = GeneralFormat(LeadingNumber(zeroWhenNoNumber(v.yuanPerPoint)));
-    v.birthdayDays = GeneralFormat(LeadingNumber(zeroWhenNoNumber(v.birthdayDays)));
+    v.yuanPerPoint = generalFormat(leadingNumber(zeroWhenNoNumber(v.yuanPerPoint)));
+    v.birthdayDays = generalFormat(leadingNumber(zeroWhenNoNumber(v.birthdayDays)));
     return v;
 }
 
@@ -62,34 +62,34 @@ ShopSettings saveShopSettings(Database& db, const Operator& actor, const ShopSet
     Settings settings(db);
     {
         Transaction transaction(db);
-        settings.WriteSetting("boolprint", yesNo(v.printReceipt));
-        settings.WriteSetting("dyfs", v.copies);
-        settings.WriteSetting("printer", v.printer);
-        settings.WriteSetting("bt1", v.title1);
-        settings.WriteSetting("bt2", v.title2);
-        settings.WriteSetting("jz1", v.footer1);
-        settings.WriteSetting("jz2", v.footer2);
-        settings.WriteSetting("fdmc", v.shopName);
-        settings.WriteSetting("kc", yesNo(v.sellBeyondStock));
-        settings.WriteSetting("qxdk", v.drawerPort);
-        settings.WriteSetting("txtian", v.birthdayDays);
-        settings.WriteSetting("xiaoshu", v.decimals);
-        settings.WriteSetting("yuan", v.yuanPerPoint);
-        settings.WriteSetting("czsendm", yesNo(v.smsOnRecharge));
-        settings.WriteSetting("xfsendm", yesNo(v.smsOnConsumption));
+        settings.writeSetting("boolprint", yesNo(v.printReceipt));
+        settings.writeSetting("dyfs", v.copies);
+        settings.writeSetting("printer", v.printer);
+        settings.writeSetting("bt1", v.title1);
+        settings.writeSetting("bt2", v.title2);
+        settings.writeSetting("jz1", v.footer1);
+        settings.writeSetting("jz2", v.footer2);
+        settings.writeSetting("fdmc", v.shopName);
+        settings.writeSetting("kc", yesNo(v.sellBeyondStock));
+        settings.writeSetting("qxdk", v.drawerPort);
+        settings.writeSetting("txtian", v.birthdayDays);
+        settings.writeSetting("xiaoshu", v.decimals);
+        settings.writeSetting("yuan", v.yuanPerPoint);
+        settings.writeSetting("czsendm", yesNo(v.smsOnRecharge));
+        settings.writeSetting("xfsendm", yesNo(v.smsOnConsumption));
         transaction.commit();
     }
 
     // The same conversions as at start-up and login, so a restart changes nothing.
-    session.ReceiptCopies = settingInteger(v.copies).value_or(0);
-    session.ReceiptPrinter = v.printer;
-    session.ReceiptTitle1 = v.title1;
-    session.ReceiptTitle2 = v.title2;
-    session.ReceiptFooter1 = v.footer1;
-    session.ReceiptFooter2 = v.footer2;
-    session.DrawerPort = v.drawerPort;
-    session.Decimals = std::max(0, settingInteger(v.decimals).value_or(0));
-    session.YuanPerPoint = std::max(0.0, settingNumber(v.yuanPerPoint).value_or(0.0));
+    session.receiptCopies = settingInteger(v.copies).value_or(0);
+    session.receiptPrinter = v.printer;
+    session.receiptTitle1 = v.title1;
+    session.receiptTitle2 = v.title2;
+    session.receiptFooter1 = v.footer1;
+    session.receiptFooter2 = v.footer2;
+    session.drawerPort = v.drawerPort;
+    session.decimals = std::max(0, settingInteger(v.decimals).value_or(0));
+    session.yuanPerPoint = std::max(0.0, settingNumber(v.yuanPerPoint).value_or(0.0));
     return v;
 }
 
@@ -109,12 +109,12 @@ bool isValidIcPassword(const QString& password) {
 CardSettings readCardSettings(const Settings& settings) {
     CardSettings v;
     // As at start-up: anything but a number other than 0 means IC cards.
-    v.kind = settingInteger(settings.ReadSetting("klx")).value_or(0) == 0
+    v.kind = settingInteger(settings.readSetting("klx")).value_or(0) == 0
                  ? CardKind::IcCard
                  : CardKind::MagneticStripe;
-    v.port = settings.ReadSetting("ckh");
-    v.baudRate = settings.ReadSetting("bt");
-    v.password = settings.ReadSetting("icpwd");
+    v.port = settings.readSetting("ckh");
+    v.baudRate = settings.readSetting("bt");
+    v.password = settings.readSetting("icpwd");
     return v;
 }
 
@@ -130,11 +130,11 @@ CardSettingsSave saveCardSettings(Database& db, const Operator& actor, CardSetti
     v.baudRate = zeroWhenNoNumber(v.baudRate);
     Settings settings(db);
     Transaction transaction(db);
-    settings.WriteSetting("klx",
+    settings.writeSetting("klx",
                           v.kind == CardKind::IcCard ? QStringLiteral("0") : QStringLiteral("1"));
-    settings.WriteSetting("ckh", v.port);
-    settings.WriteSetting("bt", v.baudRate);
-    settings.WriteSetting("icpwd", v.password);
+    settings.writeSetting("ckh", v.port);
+    settings.writeSetting("bt", v.baudRate);
+    settings.writeSetting("icpwd", v.password);
     transaction.commit();
     return {QString(), v};
 }

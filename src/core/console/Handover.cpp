@@ -7,19 +7,19 @@
 namespace norvex {
 
 double HandoverFigures::turnover() const {
-    return NormalizeAmount(cash + storedValue);
+    return normalizeAmount(cash + storedValue);
 }
 
 namespace {
 
 // A sum as the handover shows it: cut to cents, never floating noise.
 double shownSum(const Statement& s, int column) {
-    return TruncateCents(s.value(column).toDouble());
+    return truncateCents(s.value(column).toDouble());
 }
 
 // An amount cell; a null amount shows as an empty cell.
 QString amountCell(const Statement& s, const char* column) {
-    return s.isNull(column) ? QString() : shownAmount(NormalizeAmount(s.real(column)));
+    return s.isNull(column) ? QString() : shownAmount(normalizeAmount(s.real(column)));
 }
 
 void sumFigures(const Database& db, const QString& op, const QDateTime& from, const QDateTime& to,
@@ -67,7 +67,7 @@ HandoverStatistics handoverStatistics(const Database& db, const QString& operato
     while (con.next()) {
         const bool noAmount = con.isNull("xjfk") && con.isNull("czkfk");
         const QString amount =
-            noAmount ? QString() : shownAmount(TruncateCents(con.real("xjfk") + con.real("czkfk")));
+            noAmount ? QString() : shownAmount(truncateCents(con.real("xjfk") + con.real("czkfk")));
         stats.consumptions.rows.append({con.text("id"), con.text("MberID"), con.text("name"),
                                         amount, shownTime(con.dateTime("createtime"))});
     }
@@ -100,9 +100,9 @@ void recordHandover(Database& db, const QString& operatorName, const QDateTime& 
     db.execute("INSERT INTO jbjl(czy, logintime, jbtime, yyje, ssxj, czje, thfhxj, thfhcz) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                {operatorName, loginTime, handoverTime, figures.turnover(),
-                NormalizeAmount(figures.rechargeReceived),
-                NormalizeAmount(figures.rechargeCredited), NormalizeAmount(figures.returnsInCash),
-                NormalizeAmount(figures.returnsToStoredValue)});
+                normalizeAmount(figures.rechargeReceived),
+                normalizeAmount(figures.rechargeCredited), normalizeAmount(figures.returnsInCash),
+                normalizeAmount(figures.returnsToStoredValue)});
 }
 
 } // namespace norvex

@@ -30,30 +30,32 @@ public:
 
     QString check(const NumberedRow& numbered, Goods& g, QStringList& newCategories) {
         const QStringList& row = *numbered.cells;
-        g.spid = cellAt(row, columns_.code);
+        g.code = cellAt(row, columns_.code);
         g.name = cellAt(row, columns_.name);
-        g.lb = cellAt(row, columns_.category);
+        g.category = cellAt(row, columns_.category);
         const QString jj = cellAt(row, columns_.purchasePrice);
         const QString sj = cellAt(row, columns_.salePrice);
         const QString kc = cellAt(row, columns_.stock);
         // The entry dialog asks for these; category and points may be left empty.
-        if (g.spid.isEmpty() || g.name.isEmpty() || jj.isEmpty() || sj.isEmpty() || kc.isEmpty()) {
+        if (g.code.isEmpty() || g.name.isEmpty() || jj.isEmpty() || sj.isEmpty() || kc.isEmpty()) {
             return text(kGoodsIncomplete);
         }
-        if (const auto earlier = seen_.constFind(g.spid); earlier != seen_.constEnd()) {
+        if (const auto earlier = seen_.constFind(g.code); earlier != seen_.constEnd()) {
             return text(kImportGoodsCodeRepeated).arg(*earlier);
         }
-        seen_.insert(g.spid, numbered.row);
-        if (isTaken(g.spid)) {
+        seen_.insert(g.code, numbered.row);
+        if (isTaken(g.code)) {
             return text(kGoodsCodeTaken);
         }
-        if (g.lb == text(kAllCategories)) {
+        if (g.category == text(kAllCategories)) {
             return text(kCategoryNameReserved);
         }
-        if (QString reason = readPrice(jj, kImportPurchasePriceInvalid, g.jj); !reason.isEmpty()) {
+        if (QString reason = readPrice(jj, kImportPurchasePriceInvalid, g.purchasePrice);
+            !reason.isEmpty()) {
             return reason;
         }
-        if (QString reason = readPrice(sj, kImportSalePriceInvalid, g.sj); !reason.isEmpty()) {
+        if (QString reason = readPrice(sj, kImportSalePriceInvalid, g.salePrice);
+            !reason.isEmpty()) {
             return reason;
         }
         const std::optional<Money> stock = strictAmount(kc);
@@ -63,12 +65,12 @@ public:
         if (!stock->withinCeiling()) {
             return text(kAmountOutOfRange);
         }
-        g.kc = stock->toReal();
-        g.jf = 0;
-        g.zt = true;
-        if (!g.lb.isEmpty() && !categories_.contains(g.lb)) {
-            categories_.insert(g.lb);
-            newCategories.append(g.lb);
+        g.stock = stock->toReal();
+        g.points = 0;
+        g.enabled = true;
+        if (!g.category.isEmpty() && !categories_.contains(g.category)) {
+            categories_.insert(g.category);
+            newCategories.append(g.category);
         }
         return QString();
     }
@@ -161,8 +163,8 @@ GoodsImportCheck importGoods(Database& db, const Operator& actor, const ImportTa
                                   "VALUES (?, ?, ?, '', ?, ?, 0, 1, ?)");
     for (const GoodsImportRow& row : check.accepted) {
         const Goods& g = row.goods;
-        insert.bindAll({g.spid, g.name, g.lb, NormalizeAmount(g.jj), NormalizeAmount(g.sj),
-                        NormalizeAmount(g.kc)});
+        insert.bindAll({g.code, g.name, g.category, normalizeAmount(g.purchasePrice),
+                        normalizeAmount(g.salePrice), normalizeAmount(g.stock)});
         insert.run();
     }
     QString content =
@@ -171,7 +173,7 @@ GoodsImportCheck importGoods(Database& db, const Operator& actor, const ImportTa
         content += QStringLiteral("，新增商品类别[%1]")
                        .arg(check.newCategories.join(QStringLiteral("、")));
     }
-    WriteLog(db, actor.name, kLogGoodsImported, content + QStringLiteral("。"), now);
+    writeLog(db, actor.name, kLogGoodsImported, content + QStringLiteral("。"), now);
     tx.commit();
     return check;
 }

@@ -58,17 +58,17 @@ public:
             return text(kImportCardNumberTaken);
         }
         m.name = cellAt(row, columns_.name);
-        m.tel = cellAt(row, columns_.phone);
-        m.ps = cellAt(row, columns_.remark);
+        m.phone = cellAt(row, columns_.phone);
+        m.remark = cellAt(row, columns_.remark);
         const std::optional<int> sex = sexFromText(cellAt(row, columns_.sex));
         if (!sex) {
             return text(kImportSexInvalid);
         }
         m.sex = *sex;
         const QString level = cellAt(row, columns_.level);
-        m.lv = level.isEmpty() ? firstLevel_ : level;
-        if (!levels_.contains(m.lv)) {
-            return text(kImportLevelMissing).arg(m.lv);
+        m.level = level.isEmpty() ? firstLevel_ : level;
+        if (!levels_.contains(m.level)) {
+            return text(kImportLevelMissing).arg(m.level);
         }
         if (QString reason = readBalance(cellAt(row, columns_.balance), m); !reason.isEmpty()) {
             return reason;
@@ -82,8 +82,8 @@ public:
             if (!date) {
                 return text(kImportExpiryInvalid);
             }
-            m.booljzrq = true;
-            m.jzrq = QDateTime(*date, QTime(0, 0)); // a day, as the registration's date picker
+            m.hasExpiry = true;
+            m.expiry = QDateTime(*date, QTime(0, 0)); // a day, as the registration's date picker
         }
         return QString();
     }
@@ -110,8 +110,8 @@ private:
         if (!balance->withinCeiling()) {
             return text(kAmountOutOfRange);
         }
-        m.ye = *balance;
-        m.csje = *balance;
+        m.balance = *balance;
+        m.openingAmount = *balance;
         return QString();
     }
 
@@ -129,8 +129,8 @@ private:
         if (!pointsWithinCeiling(*points)) {
             return text(kPointsOutOfRange);
         }
-        m.jf = *points;
-        m.csjf = *points;
+        m.points = *points;
+        m.openingPoints = *points;
         return QString();
     }
 
@@ -205,14 +205,15 @@ MemberImportCheck importMembers(Database& db, const Operator& actor, const Impor
         "0, 0, 0, 0, ?)");
     for (const MemberImportRow& row : check.accepted) {
         const Member& m = row.member;
-        insert.bindAll({m.id, m.name, m.sex, m.lv, m.tel, m.booljzrq,
-                        m.booljzrq ? QVariant(m.jzrq) : QVariant(), m.ps, m.ye.toReal(),
-                        m.csje.toReal(), m.csjf, m.jf, now});
+        insert.bindAll({m.id, m.name, m.sex, m.level, m.phone, m.hasExpiry,
+                        m.hasExpiry ? QVariant(m.expiry) : QVariant(), m.remark, m.balance.toReal(),
+                        m.openingAmount.toReal(), m.openingPoints, m.points, now});
         insert.run();
-        recordLedger(db, {m.id, LedgerKind::Opening, 0, actor.name, now, m.ye, m.jf, QString()},
-                     true);
+        recordLedger(
+            db, {m.id, LedgerKind::Opening, 0, actor.name, now, m.balance, m.points, QString()},
+            true);
     }
-    WriteLog(
+    writeLog(
         db, actor.name, kLogMembersImported,
         QStringLiteral("从文件[%1]导入会员%2名。").arg(table.fileName).arg(check.accepted.size()),
         now);

@@ -18,7 +18,7 @@ qint64 units(double yuan) {
 }
 
 QString yuanText(qint64 u) {
-    return GeneralFormat(double(u) / 1e6) + QStringLiteral("元");
+    return generalFormat(double(u) / 1e6) + QStringLiteral("元");
 }
 
 struct LedgerSums {

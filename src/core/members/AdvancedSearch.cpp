@@ -64,13 +64,13 @@ MemberQuery buildAdvancedSearch(const AdvancedSearchCriteria& criteria) {
     };
     addText(" AND id = ?", criteria.id);
     addText(" AND name = ?", criteria.name);
-    addText(" AND tel = ?", criteria.tel);
-    addText(" AND zjhm = ?", criteria.zjhm);
+    addText(" AND tel = ?", criteria.phone);
+    addText(" AND zjhm = ?", criteria.documentNumber);
     if (criteria.sex) {
         q.where += QStringLiteral(" AND sex = ?");
         q.values << *criteria.sex;
     }
-    addText(" AND zjlx = ?", criteria.zjlx);
+    addText(" AND zjlx = ?", criteria.documentType);
     return q;
 }
 

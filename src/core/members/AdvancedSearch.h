@@ -34,10 +34,10 @@ int countMemberQuery(const Database& db, const MemberQuery& query);
 struct AdvancedSearchCriteria {
     QString id; // card number
     QString name;
-    QString tel;
-    QString zjhm;           // document number
+    QString phone;
+    QString documentNumber; // document number
     std::optional<int> sex; // 0 unknown, 1 male, 2 female
-    QString zjlx;           // document type
+    QString documentType;   // document type
 };
 
 // Usable members (state 0) matching every criterion set, texts taken exactly as typed.

@@ -76,7 +76,7 @@ CardReissueOutcome reissueCard(Database& db, const Operator& actor, const QStrin
     if (!db.scalar("SELECT 1 FROM mber WHERE id = ?", {newCardNumber}).isNull()) {
         return refused(CardReissueRefusal::NewCardNumberTaken);
     }
-    if (typedDocumentNumber.trimmed() != member->zjhm) {
+    if (typedDocumentNumber.trimmed() != member->documentNumber) {
         return refused(CardReissueRefusal::WrongDocumentNumber);
     }
 

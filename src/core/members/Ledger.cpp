@@ -39,7 +39,7 @@ ReportTable queryLedger(const Database& db, const QString& card, const QDate& fr
     ReportTable table;
     table.headers = ledgerHeaders();
     auto amount = [&](const char* column) {
-        return GeneralFormat(NormalizeAmount(s.real(column))) + QStringLiteral("元");
+        return generalFormat(normalizeAmount(s.real(column))) + QStringLiteral("元");
     };
     while (s.next()) {
         const qint64 record = s.integer("record_id");

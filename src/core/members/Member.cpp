@@ -9,41 +9,42 @@ Member memberFromRow(const Statement& row) {
     m.id = row.text("id");
     m.name = row.text("name");
     m.sex = int(row.integer("sex"));
-    m.lv = row.text("lv");
-    m.tel = row.text("tel");
-    m.zjlx = row.text("zjlx");
-    m.zjhm = row.text("zjhm");
-    m.pwd = row.text("pwd");
-    m.csny = row.isNull("csny") ? QDateTime() : row.dateTime("csny");
-    m.booljzrq = row.boolean("booljzrq");
-    m.jzrq = row.isNull("jzrq") ? QDateTime() : row.dateTime("jzrq");
-    m.jsr = row.text("jsr");
-    m.addr = row.text("addr");
+    m.level = row.text("lv");
+    m.phone = row.text("tel");
+    m.documentType = row.text("zjlx");
+    m.documentNumber = row.text("zjhm");
+    m.password = row.text("pwd");
+    m.birthday = row.isNull("csny") ? QDateTime() : row.dateTime("csny");
+    m.hasExpiry = row.boolean("booljzrq");
+    m.expiry = row.isNull("jzrq") ? QDateTime() : row.dateTime("jzrq");
+    m.introducer = row.text("jsr");
+    m.address = row.text("addr");
     m.qq = row.text("qq");
-    m.fx = row.text("fx");
+    m.messagingId = row.text("fx");
     m.photo = row.text("photo");
-    m.ps = row.text("ps");
-    m.ye = Money::fromReal(row.real("ye"));
-    m.csje = Money::fromReal(row.real("csje"));
-    m.csjf = row.integer("csjf");
-    m.jf = row.integer("jf");
-    m.st = int(row.integer("st"));
-    m.ljxfje = Money::fromReal(row.real("ljxfje"));
-    m.ljxfcs = int(row.integer("ljxfcs"));
-    m.ljczje = Money::fromReal(row.real("ljczje"));
-    m.createtime = row.dateTime("createtime");
+    m.remark = row.text("ps");
+    m.balance = Money::fromReal(row.real("ye"));
+    m.openingAmount = Money::fromReal(row.real("csje"));
+    m.openingPoints = row.integer("csjf");
+    m.points = row.integer("jf");
+    m.state = int(row.integer("st"));
+    m.totalSpent = Money::fromReal(row.real("ljxfje"));
+    m.consumptionCount = int(row.integer("ljxfcs"));
+    m.totalRecharged = Money::fromReal(row.real("ljczje"));
+    m.createdAt = row.dateTime("createtime");
     return m;
 }
 
 const char* ceilingRefusal(const Member& m, const MemberFigures& change) {
-    for (const Money& amount : {change.ye, change.ljxfje, change.ljczje, m.ye + change.ye,
-                                m.ljxfje + change.ljxfje, m.ljczje + change.ljczje}) {
+    for (const Money& amount :
+         {change.balance, change.totalSpent, change.totalRecharged, m.balance + change.balance,
+          m.totalSpent + change.totalSpent, m.totalRecharged + change.totalRecharged}) {
         if (!amount.withinCeiling()) {
             return kAmountOutOfRange;
         }
     }
-    const __int128 points = __int128(m.jf) + change.jf;
-    if (!pointsWithinCeiling(change.jf) || points > kMaxPoints || points < -kMaxPoints) {
+    const __int128 points = __int128(m.points) + change.points;
+    if (!pointsWithinCeiling(change.points) || points > kMaxPoints || points < -kMaxPoints) {
         return kPointsOutOfRange;
     }
     return nullptr;

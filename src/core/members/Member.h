@@ -16,40 +16,40 @@ class Statement;
 struct Member {
     QString id; // card number
     QString name;
-    int sex = 0; // 0 unknown, 1 male, 2 female
-    QString lv;  // level name
-    QString tel;
-    QString zjlx;   // identity document type
-    QString zjhm;   // identity document number
-    QString pwd;    // password hash; empty when the member has none
-    QDateTime csny; // birthday; null when not given
-    bool booljzrq = false;
-    QDateTime jzrq; // expiry date, meaningful when booljzrq
-    QString jsr;    // introducer's card number
-    QString addr;
+    int sex = 0;   // 0 unknown, 1 male, 2 female
+    QString level; // level name
+    QString phone;
+    QString documentType;   // identity document type
+    QString documentNumber; // identity document number
+    QString password;       // password hash; empty when the member has none
+    QDateTime birthday;     // birthday; null when not given
+    bool hasExpiry = false;
+    QDateTime expiry;   // expiry date, meaningful when booljzrq
+    QString introducer; // introducer's card number
+    QString address;
     QString qq;
-    QString fx;
+    QString messagingId;
     QString photo;
-    QString ps;
-    Money ye; // balance
-    Money csje;
-    qint64 csjf = 0;
-    qint64 jf = 0;
-    int st = 0; // 0 usable, anything else not
-    Money ljxfje;
-    int ljxfcs = 0;
-    Money ljczje;
-    QDateTime createtime;
+    QString remark;
+    Money balance; // balance
+    Money openingAmount;
+    qint64 openingPoints = 0;
+    qint64 points = 0;
+    int state = 0; // 0 usable, anything else not
+    Money totalSpent;
+    int consumptionCount = 0;
+    Money totalRecharged;
+    QDateTime createdAt;
 
-    bool usable() const { return st == 0; }
+    bool usable() const { return state == 0; }
 };
 
 // What a posting adds to a member's figures (negative to take).
 struct MemberFigures {
-    Money ye;
-    qint64 jf = 0;
-    Money ljxfje;
-    Money ljczje;
+    Money balance;
+    qint64 points = 0;
+    Money totalSpent;
+    Money totalRecharged;
 };
 
 // The refusal of a posting whose change, or the figures it would leave the member with, is

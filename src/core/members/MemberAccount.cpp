@@ -7,18 +7,18 @@
 namespace norvex {
 
 int memberState(const Member& m, const QDateTime& now) {
-    if (m.booljzrq && m.jzrq.isValid() && m.jzrq < now) {
+    if (m.hasExpiry && m.expiry.isValid() && m.expiry < now) {
         return kMemberExpired;
     }
-    return m.st;
+    return m.state;
 }
 
 QString shownAmount(double yuan) {
-    return GeneralFormat(yuan) + QStringLiteral("元");
+    return generalFormat(yuan) + QStringLiteral("元");
 }
 
 QString shownAmount(const Money& yuan) {
-    return GeneralFormat(yuan) + QStringLiteral("元");
+    return generalFormat(yuan) + QStringLiteral("元");
 }
 
 QString shownTime(const QDateTime& t) {
@@ -29,7 +29,7 @@ namespace {
 
 // A points cell: empty when the column is null.
 QString pointsText(const Statement& s, const char* column) {
-    return s.isNull(column) ? QString() : GeneralFormat(s.real(column));
+    return s.isNull(column) ? QString() : generalFormat(s.real(column));
 }
 
 } // namespace
@@ -44,13 +44,13 @@ MemberAccount loadMemberAccount(const Database& db, const QString& cardNumber) {
                              "WHERE MberID = ? ORDER BY createtime DESC",
                              {cardNumber});
     while (con.next()) {
-        const double amount = NormalizeAmount(con.real("czkfk") + con.real("xjfk"));
-        total = NormalizeAmount(total + amount);
+        const double amount = normalizeAmount(con.real("czkfk") + con.real("xjfk"));
+        total = normalizeAmount(total + amount);
         account.consumptions.rows.append({con.text("id"), con.text("createtime"),
                                           shownAmount(amount), pointsText(con, "jf"),
                                           con.text("czy"), con.text("ps")});
     }
-    account.consumptionTotal = TruncateCents(total);
+    account.consumptionTotal = truncateCents(total);
 
     account.recharges.headers = {"流水编号", "充值时间", "实收金额", "实际入账",
                                  "优惠说明", "操作员",   "备注"};
@@ -88,8 +88,8 @@ ReportTable loadConsumptionDetail(const Database& db, qint64 consumptionId) {
     Statement s = db.query("SELECT * FROM xiangxi WHERE conid = ? ORDER BY rowid", {consumptionId});
     while (s.next()) {
         table.rows.append({s.text("spid"), s.text("spmc"), shownAmount(s.real("dj")),
-                           GeneralFormat(s.real("zk")) + QStringLiteral("%"),
-                           shownAmount(s.real("zhdj")), GeneralFormat(s.real("sl")),
+                           generalFormat(s.real("zk")) + QStringLiteral("%"),
+                           shownAmount(s.real("zhdj")), generalFormat(s.real("sl")),
                            pointsText(s, "jf"), shownAmount(s.real("je"))});
     }
     return table;

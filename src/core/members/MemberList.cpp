@@ -36,7 +36,7 @@ QString sexText(qint64 sex) {
 }
 
 QString numberText(const Statement& row, const char* column) {
-    return row.isNull(column) ? QString() : GeneralFormat(NormalizeAmount(row.real(column)));
+    return row.isNull(column) ? QString() : generalFormat(normalizeAmount(row.real(column)));
 }
 
 } // namespace

@@ -17,20 +17,20 @@ QString withFinalSeparator(const QString& folder) {
 } // namespace
 
 QString resolvePhotoFolder(Settings& settings, const QString& dataFolder) {
-    const QString stored = settings.ReadSetting(kPhotoSetting);
+    const QString stored = settings.readSetting(kPhotoSetting);
     if (!stored.isEmpty() && stored != QLatin1String(kDefaultPhotoFolderSetting)) {
         return withFinalSeparator(stored);
     }
     const QString folder = withFinalSeparator(QDir::cleanPath(dataFolder + "/photo"));
     if (stored == QLatin1String(kDefaultPhotoFolderSetting)) {
-        settings.WriteSetting(kPhotoSetting, folder);
+        settings.writeSetting(kPhotoSetting, folder);
     }
     return folder;
 }
 
 QString storePhotoFolder(Settings& settings, const QString& folder) {
     const QString stored = withFinalSeparator(folder);
-    settings.WriteSetting(kPhotoSetting, stored);
+    settings.writeSetting(kPhotoSetting, stored);
     return stored;
 }
 

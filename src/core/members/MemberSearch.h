@@ -14,7 +14,7 @@ class Database;
 struct MemberHit {
     QString id;
     QString name;
-    QString lv;
+    QString level;
     friend bool operator==(const MemberHit&, const MemberHit&) = default;
 };
 

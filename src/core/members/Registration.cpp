@@ -70,11 +70,11 @@ MemberSaveOutcome registerMember(Database& db, const Operator& actor, const Memb
     if (db.scalar("SELECT 1 FROM mber WHERE id = ?", {details.id}).isValid()) {
         return refuse(MemberSaveRefusal::CardNumberTaken, "此卡号已存在！");
     }
-    const LevelOpening opening = levelOpening(db, details.lv);
-    if (!opening.csje.withinCeiling()) {
+    const LevelOpening opening = levelOpening(db, details.level);
+    if (!opening.openingAmount.withinCeiling()) {
         return refuse(MemberSaveRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
-    if (!pointsWithinCeiling(opening.csjf)) {
+    if (!pointsWithinCeiling(opening.openingPoints)) {
         return refuse(MemberSaveRefusal::PointsOutOfRange, kPointsOutOfRange);
     }
     db.execute("INSERT INTO mber(id, name, sex, lv, tel, zjlx, zjhm, pwd, csny, booljzrq, jzrq, "
@@ -84,28 +84,29 @@ MemberSaveOutcome registerMember(Database& db, const Operator& actor, const Memb
                {details.id,
                 details.name,
                 details.sex,
-                details.lv,
-                details.tel,
-                details.zjlx,
-                details.zjhm,
+                details.level,
+                details.phone,
+                details.documentType,
+                details.documentNumber,
                 storedPassword,
-                dateValue(details.csny),
-                details.booljzrq,
-                dateValue(details.jzrq),
-                details.jsr,
-                details.addr,
+                dateValue(details.birthday),
+                details.hasExpiry,
+                dateValue(details.expiry),
+                details.introducer,
+                details.address,
                 details.qq,
-                details.fx,
+                details.messagingId,
                 details.photo,
-                details.ps,
-                opening.csje.toReal(),
-                opening.csje.toReal(),
-                opening.csjf,
-                opening.csjf,
+                details.remark,
+                opening.openingAmount.toReal(),
+                opening.openingAmount.toReal(),
+                opening.openingPoints,
+                opening.openingPoints,
                 now});
-    recordLedger(
-        db, {details.id, LedgerKind::Registration, 0, actor.name, now, opening.csje, opening.csjf},
-        true);
+    recordLedger(db,
+                 {details.id, LedgerKind::Registration, 0, actor.name, now, opening.openingAmount,
+                  opening.openingPoints},
+                 true);
     tx.commit();
     return {};
 }
@@ -133,9 +134,10 @@ MemberSaveOutcome editMember(Database& db, const Operator& actor, const Member& 
     db.execute("UPDATE mber SET name = ?, sex = ?, lv = ?, tel = ?, zjlx = ?, zjhm = ?, "
                "csny = ?, booljzrq = ?, jzrq = ?, jsr = ?, addr = ?, qq = ?, fx = ?, photo = ?, "
                "ps = ? WHERE id = ?",
-               {details.name, details.sex, details.lv, details.tel, details.zjlx, details.zjhm,
-                dateValue(details.csny), details.booljzrq, dateValue(details.jzrq), details.jsr,
-                details.addr, details.qq, details.fx, details.photo, details.ps, details.id});
+               {details.name, details.sex, details.level, details.phone, details.documentType,
+                details.documentNumber, dateValue(details.birthday), details.hasExpiry,
+                dateValue(details.expiry), details.introducer, details.address, details.qq,
+                details.messagingId, details.photo, details.remark, details.id});
     if (!keepPassword) {
         db.execute("UPDATE mber SET pwd = ? WHERE id = ?", {newPassword, details.id});
     }

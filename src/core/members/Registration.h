@@ -34,8 +34,8 @@ struct MemberSaveOutcome {
 
 // What a new member starts with: the level's opening balance and opening points.
 struct LevelOpening {
-    Money csje;
-    qint64 csjf = 0;
+    Money openingAmount;
+    qint64 openingPoints = 0;
 };
 
 // Level names in the order they were added.
@@ -63,8 +63,8 @@ MemberSaveOutcome editMember(Database& db, const Operator& actor, const Member& 
 struct IntroducerCandidate {
     QString id;
     QString name;
-    QString lv;
-    QDateTime createtime;
+    QString level;
+    QDateTime createdAt;
 };
 
 inline constexpr int kIntroducerListLimit = 50;

@@ -50,11 +50,11 @@ QString sexText(qint64 sex) {
 MemberEvent eventFromRow(const Statement& row) {
     MemberEvent e;
     e.id = row.integer("id");
-    e.mberid = row.text("mberid");
-    e.txsj = row.isNull("txsj") ? QDateTime() : row.dateTime("txsj");
-    e.lx = row.text("lx");
-    e.ps = row.text("ps");
-    e.czy = row.text("czy");
+    e.cardNumber = row.text("mberid");
+    e.remindAt = row.isNull("txsj") ? QDateTime() : row.dateTime("txsj");
+    e.kind = row.text("lx");
+    e.remark = row.text("ps");
+    e.operatorName = row.text("czy");
     return e;
 }
 
@@ -67,7 +67,7 @@ const QStringList& eventKinds() {
 }
 
 int birthdayWindowDays(const SettingsReader& settings) {
-    return std::max(0, settingInteger(settings.ReadSetting(QStringLiteral("txtian"))).value_or(0));
+    return std::max(0, settingInteger(settings.readSetting(QStringLiteral("txtian"))).value_or(0));
 }
 
 std::vector<MonthDayRange> birthdayWindow(const QDate& today, int days) {
@@ -163,7 +163,7 @@ std::optional<MemberEvent> findEvent(const Database& db, qint64 id) {
 namespace {
 
 QString refusalOf(const EventInput& input) {
-    if (input.ps.isEmpty()) {
+    if (input.remark.isEmpty()) {
         return QStringLiteral("说明不能为空！");
     }
     return {};
@@ -180,7 +180,7 @@ EventOutcome addEvent(Database& db, const QString& cardNumber, const EventInput&
         return {QStringLiteral("没有指定会员！")};
     }
     db.execute("INSERT INTO sjtx(mberid, txsj, lx, ps, czy) VALUES (?, ?, ?, ?, ?)",
-               {cardNumber, input.txsj, input.lx, input.ps, currentOperator});
+               {cardNumber, input.remindAt, input.kind, input.remark, currentOperator});
     return {QString(), db.lastInsertId()};
 }
 
@@ -190,7 +190,7 @@ EventOutcome updateEvent(Database& db, qint64 id, const EventInput& input,
         return {refusal};
     }
     const int changed = db.execute("UPDATE sjtx SET txsj = ?, lx = ?, ps = ?, czy = ? WHERE id = ?",
-                                   {input.txsj, input.lx, input.ps, currentOperator, id});
+                                   {input.remindAt, input.kind, input.remark, currentOperator, id});
     // Deleted meanwhile (e.g. from another counter): saying it was saved would be false.
     if (changed == 0) {
         return {QStringLiteral("没有指定事件记录！")};

@@ -18,27 +18,27 @@ struct BirthdayReminder {
     QString id; // card number
     QString name;
     QString sex;      // "男", "女" or "未知"
-    QString lv;       // level name; empty when none
+    QString level;    // level name; empty when none
     QString birthday; // "MM月dd日"
 };
 
 // An event due today, with the member's name when the member still exists.
 struct DueEvent {
     qint64 id = 0;
-    QString mberid;
+    QString cardNumber;
     QString name;
-    QString lx;
-    QString ps;
+    QString kind;
+    QString remark;
 };
 
 // One row of sjtx.
 struct MemberEvent {
     qint64 id = 0;
-    QString mberid;
-    QDateTime txsj;
-    QString lx;
-    QString ps;
-    QString czy;
+    QString cardNumber;
+    QDateTime remindAt;
+    QString kind;
+    QString remark;
+    QString operatorName;
 };
 
 // The kinds of event offered by the event dialog, in list order.
@@ -71,9 +71,9 @@ std::optional<MemberEvent> findEvent(const Database& db, qint64 id);
 
 // What the operator entered in the event dialog.
 struct EventInput {
-    QDateTime txsj;
-    QString lx;
-    QString ps;
+    QDateTime remindAt;
+    QString kind;
+    QString remark;
 };
 
 // A refusal carries the message to show (warning, title "提示"); ok() when the event was saved.

@@ -40,7 +40,7 @@ QString number(const Statement& row, const QString& column, const QString& unit 
     if (row.isNull(column)) {
         return {};
     }
-    return GeneralFormat(NormalizeAmount(row.real(column))) + unit;
+    return generalFormat(normalizeAmount(row.real(column))) + unit;
 }
 
 // Rates are single-precision percentages.
@@ -48,7 +48,7 @@ QString rate(const Statement& row, const QString& column) {
     if (row.isNull(column)) {
         return {};
     }
-    return GeneralFormatSingle(float(row.real(column))) + QStringLiteral("%");
+    return generalFormatSingle(float(row.real(column))) + QStringLiteral("%");
 }
 
 } // namespace
@@ -83,11 +83,11 @@ ReportTable consumptionRecords(const Database& db, const ConsumptionFilter& filt
                          values);
     while (rows.next()) {
         const double paid =
-            NormalizeAmount(rows.real(QStringLiteral("xjfk")) + rows.real(QStringLiteral("czkfk")));
+            normalizeAmount(rows.real(QStringLiteral("xjfk")) + rows.real(QStringLiteral("czkfk")));
         table.rows.append({QString::number(rows.integer(QStringLiteral("id"))),
                            rows.text(QStringLiteral("createtime")),
                            rows.text(QStringLiteral("MberID")), rows.text(QStringLiteral("name")),
-                           rows.text(QStringLiteral("lv")), GeneralFormat(paid) + kYuan,
+                           rows.text(QStringLiteral("lv")), generalFormat(paid) + kYuan,
                            number(rows, QStringLiteral("jf")), rows.text(QStringLiteral("czy")),
                            rows.text(QStringLiteral("ps"))});
     }

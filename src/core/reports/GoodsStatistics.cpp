@@ -23,7 +23,7 @@ struct CodeHash {
 
 } // namespace
 
-QList<GoodsStatisticsRow> GoodsStatistics(const Database& db, const GoodsStatisticsQuery& query) {
+QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatisticsQuery& query) {
     QList<GoodsStatisticsRow> rows;
     if (!query.start.isValid() || !query.end.isValid()) {
         return rows;
@@ -53,8 +53,8 @@ QList<GoodsStatisticsRow> GoodsStatistics(const Database& db, const GoodsStatist
             rows.append(row);
         }
         GoodsStatisticsRow& row = rows[found->second];
-        row.quantity = NormalizeAmount(row.quantity + lines.realAt(2));
-        row.amount = NormalizeAmount(row.amount + lines.realAt(3));
+        row.quantity = normalizeAmount(row.quantity + lines.realAt(2));
+        row.amount = normalizeAmount(row.amount + lines.realAt(3));
     }
 
     const QString wantedCode = query.goodsCode.trimmed();
@@ -68,22 +68,22 @@ QList<GoodsStatisticsRow> GoodsStatistics(const Database& db, const GoodsStatist
             row.category = goods.text("lb");
             row.unit = goods.text("dw");
             if (!goods.isNull("jj")) {
-                row.purchasePrice = NormalizeAmount(goods.real("jj"));
+                row.purchasePrice = normalizeAmount(goods.real("jj"));
             }
         }
         if (wantedCode.isEmpty() && !query.category.isEmpty() && row.category != query.category) {
             continue;
         }
-        row.profit = TruncateCents(row.amount - row.quantity * row.purchasePrice.value_or(0));
+        row.profit = truncateCents(row.amount - row.quantity * row.purchasePrice.value_or(0));
         if (row.amount != 0) {
-            row.profitRate = TruncateCents(row.profit / row.amount * 100);
+            row.profitRate = truncateCents(row.profit / row.amount * 100);
         }
         kept.append(row);
     }
     return kept;
 }
 
-ReportTable GoodsStatisticsTable(const QList<GoodsStatisticsRow>& rows) {
+ReportTable goodsStatisticsTable(const QList<GoodsStatisticsRow>& rows) {
     ReportTable table;
     table.headers = {
         QStringLiteral("商品编号"),       QStringLiteral("商品类别"),   QStringLiteral("商品名称"),
@@ -95,11 +95,11 @@ ReportTable GoodsStatisticsTable(const QList<GoodsStatisticsRow>& rows) {
             row.category,
             row.name,
             row.unit,
-            row.purchasePrice ? GeneralFormat(*row.purchasePrice) : QString(),
-            GeneralFormat(row.quantity),
-            GeneralFormat(row.amount),
-            GeneralFormat(row.profit),
-            row.profitRate ? GeneralFormat(*row.profitRate) + QStringLiteral("%  ") : QString(),
+            row.purchasePrice ? generalFormat(*row.purchasePrice) : QString(),
+            generalFormat(row.quantity),
+            generalFormat(row.amount),
+            generalFormat(row.profit),
+            row.profitRate ? generalFormat(*row.profitRate) + QStringLiteral("%  ") : QString(),
         });
     }
     return table;

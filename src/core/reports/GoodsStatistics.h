@@ -37,9 +37,9 @@ struct GoodsStatisticsRow {
 // Sums the detail lines of the consumptions in the window per goods code, in the order the
 // codes are first met (consumptions by time, lines in their own order). Returns are not
 // deducted; plain-amount consumptions have no lines and do not count.
-QList<GoodsStatisticsRow> GoodsStatistics(const Database& db, const GoodsStatisticsQuery& query);
+QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatisticsQuery& query);
 
 // The report list of the screen: the columns and texts the operator sees and exports.
-ReportTable GoodsStatisticsTable(const QList<GoodsStatisticsRow>& rows);
+ReportTable goodsStatisticsTable(const QList<GoodsStatisticsRow>& rows);
 
 } // namespace norvex

@@ -42,7 +42,7 @@ Query windowOn(const char* table, const QDate& from, const QDate& to) {
 }
 
 QString amountText(const Statement& s, const char* column) {
-    return GeneralFormat(NormalizeAmount(s.real(column))) + QStringLiteral("元");
+    return generalFormat(normalizeAmount(s.real(column))) + QStringLiteral("元");
 }
 
 // Times as the store keeps them; a text that is no time is shown as it stands.

@@ -116,21 +116,21 @@ void fillPeriods(const Database& db, std::vector<TurnoverFigures>& periods, cons
                 QStringLiteral("SELECT createtime, id AS rid, czkfk AS a, xjfk AS b FROM con "
                                "WHERE createtime >= ? AND createtime < ? ORDER BY createtime"),
                 from, until, periods, keyLength, [](TurnoverFigures& f, const Entry& e) {
-                    f.storedValue = TruncateCents(f.storedValue + e.first);
-                    f.cash = TruncateCents(f.cash + e.second);
+                    f.storedValue = truncateCents(f.storedValue + e.first);
+                    f.cash = truncateCents(f.cash + e.second);
                 });
     scanPeriods(db,
                 QStringLiteral("SELECT createtime, rowid AS rid, je AS a, 0 AS b FROM thjl "
                                "WHERE createtime >= ? AND createtime < ? ORDER BY createtime"),
                 from, until, periods, keyLength, [](TurnoverFigures& f, const Entry& e) {
-                    f.returns = TruncateCents(f.returns + e.first);
+                    f.returns = truncateCents(f.returns + e.first);
                 });
 }
 
 } // namespace
 
 double TurnoverFigures::turnover() const {
-    return NormalizeAmount(cash + storedValue);
+    return normalizeAmount(cash + storedValue);
 }
 
 std::vector<TurnoverFigures> dailyTurnover(const Database& db, const QDate& from, const QDate& to) {
@@ -179,9 +179,9 @@ ReportTable turnoverTable(const std::vector<TurnoverFigures>& figures,
                      QStringLiteral("现金"), QStringLiteral("退货金额")};
     const QString yuan = QStringLiteral("元");
     for (const TurnoverFigures& f : figures) {
-        table.rows.append({f.period, GeneralFormat(f.turnover()) + yuan,
-                           GeneralFormat(f.storedValue) + yuan, GeneralFormat(f.cash) + yuan,
-                           GeneralFormat(f.returns) + yuan});
+        table.rows.append({f.period, generalFormat(f.turnover()) + yuan,
+                           generalFormat(f.storedValue) + yuan, generalFormat(f.cash) + yuan,
+                           generalFormat(f.returns) + yuan});
     }
     return table;
 }

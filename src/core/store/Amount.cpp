@@ -53,7 +53,7 @@ QString formatSignificant(double x, int digits) {
 
 } // namespace
 
-double NormalizeAmount(double x) {
+double normalizeAmount(double x) {
     if (!std::isfinite(x) || std::fabs(x) >= kMaxAmount) {
         return x;
     }
@@ -61,38 +61,38 @@ double NormalizeAmount(double x) {
     return r == 0 ? 0.0 : r; // no negative zero
 }
 
-std::optional<double> TryRoundAmount(double x, int decimals) {
+std::optional<double> tryRoundAmount(double x, int decimals) {
     decimals = std::max(0, std::min(decimals, 6));
     if (!std::isfinite(x) || std::fabs(x) >= kMaxAmount) {
         return std::nullopt;
     }
     const double scale = pow10(decimals);
     const double scaled = clean(x * scale);
-    return NormalizeAmount(std::round(scaled) / scale); // std::round: halves away from zero
+    return normalizeAmount(std::round(scaled) / scale); // std::round: halves away from zero
 }
 
-double RoundAmount(double x, int decimals) {
-    return TryRoundAmount(x, decimals).value_or(0.0);
+double roundAmount(double x, int decimals) {
+    return tryRoundAmount(x, decimals).value_or(0.0);
 }
 
-std::optional<double> TryTruncateCents(double x) {
+std::optional<double> tryTruncateCents(double x) {
     if (!std::isfinite(x) || std::fabs(x) >= kMaxAmount) {
         return std::nullopt;
     }
-    return NormalizeAmount(std::trunc(clean(x * 100)) / 100);
+    return normalizeAmount(std::trunc(clean(x * 100)) / 100);
 }
 
-double TruncateCents(double x) {
-    return TryTruncateCents(x).value_or(0.0);
+double truncateCents(double x) {
+    return tryTruncateCents(x).value_or(0.0);
 }
 
-int CompareAmounts(double a, double b) {
-    const double x = NormalizeAmount(a);
-    const double y = NormalizeAmount(b);
+int compareAmounts(double a, double b) {
+    const double x = normalizeAmount(a);
+    const double y = normalizeAmount(b);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-qint32 RoundPoints(double x) {
+qint32 roundPoints(double x) {
     if (!std::isfinite(x)) {
         return 0;
     }
@@ -106,7 +106,7 @@ qint32 RoundPoints(double x) {
     return qint32(r);
 }
 
-double LeadingNumber(const QString& text) {
+double leadingNumber(const QString& text) {
     int i = 0;
     const int n = int(text.size());
     while (i < n && (text[i].isSpace() || text[i] == QChar(0x3000))) {
@@ -137,12 +137,12 @@ double LeadingNumber(const QString& text) {
     return std::isfinite(value) ? value : 0;
 }
 
-QString GeneralFormat(double x) {
-    const double amount = NormalizeAmount(x);
+QString generalFormat(double x) {
+    const double amount = normalizeAmount(x);
     return formatSignificant(std::fabs(x - amount) <= 1e-9 ? amount : x, 15);
 }
 
-QString GeneralFormatSingle(float x) {
+QString generalFormatSingle(float x) {
     return formatSignificant(double(x), 7);
 }
 

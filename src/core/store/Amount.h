@@ -13,54 +13,54 @@ namespace norvex {
 inline constexpr double kMaxAmount = 1e9;
 
 // The amount rules on exact amounts; the double versions below serve reports and screens.
-inline Money RoundAmount(const Money& x, int decimals) {
+inline Money roundAmount(const Money& x, int decimals) {
     return x.round(decimals);
 }
-inline Money TruncateCents(const Money& x) {
+inline Money truncateCents(const Money& x) {
     return x.truncateCents();
 }
-inline int CompareAmounts(const Money& a, const Money& b) {
+inline int compareAmounts(const Money& a, const Money& b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
-inline qint64 RoundPoints(const Money& x) {
+inline qint64 roundPoints(const Money& x) {
     return x.roundHalfEven();
 }
 // The one way amount text typed or swiped into a screen becomes an amount.
-inline Money LeadingAmount(const QString& text) {
+inline Money leadingAmount(const QString& text) {
     return Money::parse(text);
 }
-inline QString GeneralFormat(const Money& x) {
+inline QString generalFormat(const Money& x) {
     return x.toString();
 }
 
 // Clears the binary noise of sums and products (0.1 + 0.2 becomes 0.3, 5.55e-17 becomes 0).
 // Every amount is normalised before it is stored, compared or shown.
-double NormalizeAmount(double x);
+double normalizeAmount(double x);
 
 // x kept to `decimals` decimals, halves away from zero (2.345 -> 2.35, -1.456 -> -1.46).
 // Nothing when x is not finite or too large to round.
-std::optional<double> TryRoundAmount(double x, int decimals);
+std::optional<double> tryRoundAmount(double x, int decimals);
 // As above; 0 on overflow.
-double RoundAmount(double x, int decimals);
+double roundAmount(double x, int decimals);
 
 // x cut toward zero to two decimals (3.006 -> 3, 2.999 -> 2.99).
-std::optional<double> TryTruncateCents(double x);
-double TruncateCents(double x);
+std::optional<double> tryTruncateCents(double x);
+double truncateCents(double x);
 
 // a < b, a == b, a > b on normalised amounts, so noise never decides a comparison.
-int CompareAmounts(double a, double b);
+int compareAmounts(double a, double b);
 
 // Points from a fractional value: nearest whole number, halves to the even neighbour.
-qint32 RoundPoints(double x);
+qint32 roundPoints(double x);
 
 // The number formed by the leading numeric characters of a text: blanks skipped, "." as the
 // decimal point, an optional sign; 0 when the text does not start with a number.
-double LeadingNumber(const QString& text);
+double leadingNumber(const QString& text);
 
 // Shortest plain decimal text: no separators, no exponent, no forced decimals; up to 15
 // significant digits (7 for a single-precision value). A double within a billionth of its
 // six-decimal value is that value, so binary noise never shows.
-QString GeneralFormat(double x);
-QString GeneralFormatSingle(float x);
+QString generalFormat(double x);
+QString generalFormatSingle(float x);
 
 } // namespace norvex

@@ -44,7 +44,7 @@ bool memberPasswordMatches(const QString& stored, const QString& typed) {
     return stored.isEmpty() ? typed.isEmpty() : verifyPassword(stored, typed);
 }
 
-bool HasPermission(const QString& permissions, int n) {
+bool hasPermission(const QString& permissions, int n) {
     if (n < 1 || n > permissions.size()) {
         return true;
     }
@@ -91,7 +91,7 @@ bool Operators::add(const QString& name, const QString& password, const QString&
     return true;
 }
 
-void WriteLog(Database& db, const QString& operatorName, const QString& type,
+void writeLog(Database& db, const QString& operatorName, const QString& type,
               const QString& content, const QDateTime& now) {
     db.execute("INSERT INTO syslog(czy, czlx, cznr, createtime) VALUES (?, ?, ?, ?)",
                {operatorName, type, content, now});

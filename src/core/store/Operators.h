@@ -20,7 +20,7 @@ bool memberPasswordMatches(const QString& stored, const QString& typed);
 
 // True unless position n (1-based) of the permission string is "0"; a position past the end
 // of the string grants the right.
-bool HasPermission(const QString& permissions, int n);
+bool hasPermission(const QString& permissions, int n);
 
 struct Operator {
     QString name;
@@ -48,7 +48,7 @@ private:
 };
 
 // Appends one system log row.
-void WriteLog(Database& db, const QString& operatorName, const QString& type,
+void writeLog(Database& db, const QString& operatorName, const QString& type,
               const QString& content, const QDateTime& now);
 
 } // namespace norvex

@@ -6,7 +6,7 @@ RightDenied::RightDenied(Right right) : std::runtime_error(kNoRightMessage), rig
 
 bool mayDo(const Operator& actor, Right right) {
     // An actor nobody filled in is nobody: an empty permission string alone would grant all.
-    return !actor.name.isEmpty() && HasPermission(actor.permissions, int(right));
+    return !actor.name.isEmpty() && hasPermission(actor.permissions, int(right));
 }
 
 void requireRight(const Operator& actor, Right right) {

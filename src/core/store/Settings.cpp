@@ -6,12 +6,12 @@
 
 namespace norvex {
 
-QString SettingsReader::ReadSetting(const QString& key) const {
+QString SettingsReader::readSetting(const QString& key) const {
     Statement s = db_.query("SELECT keyvalue FROM sysinfo WHERE infokey = ?", {key});
     return s.next() ? s.text("keyvalue") : QString();
 }
 
-void Settings::WriteSetting(const QString& key, const QString& value) {
+void Settings::writeSetting(const QString& key, const QString& value) {
     db_.execute("UPDATE sysinfo SET keyvalue = ? WHERE infokey = ?", {value, key});
 }
 

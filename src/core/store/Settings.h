@@ -16,9 +16,9 @@ public:
     explicit SettingsReader(const Database& db) : db_(db) {}
 
     // The value, or empty text for a missing row or a null value.
-    QString ReadSetting(const QString& key) const;
+    QString readSetting(const QString& key) const;
     // Only the exact text "yes" is true.
-    bool isYes(const QString& key) const { return ReadSetting(key) == QLatin1String("yes"); }
+    bool isYes(const QString& key) const { return readSetting(key) == QLatin1String("yes"); }
 
 private:
     const Database& db_;
@@ -29,8 +29,8 @@ class Settings : public SettingsReader {
 public:
     explicit Settings(Database& db) : SettingsReader(db), db_(db) {}
 
-    void WriteSetting(const QString& key, const QString& value);
-    void writeYes(const QString& key, bool yes) { WriteSetting(key, yes ? "yes" : "no"); }
+    void writeSetting(const QString& key, const QString& value);
+    void writeYes(const QString& key, bool yes) { writeSetting(key, yes ? "yes" : "no"); }
 
 private:
     Database& db_;

@@ -4,12 +4,12 @@
 
 namespace norvex {
 
-float LevelDiscount(const Database& db, const QString& levelName) {
+float levelDiscount(const Database& db, const QString& levelName) {
     Statement s = db.query("SELECT zk FROM lv WHERE name = ?", {levelName});
     return s.next() ? float(s.real("zk")) : 100.0f;
 }
 
-void DeleteConsumption(Database& db, qint64 consumptionId) {
+void deleteConsumption(Database& db, qint64 consumptionId) {
     Transaction tx(db);
     db.execute("DELETE FROM con WHERE id = ?", {consumptionId});
     db.execute("DELETE FROM xiangxi WHERE conid = ?", {consumptionId});

@@ -7,9 +7,9 @@ namespace norvex {
 class Database;
 
 // Discount of a level in percent; 100 when there is no such level.
-float LevelDiscount(const Database& db, const QString& levelName);
+float levelDiscount(const Database& db, const QString& levelName);
 
 // Removes one consumption and its detail lines, nothing else (returns against it stay).
-void DeleteConsumption(Database& db, qint64 consumptionId);
+void deleteConsumption(Database& db, qint64 consumptionId);
 
 } // namespace norvex

@@ -23,7 +23,7 @@ Outcome<CartRefusal, Goods> Cart::checkAdd(const Database& db, const QString& sp
         return Outcome<CartRefusal, Goods>::refused(CartRefusal::GoodsGone, QString());
     }
     const bool sellBeyondStock = SettingsReader(db).isYes(QStringLiteral("kc"));
-    if (!stockCovers(Money::fromReal(goods->kc), requestedQuantity(lines_, spid, quantity),
+    if (!stockCovers(Money::fromReal(goods->stock), requestedQuantity(lines_, spid, quantity),
                      sellBeyondStock)) {
         return Outcome<CartRefusal, Goods>::refused(CartRefusal::StockShort, kStockShort);
     }
@@ -31,7 +31,7 @@ Outcome<CartRefusal, Goods> Cart::checkAdd(const Database& db, const QString& sp
 }
 
 void Cart::add(const Database& db, const Goods& goods, const Money& quantity, int decimals) {
-    const double discount = memberDiscount(db, goods.spid, levelName_);
+    const double discount = memberDiscount(db, goods.code, levelName_);
     lines_.append(priceLine(goods, Money::fromReal(discount), quantity, decimals));
 }
 
@@ -39,9 +39,9 @@ Outcome<CartRefusal> Cart::changeQuantity(const Database& db, int row, const Mon
                                           int decimals) {
     Q_ASSERT(row >= 0 && row < lines_.size());
     CartLine& line = lines_[row];
-    const std::optional<Goods> goods = findGoods(db, line.spid);
-    if (goods && !stockCovers(Money::fromReal(goods->kc),
-                              requestedQuantity(lines_, line.spid, quantity, row), false)) {
+    const std::optional<Goods> goods = findGoods(db, line.code);
+    if (goods && !stockCovers(Money::fromReal(goods->stock),
+                              requestedQuantity(lines_, line.code, quantity, row), false)) {
         return Outcome<CartRefusal>::refused(CartRefusal::StockShort, kStockShort);
     }
     changeLineQuantity(line, quantity, decimals);
@@ -63,8 +63,8 @@ qint64 Cart::points(const Money& yuanPerPoint) const {
 QList<QString> Cart::goodsOrder() const {
     QList<QString> order;
     for (const CartLine& line : lines_) {
-        if (!order.contains(line.spid)) {
-            order.append(line.spid);
+        if (!order.contains(line.code)) {
+            order.append(line.code);
         }
     }
     return order;

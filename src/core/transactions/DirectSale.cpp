@@ -27,7 +27,7 @@ MemberFigures saleFigures(const CheckedDirectSale& c) {
 }
 
 QString yuanText(const Money& x) {
-    return GeneralFormat(x) + QStringLiteral("元");
+    return generalFormat(x) + QStringLiteral("元");
 }
 
 } // namespace
@@ -44,7 +44,7 @@ qint64 directMemberPoints(const Money& amount, const Money& yuanPerPoint) {
     if (yuanPerPoint <= Money()) {
         return 0;
     }
-    return RoundPoints(amount.dividedBy(yuanPerPoint));
+    return roundPoints(amount.dividedBy(yuanPerPoint));
 }
 
 DirectSaleCheck checkDirectSale(const Database& db, const Operator& actor, const DirectSale& sale) {
@@ -68,10 +68,10 @@ DirectSaleCheck checkDirectSale(const Database& db, const Operator& actor, const
         return DirectSaleCheck::refused(DirectSaleRefusal::MemberUnusable, kMemberUnusableForSale);
     }
     if (sale.payment == DirectSale::Payment::StoredValue) {
-        if (!memberPasswordMatches(member->pwd, sale.password)) {
+        if (!memberPasswordMatches(member->password, sale.password)) {
             return DirectSaleCheck::refused(DirectSaleRefusal::WrongPassword, kWrongPassword);
         }
-        if (member->ye < amount) {
+        if (member->balance < amount) {
             return DirectSaleCheck::refused(DirectSaleRefusal::BalanceShort, kBalanceShort);
         }
     }
@@ -130,7 +130,7 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     recordLedger(db, {sale.cardNumber, LedgerKind::DirectSale, consumptionId, c.actor.name,
                       sale.now, -storedValuePaid, c.memberPoints});
 
-    const LevelChange level = UpgradeLevel(db, sale.cardNumber);
+    const LevelChange level = upgradeLevel(db, sale.cardNumber);
     const Money balance = Money::fromReal(
         db.scalar("SELECT ye FROM mber WHERE id = ?", {sale.cardNumber}).toDouble());
     tx.commit();

@@ -40,7 +40,7 @@ SalePayment SalePayment::combined(std::optional<Money> storedValue, std::optiona
 namespace {
 
 QString balanceText(const Money& balance) {
-    return GeneralFormat(balance) + QStringLiteral("元");
+    return generalFormat(balance) + QStringLiteral("元");
 }
 
 SaleRefusal ceilingReason(const char* text) {
@@ -74,7 +74,7 @@ SaleCheck checkGoodsSale(const Database& db, const Operator& actor, const GoodsS
     c.sale = sale;
     c.actor = actor;
     c.amount = cart.total();
-    c.points = cart.points(yuanPerPointFromSetting(settings.ReadSetting("yuan")));
+    c.points = cart.points(yuanPerPointFromSetting(settings.readSetting("yuan")));
     c.stockLimited = !settings.isYes("kc");
     const SalePayment& entered = sale.payment;
     if (!cart.withinCeiling() || !entered.cashHandedOver.withinCeiling() ||
@@ -91,17 +91,17 @@ SaleCheck checkGoodsSale(const Database& db, const Operator& actor, const GoodsS
     const SalePayment& pay = sale.payment;
     switch (pay.kind) {
     case Kind::StoredValue:
-        if (!memberPasswordMatches(member->pwd, pay.password)) {
+        if (!memberPasswordMatches(member->password, pay.password)) {
             return SaleCheck::refused(SaleRefusal::WrongPassword, kWrongPassword);
         }
-        if (member->ye < c.amount) {
+        if (member->balance < c.amount) {
             return SaleCheck::refused(SaleRefusal::BalanceShort, kBalanceShort);
         }
         c.takesStoredValue = true;
         c.storedValuePaid = c.amount;
         break;
     case Kind::Cash:
-        if (RoundAmount(c.amount, sale.decimals) > RoundAmount(pay.cashHandedOver, sale.decimals)) {
+        if (roundAmount(c.amount, sale.decimals) > roundAmount(pay.cashHandedOver, sale.decimals)) {
             return SaleCheck::refused(SaleRefusal::CashShort, kCashShort);
         }
         c.cashPaid = c.amount; // the amount due; the change is only shown
@@ -121,11 +121,11 @@ SaleCheck checkGoodsSale(const Database& db, const Operator& actor, const GoodsS
             if (pay.storedValueEntry < Money()) {
                 return SaleCheck::refused(SaleRefusal::StoredValueNegative, kStoredValueNegative);
             }
-            if (!memberPasswordMatches(member->pwd, pay.password)) {
+            if (!memberPasswordMatches(member->password, pay.password)) {
                 return SaleCheck::refused(SaleRefusal::WrongPassword, kWrongPassword);
             }
-            const Money part = RoundAmount(pay.storedValueEntry, sale.decimals);
-            if (part > member->ye) {
+            const Money part = roundAmount(pay.storedValueEntry, sale.decimals);
+            if (part > member->balance) {
                 return SaleCheck::refused(SaleRefusal::BalanceShort, kBalanceShort);
             }
             c.takesStoredValue = true;
@@ -205,13 +205,13 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const CartLine& line : cart.lines()) {
         detail
-            .bindAll({consumptionId, line.spid, line.name, line.price.toReal(),
+            .bindAll({consumptionId, line.code, line.name, line.price.toReal(),
                       line.discount.toReal(), line.discountedPrice.toReal(), line.quantity.toReal(),
                       lineOwnPoints(line), line.amount.toReal()})
             .run();
     }
 
-    const LevelChange level = UpgradeLevel(db, cardNumber);
+    const LevelChange level = upgradeLevel(db, cardNumber);
     const Money balance =
         Money::fromReal(db.scalar("SELECT ye FROM mber WHERE id = ?", {cardNumber}).toDouble());
     tx.commit();

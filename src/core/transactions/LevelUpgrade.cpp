@@ -21,7 +21,7 @@ qint64 pointsOf(const Statement& member) {
 
 } // namespace
 
-LevelChange UpgradeLevel(Database& db, const QString& cardNumber) {
+LevelChange upgradeLevel(Database& db, const QString& cardNumber) {
     LevelChange change;
     if (cardNumber == QLatin1String(kWalkInCardNumber)) {
         return change;
@@ -76,14 +76,14 @@ LevelChange UpgradeLevel(Database& db, const QString& cardNumber) {
 }
 
 qint32 thresholdFromEntry(const QString& text) {
-    return RoundPoints(LeadingNumber(text));
+    return roundPoints(leadingNumber(text));
 }
 
 UpgradeSettings readUpgradeSettings(const Database& db) {
     UpgradeSettings settings;
     settings.enabled = SettingsReader(db).isYes(kUpgradeSetting);
     for (const Level& level : listLevels(db)) {
-        settings.thresholds.append({level.name, level.jf});
+        settings.thresholds.append({level.name, level.points});
     }
     return settings;
 }
@@ -92,7 +92,7 @@ void saveUpgradeSettings(Database& db, const UpgradeSettings& settings) {
     Transaction tx(db);
     Settings(db).writeYes(kUpgradeSetting, settings.enabled);
     for (const LevelThreshold& level : settings.thresholds) {
-        db.execute("UPDATE lv SET jf = ? WHERE name = ?", {level.jf, level.name});
+        db.execute("UPDATE lv SET jf = ? WHERE name = ?", {level.points, level.name});
     }
     tx.commit();
 }

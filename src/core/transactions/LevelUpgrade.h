@@ -27,7 +27,7 @@ struct LevelChange {
 // without a level (the first one in order), and a level without a threshold is never taken.
 // Nothing happens for the walk-in member, an unknown card, negative points, or when the "lvup"
 // setting is not "yes". Reads and writes in one transaction (a savepoint inside a sale's).
-LevelChange UpgradeLevel(Database& db, const QString& cardNumber);
+LevelChange upgradeLevel(Database& db, const QString& cardNumber);
 
 // A threshold as typed: its leading-number value, rounded halves to the even neighbour.
 qint32 thresholdFromEntry(const QString& text);
@@ -35,7 +35,7 @@ qint32 thresholdFromEntry(const QString& text);
 // One level's upgrade threshold.
 struct LevelThreshold {
     QString name;
-    qint32 jf = 0;
+    qint32 points = 0;
 };
 
 // The upgrade switch and every level's threshold, levels in the order the store holds them.

@@ -14,7 +14,7 @@ bool isWalkInMember(const QString& cardNumber) {
 }
 
 double shownDiscount(float discount) {
-    return LeadingNumber(GeneralFormatSingle(discount));
+    return leadingNumber(generalFormatSingle(discount));
 }
 
 double chooseDiscount(const QString& levelName, std::optional<double> goodsLevelDiscount,
@@ -36,25 +36,25 @@ double memberDiscount(const Database& db, const QString& spid, const QString& le
     if (own.next()) {
         return chooseDiscount(levelName, own.real("zkl"), 100);
     }
-    return chooseDiscount(levelName, std::nullopt, LevelDiscount(db, levelName));
+    return chooseDiscount(levelName, std::nullopt, levelDiscount(db, levelName));
 }
 
 CartLine priceLine(const Goods& goods, const Money& discount, const Money& quantity, int decimals) {
     CartLine line;
-    line.spid = goods.spid;
+    line.code = goods.code;
     line.name = goods.name;
-    line.price = Money::fromReal(goods.sj);
+    line.price = Money::fromReal(goods.salePrice);
     line.discount = discount;
     line.discountedPrice = line.price.percentOf(line.discount, decimals);
     line.quantity = quantity;
-    line.goodsPoints = goods.jf;
+    line.goodsPoints = goods.points;
     line.amount = line.discountedPrice.times(line.quantity, decimals);
     return line;
 }
 
 void changeLineQuantity(CartLine& line, const Money& quantity, int decimals) {
     line.quantity = quantity;
-    line.amount = line.discountedPrice.times(RoundAmount(line.quantity, decimals));
+    line.amount = line.discountedPrice.times(roundAmount(line.quantity, decimals));
 }
 
 Money cartTotal(const QList<CartLine>& lines) {
@@ -77,7 +77,7 @@ bool linesWithinCeiling(const QList<CartLine>& lines) {
 }
 
 Money yuanPerPointFromSetting(const QString& settingText) {
-    return LeadingAmount(settingText);
+    return leadingAmount(settingText);
 }
 
 qint64 salePoints(const QList<CartLine>& lines, const Money& total, const Money& yuanPerPoint,
@@ -89,7 +89,7 @@ qint64 salePoints(const QList<CartLine>& lines, const Money& total, const Money&
     Money ownPointsAmount;
     for (const CartLine& line : lines) {
         if (line.goodsPoints > 0) {
-            points += RoundPoints(line.quantity * line.goodsPoints);
+            points += roundPoints(line.quantity * line.goodsPoints);
             ownPointsAmount += line.amount;
         }
     }
@@ -113,7 +113,7 @@ Money requestedQuantity(const QList<CartLine>& lines, const QString& spid, const
                         int replacing) {
     Money total = quantity;
     for (int i = 0; i < lines.size(); ++i) {
-        if (i != replacing && lines[i].spid == spid) {
+        if (i != replacing && lines[i].code == spid) {
             total += lines[i].quantity;
         }
     }

@@ -20,7 +20,7 @@ inline constexpr const char* kNoGoodsChosen = "没有指定商品！";
 // One line of the goods cart. Every number is the value its cell shows, read back: what the
 // payment reads is exactly what the operator saw.
 struct CartLine {
-    QString spid;
+    QString code;
     QString name;
     Money price;                       // catalogue unit price (sp.sj)
     Money discount = Money::yuan(100); // percent of the price the member pays

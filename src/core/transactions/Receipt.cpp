@@ -9,21 +9,21 @@ namespace norvex {
 namespace {
 
 QString yuan(double amount) {
-    return GeneralFormat(amount) + QStringLiteral("元");
+    return generalFormat(amount) + QStringLiteral("元");
 }
 
 } // namespace
 
 ReceiptFrame receiptFrame(const Session& session) {
-    return {session.ReceiptTitle1, session.ReceiptTitle2, session.ReceiptFooter1,
-            session.ReceiptFooter2};
+    return {session.receiptTitle1, session.receiptTitle2, session.receiptFooter1,
+            session.receiptFooter2};
 }
 
-bool ReceiptPrintingOn(const Settings& settings) {
+bool receiptPrintingOn(const Settings& settings) {
     return settings.isYes("boolprint");
 }
 
-QStringList ComposeReceipt(const ReceiptFrame& frame, const QStringList& body,
+QStringList composeReceipt(const ReceiptFrame& frame, const QStringList& body,
                            const QDateTime& now) {
     QStringList lines;
     if (!frame.title1.isEmpty()) {
@@ -47,7 +47,7 @@ QStringList ComposeReceipt(const ReceiptFrame& frame, const QStringList& body,
     return lines;
 }
 
-QStringList GoodsSaleReceiptBody(const GoodsSaleReceipt& sale, int cardMode) {
+QStringList goodsSaleReceiptBody(const GoodsSaleReceipt& sale, int cardMode) {
     QStringList lines;
     lines << QStringLiteral("会员姓名：") + sale.memberName;
     if (cardMode != 0) {
@@ -55,7 +55,7 @@ QStringList GoodsSaleReceiptBody(const GoodsSaleReceipt& sale, int cardMode) {
     }
     lines << QStringLiteral("会员级别：") + sale.level;
     for (const ReceiptGoodsLine& g : sale.goods) {
-        lines << g.name + QStringLiteral("*") + GeneralFormat(g.quantity) +
+        lines << g.name + QStringLiteral("*") + generalFormat(g.quantity) +
                      QStringLiteral("   金额：") + yuan(g.amount);
     }
     lines << QStringLiteral("本次消费总金额：") + yuan(sale.total);
@@ -66,14 +66,14 @@ QStringList GoodsSaleReceiptBody(const GoodsSaleReceipt& sale, int cardMode) {
     return lines;
 }
 
-QStringList DirectSaleReceiptBody(const DirectSaleReceipt& sale) {
+QStringList directSaleReceiptBody(const DirectSaleReceipt& sale) {
     return {QStringLiteral("会员卡号：") + sale.cardNumber,
             QStringLiteral("会员姓名：") + sale.memberName,
             QStringLiteral("消费金额：") + yuan(sale.amount),
             QStringLiteral("最新余额：") + yuan(sale.balance)};
 }
 
-QStringList RechargeReceiptBody(const RechargeReceipt& recharge, int cardMode) {
+QStringList rechargeReceiptBody(const RechargeReceipt& recharge, int cardMode) {
     QStringList lines;
     lines << QStringLiteral("会员姓名：") + recharge.memberName;
     if (cardMode != 0) {

@@ -30,11 +30,11 @@ ReceiptFrame receiptFrame(const Session& session);
 
 // True when the shop prints a receipt after each posting ("boolprint" is exactly "yes"); the
 // posting screens ask this before they print.
-bool ReceiptPrintingOn(const Settings& settings);
+bool receiptPrintingOn(const Settings& settings);
 
 // The receipt in print order: titles, separator, body, separator, date and time, footers and
 // three empty lines to feed the paper past the tear-off edge.
-QStringList ComposeReceipt(const ReceiptFrame& frame, const QStringList& body,
+QStringList composeReceipt(const ReceiptFrame& frame, const QStringList& body,
                            const QDateTime& now);
 
 // One goods line of a sale.
@@ -74,8 +74,8 @@ struct RechargeReceipt {
 
 // The body lines of each kind of receipt. The goods sale and the recharge show the card number
 // only when cards are swiped (cardMode not 0); the direct sale always shows it.
-QStringList GoodsSaleReceiptBody(const GoodsSaleReceipt& sale, int cardMode);
-QStringList DirectSaleReceiptBody(const DirectSaleReceipt& sale);
-QStringList RechargeReceiptBody(const RechargeReceipt& recharge, int cardMode);
+QStringList goodsSaleReceiptBody(const GoodsSaleReceipt& sale, int cardMode);
+QStringList directSaleReceiptBody(const DirectSaleReceipt& sale);
+QStringList rechargeReceiptBody(const RechargeReceipt& recharge, int cardMode);
 
 } // namespace norvex

@@ -21,14 +21,14 @@ MemberFigures rechargeFigures(const Recharge& r) {
 
 RechargeTerms loadRechargeTerms(const Database& db, const QString& cardNumber) {
     RechargeTerms terms;
-    terms.mode = offerModeFromSetting(SettingsReader(db).ReadSetting(QStringLiteral("czyhfs")));
+    terms.mode = offerModeFromSetting(SettingsReader(db).readSetting(QStringLiteral("czyhfs")));
     terms.member = findMember(db, cardNumber);
     if (terms.member) {
-        terms.levelName = terms.member->lv;
+        terms.levelName = terms.member->level;
     }
     if (!terms.levelName.isEmpty() && terms.mode == RechargeOfferMode::ByRatio) {
         if (const std::optional<Level> level = findLevel(db, terms.levelName)) {
-            terms.ratio = level->czbl;
+            terms.ratio = level->bonusRatio;
         }
     }
     return terms;
@@ -50,10 +50,10 @@ RechargeOffer rechargeOffer(const Database& db, const RechargeTerms& terms, cons
         offer.bonus = cash.percentOf(Money::yuan(terms.ratio), decimals);
         offer.text = ratioOfferText(terms.levelName, terms.ratio);
     } else if (const std::optional<RechargeBand> band = findRechargeBand(db, cash.toReal())) {
-        offer.bonus = Money::fromReal(band->je);
-        offer.text = QStringLiteral("充值金额在") + GeneralFormat(band->shangxian) +
-                     QStringLiteral("元和") + GeneralFormat(band->xiaxian) +
-                     QStringLiteral("元之间，赠送") + GeneralFormat(offer.bonus) +
+        offer.bonus = Money::fromReal(band->bonus);
+        offer.text = QStringLiteral("充值金额在") + generalFormat(band->fromAmount) +
+                     QStringLiteral("元和") + generalFormat(band->toAmount) +
+                     QStringLiteral("元之间，赠送") + generalFormat(offer.bonus) +
                      QStringLiteral("元。");
     } else {
         offer.text = kRechargeNoBand;
@@ -79,7 +79,7 @@ RechargeCheck checkRecharge(const Database& db, const Operator& actor, const Rec
         return RechargeCheck::refused(RechargeRefusal::MemberNotFound, kRechargeMemberGone);
     }
     // A correction may lower the balance, but never below zero.
-    if (member->ye + credit < Money()) {
+    if (member->balance + credit < Money()) {
         return RechargeCheck::refused(RechargeRefusal::BalanceBelowZero, kRechargeBelowZero);
     }
     if (const char* beyond = ceilingRefusal(*member, rechargeFigures(r))) {

@@ -9,14 +9,14 @@
 
 namespace norvex {
 
-qint64 RedeemedPoints(const Money& entered) {
-    return RoundPoints(entered);
+qint64 redeemedPoints(const Money& entered) {
+    return roundPoints(entered);
 }
 
 RedemptionCheck checkRedemption(const Database& db, const Operator& actor,
                                 const PointsRedemption& redemption) {
     requireRight(actor, Right::Redeem);
-    const qint64 points = RedeemedPoints(redemption.points);
+    const qint64 points = redeemedPoints(redemption.points);
     if (points <= 0) {
         return RedemptionCheck::refused(RedemptionRefusal::PointsNotPositive,
                                         kRedeemPointsNotPositive);
@@ -29,7 +29,7 @@ RedemptionCheck checkRedemption(const Database& db, const Operator& actor,
     if (!member) {
         return RedemptionCheck::refused(RedemptionRefusal::MemberNotFound, kMemberNotFound);
     }
-    if (member->jf < points) {
+    if (member->points < points) {
         return RedemptionCheck::refused(RedemptionRefusal::PointsShort, kPointsShort);
     }
     CheckedRedemption c;
@@ -37,7 +37,7 @@ RedemptionCheck checkRedemption(const Database& db, const Operator& actor,
     c.actor = actor;
     c.points = points;
     c.memberName = member->name;
-    c.memberLevel = member->lv;
+    c.memberLevel = member->level;
     return RedemptionCheck::ok(std::move(c));
 }
 

@@ -51,7 +51,7 @@ using RedemptionOutcome = Outcome<RedemptionRefusal, PostedRedemption>;
 using RedemptionCheck = Outcome<RedemptionRefusal, CheckedRedemption>;
 
 // The whole points an entry redeems: its leading number, halves to the even neighbour.
-qint64 RedeemedPoints(const Money& entered);
+qint64 redeemedPoints(const Money& entered);
 
 // Runs every check that can refuse, reading only; the actor needs the redemption right
 // (RightDenied).

@@ -21,7 +21,7 @@ bool returnFits(const std::optional<Member>& member, const Money& amount, bool t
 
 } // namespace
 
-Money ReturnableAmount(const Database& db, qint64 consumptionId) {
+Money returnableAmount(const Database& db, qint64 consumptionId) {
     Statement con = db.query("SELECT czkfk, xjfk FROM con WHERE id = ?", {consumptionId});
     if (!con.next()) {
         return {};
@@ -48,7 +48,7 @@ ReturnCheck checkReturn(const Database& db, const Operator& actor, const GoodsRe
     if (!amount.withinCeiling()) {
         return ReturnCheck::refused(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
-    if (amount > ReturnableAmount(db, goodsReturn.consumptionId)) {
+    if (amount > returnableAmount(db, goodsReturn.consumptionId)) {
         return ReturnCheck::refused(ReturnRefusal::AboveReturnable, kReturnAboveReturnable);
     }
     const std::optional<Member> member = findMember(db, goodsReturn.cardNumber);
@@ -64,7 +64,7 @@ ReturnCheck checkReturn(const Database& db, const Operator& actor, const GoodsRe
     c.toStoredValue =
         goodsReturn.toStoredValue && goodsReturn.cardNumber != QLatin1String(kWalkInCardNumber);
     c.memberName = member->name;
-    c.memberLevel = member->lv;
+    c.memberLevel = member->level;
     if (!returnFits(member, amount, c.toStoredValue)) {
         return ReturnCheck::refused(ReturnRefusal::AmountOutOfRange, kAmountOutOfRange);
     }
@@ -76,7 +76,7 @@ ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
     requireRight(c.actor, Right::Return);
     Transaction tx(db);
     // Another return may have been written since the check: the consumption decides again.
-    const Money returnable = ReturnableAmount(db, r.consumptionId);
+    const Money returnable = returnableAmount(db, r.consumptionId);
     if (c.amount > returnable) {
         return ReturnOutcome::refused(ReturnRefusal::AboveReturnable, kReturnAboveReturnable);
     }
@@ -98,7 +98,7 @@ ReturnOutcome writeReturn(Database& db, const CheckedReturn& c) {
     PostedReturn o;
     o.balance =
         Money::fromReal(db.scalar("SELECT ye FROM mber WHERE id = ?", {r.cardNumber}).toDouble());
-    o.returnableLeft = ReturnableAmount(db, r.consumptionId);
+    o.returnableLeft = returnableAmount(db, r.consumptionId);
     tx.commit();
     o.amount = c.amount;
     o.toStoredValue = c.toStoredValue;

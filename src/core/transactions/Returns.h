@@ -58,7 +58,7 @@ using ReturnCheck = Outcome<ReturnRefusal, CheckedReturn>;
 
 // What is left to return of a consumption: its stored-value and cash parts less every return
 // recorded against it; 0 for a consumption that does not exist.
-Money ReturnableAmount(const Database& db, qint64 consumptionId);
+Money returnableAmount(const Database& db, qint64 consumptionId);
 
 // Runs every check that can refuse, reading only; the actor needs the return right (RightDenied).
 ReturnCheck checkReturn(const Database& db, const Operator& actor, const GoodsReturn& goodsReturn);

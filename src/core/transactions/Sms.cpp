@@ -116,8 +116,8 @@ void saveSmsTemplates(Database& db, const QString& rechargeTemplate,
                       const QString& consumptionTemplate) {
     Transaction transaction(db);
     Settings settings(db);
-    settings.WriteSetting(QStringLiteral("czmoban"), rechargeTemplate);
-    settings.WriteSetting(QStringLiteral("xfmoban"), consumptionTemplate);
+    settings.writeSetting(QStringLiteral("czmoban"), rechargeTemplate);
+    settings.writeSetting(QStringLiteral("xfmoban"), consumptionTemplate);
     transaction.commit();
 }
 

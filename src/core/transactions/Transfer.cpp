@@ -65,7 +65,7 @@ TransferCheck checkTransfer(const Database& db, const Operator& actor, const Tra
         return TransferCheck::refused(TransferRefusal::ReceiverNotFound, kTransferMemberNotFound);
     }
     // A payer that is gone has nothing to give.
-    if (!payer || amount > payer->ye) {
+    if (!payer || amount > payer->balance) {
         return TransferCheck::refused(TransferRefusal::BalanceShort, kTransferBalanceShort);
     }
     if (!transferFits(payer, receiver, amount)) {

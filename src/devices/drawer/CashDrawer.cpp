@@ -220,7 +220,7 @@ bool PortCashDrawer::writeAll(int fd, const QByteArray& bytes, int timeoutMs) {
     return true;
 }
 
-bool PortCashDrawer::OpenDrawer(const QString& port) {
+bool PortCashDrawer::openDrawer(const QString& port) {
     const QString path = portDevicePath(port, deviceDir);
     if (path.isEmpty()) {
         return false;
@@ -240,7 +240,7 @@ bool PortCashDrawer::OpenDrawer(const QString& port) {
     if (!device.isOpen() || !isDevice(device.fd()) || !makeRaw(device.fd())) {
         return false;
     }
-    if (!writeAll(device.fd(), DrawerKickBytes(), remainingMs(deadline)) ||
+    if (!writeAll(device.fd(), drawerKickBytes(), remainingMs(deadline)) ||
         !drained(device.fd(), deadline)) {
         discardQueued(device.fd());
         return false;

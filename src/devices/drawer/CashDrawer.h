@@ -8,7 +8,7 @@ namespace norvex {
 
 // The pulse that makes a receipt printer kick its cash drawer open: ESC 'p', pin 2 (space),
 // then the on and off times of the pulse.
-inline QByteArray DrawerKickBytes() {
+inline QByteArray drawerKickBytes() {
     return QByteArray("\x1B\x70\x20\x00\x3C\xFF", 6);
 }
 
@@ -19,7 +19,7 @@ public:
 
     // Sends the kick pulse to the port; false when the port cannot be opened or written to.
     // Reports nothing to the operator and never holds the caller for long.
-    virtual bool OpenDrawer(const QString& port) = 0;
+    virtual bool openDrawer(const QString& port) = 0;
 };
 
 // The drawer on a real device file: a serial port, a USB or parallel printer port.
@@ -37,13 +37,13 @@ public:
 // left as the port has it). Only character devices and FIFOs are written to: a regular file
 // named by mistake is never overwritten. Writing, and waiting for a serial port to send
 // what was written, take at most timeoutMs together; what is still queued then is thrown
-// away, so a stuck printer only makes OpenDrawer return false.
+// away, so a stuck printer only makes openDrawer return false.
 class PortCashDrawer : public CashDrawer {
 public:
     QString deviceDir = "/dev";
     int timeoutMs = 800;
 
-    bool OpenDrawer(const QString& port) override;
+    bool openDrawer(const QString& port) override;
 
     // The device file for a port name; empty when the name does not name one.
     static QString portDevicePath(const QString& port, const QString& deviceDir = "/dev");
@@ -58,14 +58,14 @@ public:
 // demonstrations.
 class SimulatedCashDrawer : public CashDrawer {
 public:
-    bool result = true;   // what OpenDrawer answers
-    QStringList openedOn; // every port OpenDrawer was called with, in order
+    bool result = true;   // what openDrawer answers
+    QStringList openedOn; // every port openDrawer was called with, in order
     QByteArray bytesSent; // the bytes a real drawer would have received
 
-    bool OpenDrawer(const QString& port) override {
+    bool openDrawer(const QString& port) override {
         openedOn.append(port);
         if (result) {
-            bytesSent += DrawerKickBytes();
+            bytesSent += drawerKickBytes();
         }
         return result;
     }

@@ -5,8 +5,8 @@
 
 namespace norvex {
 
-// A contactless IC card reader on a serial port. Configure the properties, then Connect();
-// every card read arrives as CardRead, a broken link as LinkLost.
+// A contactless IC card reader on a serial port. Configure the properties, then connectLink();
+// every card read arrives as cardRead, a broken link as linkLost.
 class CardReader : public QObject {
     Q_OBJECT
 public:
@@ -18,17 +18,17 @@ public:
     qint32 BaudRate = 9600;
 
     // True when the link to the reader is up.
-    virtual bool Connect() = 0;
-    virtual void Disconnect() = 0;
-    // Acknowledges to the operator (a beep of the reader), e.g. Signal(10).
-    virtual void Signal(qint32 value) = 0;
+    virtual bool connectLink() = 0;
+    virtual void disconnectLink() = 0;
+    // Acknowledges to the operator (a beep of the reader), e.g. signal(10).
+    virtual void signal(qint32 value) = 0;
     // False holds card reads back; true lets them through again.
-    virtual void EnableReading(bool enable) = 0;
+    virtual void enableReading(bool enable) = 0;
 
 signals:
-    void LinkLost();
+    void linkLost();
     // status 0: no card number; data ends with the card number.
-    void CardRead(qint16 status, const QString& data);
+    void cardRead(qint16 status, const QString& data);
 };
 
 // A reader without hardware: tests and demonstrations present cards with presentCard().
@@ -43,22 +43,22 @@ public:
     QList<qint32> signals_;
     int enableCalls = 0;
 
-    bool Connect() override {
+    bool connectLink() override {
         connected = connectResult;
         return connected;
     }
-    void Disconnect() override { connected = false; }
-    void Signal(qint32 value) override { signals_.append(value); }
-    void EnableReading(bool enable) override {
+    void disconnectLink() override { connected = false; }
+    void signal(qint32 value) override { signals_.append(value); }
+    void enableReading(bool enable) override {
         readingEnabled = enable;
         ++enableCalls;
     }
 
     // Emits a card read as the hardware would.
-    void presentCard(const QString& data, qint16 status = -1) { emit CardRead(status, data); }
+    void presentCard(const QString& data, qint16 status = -1) { emit cardRead(status, data); }
     void breakLink() {
         connected = false;
-        emit LinkLost();
+        emit linkLost();
     }
 };
 

@@ -59,7 +59,7 @@ QString SerialCardReader::portDevicePath(double portNumber, const QString& devic
     return deviceDir + "/ttyS" + QString::number(index);
 }
 
-bool SerialCardReader::Connect() {
+bool SerialCardReader::connectLink() {
     closePort(); // a second Connect starts from scratch
 
     const QString path = devicePath.isEmpty() ? portDevicePath(PortNumber) : devicePath;
@@ -103,7 +103,7 @@ bool SerialCardReader::Connect() {
     return true;
 }
 
-void SerialCardReader::Disconnect() {
+void SerialCardReader::disconnectLink() {
     if (state_ == State::Up) {
         state_ = State::Closed; // errors from here on are ours, not a lost link
         writeLine("BYE");
@@ -114,13 +114,13 @@ void SerialCardReader::Disconnect() {
     closePort();
 }
 
-void SerialCardReader::Signal(qint32 value) {
+void SerialCardReader::signal(qint32 value) {
     if (state_ == State::Up) {
         writeLine("BEEP " + QByteArray::number(value));
     }
 }
 
-void SerialCardReader::EnableReading(bool enable) {
+void SerialCardReader::enableReading(bool enable) {
     const bool changed = enable != readingEnabled_;
     readingEnabled_ = enable;
     if (changed && state_ == State::Up) {
@@ -226,13 +226,13 @@ void SerialCardReader::deliverHeld() {
     const auto done = qScopeGuard([this] { delivering_ = false; });
     while (readingEnabled_ && !held_.isEmpty()) {
         const Read read = held_.takeFirst();
-        emit CardRead(read.status, read.data);
+        emit cardRead(read.status, read.data);
     }
 }
 
 void SerialCardReader::loseLink() {
     closePort();
-    emit LinkLost();
+    emit linkLost();
 }
 
 void SerialCardReader::closePort() {

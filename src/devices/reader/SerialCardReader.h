@@ -20,8 +20,8 @@ namespace norvex {
 //   KEY <key>      key of the cards' sectors (CardKey), after MODE
 //   HELLO          asks for the handshake; the reader answers READY, or ERR when it refuses
 //   BEEP <n>       acknowledge to the operator (Signal)
-//   READ OFF       stop reporting cards (EnableReading(false))
-//   READ ON        report cards again (EnableReading(true))
+//   READ OFF       stop reporting cards (enableReading(false))
+//   READ ON        report cards again (enableReading(true))
 //   BYE            the host leaves (Disconnect); the reader goes idle
 //
 // Reader to host:
@@ -29,12 +29,12 @@ namespace norvex {
 //   ERR [text]             handshake refused (e.g. a wrong key): Connect fails at once
 //   CARD <status> [data]   a card read: status a signed 16-bit number (0: no card number),
 //                          data the rest of the line after one blank, as read
-//   DOWN [text]            the reader gives up the link (LinkLost)
+//   DOWN [text]            the reader gives up the link (linkLost)
 //
 // Connect opens the port, throws away bytes left over from before, sends MODE, KEY and HELLO
 // and waits at most handshakeTimeoutMs for READY (the port is read while waiting, so the
 // window is not repainted for that long at worst). Card reads are queued: while reading is
-// off they wait, and EnableReading(true) hands them over in order from the event loop, never
+// off they wait, and enableReading(true) hands them over in order from the event loop, never
 // from inside the call itself, so a read is not handled in the middle of the caller's work.
 class SerialCardReader : public CardReader {
     Q_OBJECT
@@ -47,10 +47,10 @@ public:
     // How long Connect waits for the reader's READY.
     int handshakeTimeoutMs = 1500;
 
-    bool Connect() override;
-    void Disconnect() override;
-    void Signal(qint32 value) override;
-    void EnableReading(bool enable) override;
+    bool connectLink() override;
+    void disconnectLink() override;
+    void signal(qint32 value) override;
+    void enableReading(bool enable) override;
 
     bool isConnected() const { return state_ == State::Up; }
     bool isReadingEnabled() const { return readingEnabled_; }

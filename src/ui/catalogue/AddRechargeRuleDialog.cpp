@@ -19,9 +19,9 @@ AddRechargeRuleDialog::AddRechargeRuleDialog(const std::optional<RechargeBand>& 
     txt2 = entryBox(frame, "txt2");
     txtJe = entryBox(frame, "txtJe");
     if (band) {
-        txt1->setText(GeneralFormat(band->shangxian));
-        txt2->setText(GeneralFormat(band->xiaxian));
-        txtJe->setText(GeneralFormat(band->je));
+        txt1->setText(generalFormat(band->fromAmount));
+        txt2->setText(generalFormat(band->toAmount));
+        txtJe->setText(generalFormat(band->bonus));
     }
 
     auto* range = new QHBoxLayout;

@@ -88,12 +88,12 @@ void DiscountsWindow::load() {
             found_ = true;
             lblID->setText(theSpID);
             lblName->setText(goods->name);
-            price_ = goods->sj;
-            lblSj->setText(GeneralFormat(price_) + QStringLiteral("元"));
+            price_ = goods->salePrice;
+            lblSj->setText(generalFormat(price_) + QStringLiteral("元"));
         }
         Lv->clear();
         for (const GoodsDiscount& d : listGoodsDiscounts(ctx_.store(), theSpID)) {
-            appendRow(d.lv, d.zkl);
+            appendRow(d.level, d.discount);
         }
     });
     if (Lv->topLevelItemCount() > 0) {
@@ -104,8 +104,8 @@ void DiscountsWindow::load() {
 void DiscountsWindow::appendRow(const QString& level, double zkl) {
     auto* item = new QTreeWidgetItem(Lv);
     item->setText(kLevel, level);
-    item->setText(kRate, GeneralFormat(zkl) + QStringLiteral("%"));
-    item->setText(kPrice, GeneralFormat(discountedPrice(price_, zkl, ctx_.session().Decimals)) +
+    item->setText(kRate, generalFormat(zkl) + QStringLiteral("%"));
+    item->setText(kPrice, generalFormat(discountedPrice(price_, zkl, ctx_.session().decimals)) +
                               QStringLiteral("元"));
     Lv->setCurrentItem(item);
 }
@@ -141,7 +141,7 @@ void DiscountsWindow::add() {
         ctx_.prompter().warn(this, outcome.message());
         return;
     }
-    appendRow(discount->lv, discount->zkl);
+    appendRow(discount->level, discount->discount);
 }
 
 void DiscountsWindow::remove() {
@@ -176,7 +176,7 @@ void DiscountsWindow::applyToCategory() {
     QList<GoodsDiscount> discounts;
     for (int i = 0; i < Lv->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = Lv->topLevelItem(i);
-        discounts.append({item->text(kLevel), LeadingNumber(item->text(kRate).chopped(
+        discounts.append({item->text(kLevel), leadingNumber(item->text(kRate).chopped(
                                                   item->text(kRate).isEmpty() ? 0 : 1))});
     }
     DiscountOutcome outcome;

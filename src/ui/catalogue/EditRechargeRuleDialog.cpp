@@ -13,7 +13,7 @@ EditRechargeRuleDialog::EditRechargeRuleDialog(const LevelRatio& ratio, QWidget*
     frame->setObjectName("Frame1");
     auto* lblLv = new QLabel(QStringLiteral("会员等级：") + ratio.level, frame);
     lblLv->setObjectName("lblLv");
-    txtBl = new QLineEdit(QString::number(ratio.czbl), frame);
+    txtBl = new QLineEdit(QString::number(ratio.bonusRatio), frame);
     txtBl->setObjectName("txtBl");
     txtBl->selectAll();
 

@@ -32,15 +32,15 @@ GoodsItemDialog::GoodsItemDialog(AppContext& ctx, const QString& category, QWidg
 GoodsItemDialog::GoodsItemDialog(AppContext& ctx, const Goods& stored, QWidget* parent)
     : EntryDialog(parent, "FrmAddGoods", QStringLiteral("修改商品信息")), ctx_(ctx) {
     build();
-    txtID->setText(stored.spid);
+    txtID->setText(stored.code);
     txtID->setEnabled(false);
     txtName->setText(stored.name);
-    comLb->setCurrentIndex(comLb->findText(stored.lb, Qt::MatchExactly));
-    comDw->setCurrentText(stored.dw);
-    txtJj->setText(GeneralFormat(stored.jj));
-    txtSj->setText(GeneralFormat(stored.sj));
-    txtJf->setText(QString::number(stored.jf));
-    txtKc->setText(GeneralFormat(stored.kc));
+    comLb->setCurrentIndex(comLb->findText(stored.category, Qt::MatchExactly));
+    comDw->setCurrentText(stored.unit);
+    txtJj->setText(generalFormat(stored.purchasePrice));
+    txtSj->setText(generalFormat(stored.salePrice));
+    txtJf->setText(QString::number(stored.points));
+    txtKc->setText(generalFormat(stored.stock));
 }
 
 void GoodsItemDialog::build() {

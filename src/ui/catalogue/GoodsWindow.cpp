@@ -147,7 +147,7 @@ void GoodsWindow::fill(const GoodsQuery& query) {
     lvSp->clear();
     picShow->show();
     Lb->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     lastQuery_ = query;
     runGuarded(ctx_, this, [&] {
         for (const Goods& g : listGoods(ctx_.store(), query, chkXsjy->isChecked())) {
@@ -163,18 +163,18 @@ void GoodsWindow::fill(const GoodsQuery& query) {
 }
 
 void GoodsWindow::setRow(QTreeWidgetItem* item, const Goods& goods) {
-    item->setText(kCode, goods.spid);
+    item->setText(kCode, goods.code);
     item->setText(kName, goods.name);
-    item->setText(kCategory, goods.lb);
-    item->setText(kUnit, goods.dw);
-    item->setText(kJj, GeneralFormat(goods.jj));
-    item->setText(kSj, GeneralFormat(goods.sj));
-    item->setText(kJf, QString::number(goods.jf));
-    item->setText(kState, goods.zt ? QStringLiteral("有效") : QStringLiteral("无效"));
-    if (!goods.zt) {
+    item->setText(kCategory, goods.category);
+    item->setText(kUnit, goods.unit);
+    item->setText(kJj, generalFormat(goods.purchasePrice));
+    item->setText(kSj, generalFormat(goods.salePrice));
+    item->setText(kJf, QString::number(goods.points));
+    item->setText(kState, goods.enabled ? QStringLiteral("有效") : QStringLiteral("无效"));
+    if (!goods.enabled) {
         item->setForeground(kCode, Qt::red);
     }
-    item->setText(kStock, GeneralFormat(goods.kc));
+    item->setText(kStock, generalFormat(goods.stock));
 }
 
 void GoodsWindow::countRows() {
@@ -310,7 +310,7 @@ void GoodsWindow::editGoods() {
         return;
     }
     // The code is the stored one whatever the field held.
-    changed->spid = stored->spid;
+    changed->code = stored->code;
     CatalogueOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
             outcome =

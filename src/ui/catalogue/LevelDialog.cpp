@@ -19,9 +19,9 @@ LevelDialog::LevelDialog(AppContext& ctx, const Level& level, Purpose purpose, Q
     auto* frame = new QGroupBox(QStringLiteral("会员类别设置"), this);
     frame->setObjectName("Frame1");
     txtName = entryBox(frame, "txtName", level.name);
-    txtZk = entryBox(frame, "txtZk", GeneralFormat(level.zk));
-    txtCsje = entryBox(frame, "txtCsje", GeneralFormat(level.csje));
-    txtCsjf = entryBox(frame, "txtCsjf", QString::number(level.csjf));
+    txtZk = entryBox(frame, "txtZk", generalFormat(level.discount));
+    txtCsje = entryBox(frame, "txtCsje", generalFormat(level.openingAmount));
+    txtCsjf = entryBox(frame, "txtCsjf", QString::number(level.openingPoints));
 
     auto* discount = new QHBoxLayout;
     discount->addWidget(txtZk);

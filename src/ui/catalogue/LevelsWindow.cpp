@@ -78,13 +78,13 @@ void LevelsWindow::load() {
 
 void LevelsWindow::setRow(QTreeWidgetItem* item, const Level& level) {
     item->setText(kName, level.name);
-    item->setText(kCsje, GeneralFormat(level.csje));
-    item->setText(kCsjf, QString::number(level.csjf));
-    item->setText(kZk, GeneralFormat(level.zk) + QStringLiteral("%"));
+    item->setText(kCsje, generalFormat(level.openingAmount));
+    item->setText(kCsjf, QString::number(level.openingPoints));
+    item->setText(kZk, generalFormat(level.discount) + QStringLiteral("%"));
     // The numbers stay with their cells, so a level opens for editing as it was shown.
-    item->setData(kCsje, Qt::UserRole, level.csje);
-    item->setData(kCsjf, Qt::UserRole, level.csjf);
-    item->setData(kZk, Qt::UserRole, level.zk);
+    item->setData(kCsje, Qt::UserRole, level.openingAmount);
+    item->setData(kCsjf, Qt::UserRole, level.openingPoints);
+    item->setData(kZk, Qt::UserRole, level.discount);
 }
 
 bool LevelsWindow::nameInList(const QString& name, const QTreeWidgetItem* except) const {
@@ -116,9 +116,9 @@ void LevelsWindow::edit() {
     }
     Level shown;
     shown.name = item->text(kName);
-    shown.csje = item->data(kCsje, Qt::UserRole).toDouble();
-    shown.csjf = item->data(kCsjf, Qt::UserRole).toInt();
-    shown.zk = item->data(kZk, Qt::UserRole).toDouble();
+    shown.openingAmount = item->data(kCsje, Qt::UserRole).toDouble();
+    shown.openingPoints = item->data(kCsjf, Qt::UserRole).toInt();
+    shown.discount = item->data(kZk, Qt::UserRole).toDouble();
     const std::optional<Level> level =
         storeEntry(shown, LevelDialog::Purpose::Edit, item, [&](const Level& l) {
             return updateLevel(ctx_.store(), ctx_.session().actor(), shown.name, l);

@@ -32,9 +32,9 @@ bool connectReader(AppContext& ctx, QLabel* statusPanel, QPushButton* connectBut
     QString key, port, baudRate;
     const bool read = runGuarded(ctx, connectButton->window(), [&] {
         const Settings settings = ctx.settings();
-        key = settings.ReadSetting("icpwd");
-        port = settings.ReadSetting("ckh");
-        baudRate = settings.ReadSetting("bt");
+        key = settings.readSetting("icpwd");
+        port = settings.readSetting("ckh");
+        baudRate = settings.readSetting("bt");
     });
     if (!read) {
         showStatus(statusPanel, failed);
@@ -45,19 +45,19 @@ bool connectReader(AppContext& ctx, QLabel* statusPanel, QPushButton* connectBut
     reader->PortNumber = settingInteger(port).value_or(0);
     reader->BaudRate = settingInteger(baudRate).value_or(0);
 
-    if (!reader->Connect()) {
+    if (!reader->connectLink()) {
         showStatus(statusPanel, failed);
         connectButton->setVisible(true);
         return false;
     }
     showStatus(statusPanel, QStringLiteral("IC卡刷卡器连接成功。"));
     connectButton->setVisible(false);
-    reader->Signal(10);
+    reader->signal(10);
 
     // One watcher per reader and button, however often the operator connects again.
-    QObject::disconnect(reader, &CardReader::LinkLost, connectButton, nullptr);
+    QObject::disconnect(reader, &CardReader::linkLost, connectButton, nullptr);
     QPointer<QLabel> panel(statusPanel);
-    QObject::connect(reader, &CardReader::LinkLost, connectButton, [panel, connectButton] {
+    QObject::connect(reader, &CardReader::linkLost, connectButton, [panel, connectButton] {
         if (panel) {
             readerLinkLost(panel, connectButton);
         }

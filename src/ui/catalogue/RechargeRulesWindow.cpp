@@ -32,9 +32,9 @@ QTreeWidget* list(QWidget* parent, const char* name, const QStringList& headers)
 // Each cell keeps its amount as well as its text, so a band opens for editing as it was shown.
 void setBandRow(QTreeWidgetItem* item, const RechargeBand& band) {
     const QList<QPair<int, double>> cells = {
-        {kFrom, band.shangxian}, {kTo, band.xiaxian}, {kBonus, band.je}};
+        {kFrom, band.fromAmount}, {kTo, band.toAmount}, {kBonus, band.bonus}};
     for (const auto& [column, amount] : cells) {
-        item->setText(column, GeneralFormat(amount));
+        item->setText(column, generalFormat(amount));
         item->setData(column, Qt::UserRole, amount);
     }
 }
@@ -132,7 +132,7 @@ void RechargeRulesWindow::load() {
         setBandRow(new QTreeWidgetItem(Lv1), band);
     }
     for (const LevelRatio& ratio : rules.ratios) {
-        new QTreeWidgetItem(Lv2, {ratio.level, ratioText(ratio.czbl)});
+        new QTreeWidgetItem(Lv2, {ratio.level, ratioText(ratio.bonusRatio)});
     }
     for (QTreeWidget* l : {Lv1, Lv2}) {
         if (l->topLevelItemCount() > 0) {
@@ -190,7 +190,7 @@ void RechargeRulesWindow::editRatio() {
     if (const auto ratio =
             askEntry<EditRechargeRuleDialog>(showRatioDialog, ratioInRow(item), this)) {
         // The cell shows the whole percent the level will hold.
-        item->setText(kRatio, ratioText(ratio->czbl));
+        item->setText(kRatio, ratioText(ratio->bonusRatio));
     }
 }
 
@@ -209,7 +209,7 @@ RechargeRules RechargeRulesWindow::rulesInLists() const {
 void RechargeRulesWindow::store() {
     cmdOK->setText(QStringLiteral("提交中..."));
     cmdOK->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     const RechargeRules rules = rulesInLists();
     if (runGuarded(ctx_, this,
                    [&] { saveRechargeRules(ctx_.store(), ctx_.session().actor(), rules); })) {

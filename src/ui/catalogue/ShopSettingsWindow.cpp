@@ -159,7 +159,7 @@ void ShopSettingsWindow::load() {
         chkKc->setChecked(v.sellBeyondStock);
         chkXfSend->setChecked(v.smsOnConsumption);
         chkCzSend->setChecked(v.smsOnRecharge);
-        ctx_.session().DrawerPort = comQx->currentText();
+        ctx_.session().drawerPort = comQx->currentText();
     }
     showBasicPage();
     ctx_.closeBusy();

@@ -25,7 +25,7 @@ ChangePasswordDialog::ChangePasswordDialog(AppContext& ctx, QWidget* parent)
     : QDialog(parent), ctx_(ctx) {
     setObjectName("FrmChangeChar");
     setWindowTitle(QStringLiteral("修改密码"));
-    txtCzy = new QLineEdit(ctx_.session().CurrentOperator, this);
+    txtCzy = new QLineEdit(ctx_.session().currentOperator, this);
     txtCzy->setObjectName("txtCzy");
     txtCzy->setReadOnly(true);
     txtOldPwd = passwordBox(this, "txtOldPwd");

@@ -87,14 +87,14 @@ QString versionText() {
 ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(parent), ctx_(ctx) {
     setObjectName("FrmMain");
     QString shopName;
-    runGuarded(ctx_, this, [&] { shopName = ctx_.settings().ReadSetting("fdmc"); });
+    runGuarded(ctx_, this, [&] { shopName = ctx_.settings().readSetting("fdmc"); });
     setWindowTitle(QStringLiteral("Norvex会员管理系统 - [%1]").arg(shopName));
 
     // Work areas.
     PicXf = new ConsumptionArea(ctx_, this);
     PicXf->openEvent = [this](bool add) {
         if (add) {
-            return ReminderDialog::run(ctx_, ReminderDialog::NewEvent{PicXf->NowMberID}, this)
+            return ReminderDialog::run(ctx_, ReminderDialog::NewEvent{PicXf->nowMberId}, this)
                 .has_value();
         }
         const qint64 selected = PicXf->lvTx->selectedCell(0).toLongLong();
@@ -102,37 +102,37 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
     };
     PicXf->showPhoto = [this](const QString& path) { PhotoViewer::showPhoto(ctx_, this, path); };
     PicXf->openRecharge = [this] {
-        return RechargeDialog::run(ctx_, PicXf->NowMberID, this).has_value();
+        return RechargeDialog::run(ctx_, PicXf->nowMberId, this).has_value();
     };
     PicXf->openRedeem = [this] {
-        return runDialog<RedemptionDialog>(ctx_, PicXf->NowMberID, this).has_value();
+        return runDialog<RedemptionDialog>(ctx_, PicXf->nowMberId, this).has_value();
     };
     PicXf->openGoodsSale = [this] {
         GoodsSaleDialog screen(ctx_, this);
-        if (!screen.SetID(PicXf->NowMberID)) {
+        if (!screen.setId(PicXf->nowMberId)) {
             return;
         }
         screen.exec();
         if (screen.value()) {
-            PicXf->ShowMber(PicXf->NowMberID);
+            PicXf->showMber(PicXf->nowMberId);
         }
     };
     PicXf->openDirectSale = [this] {
-        if (runDialog<DirectSaleDialog>(ctx_, PicXf->NowMberID, this)) {
-            PicXf->ShowMber(PicXf->NowMberID);
+        if (runDialog<DirectSaleDialog>(ctx_, PicXf->nowMberId, this)) {
+            PicXf->showMber(PicXf->nowMberId);
         }
     };
     PicXf->openReturn = [this] {
         const auto returned = runDialog<ReturnDialog>(
-            ctx_, PicXf->NowMberID, PicXf->lvInfo->selectedCell(0).toLongLong(), this);
+            ctx_, PicXf->nowMberId, PicXf->lvInfo->selectedCell(0).toLongLong(), this);
         if (returned && returned->toStoredValue) {
-            PicXf->ShowMber(PicXf->NowMberID);
+            PicXf->showMber(PicXf->nowMberId);
         }
     };
     PicXf->printRecharges = [this] {
-        ExportList(ctx_, this, PicXf->lvCz,
-                   QStringLiteral("卡号：") + PicXf->NowMberID + QStringLiteral(" 充值记录报表"),
-                   true);
+        exportReport(ctx_, this, PicXf->lvCz,
+                     QStringLiteral("卡号：") + PicXf->nowMberId + QStringLiteral(" 充值记录报表"),
+                     true);
     };
 
     PicGl = new MemberListArea(ctx_, this);
@@ -207,7 +207,7 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
     settingsScreens[0] = [this] {
         GoodsWindow screen(ctx_, this);
         screen.exportList = [this, &screen](const ReportTable& goods) {
-            ExportList(ctx_, &screen, goods, QStringLiteral("商品信息报表"), false);
+            exportReport(ctx_, &screen, goods, QStringLiteral("商品信息报表"), false);
         };
         screen.exec();
     };
@@ -282,7 +282,7 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
     cmdAbout = namedButton(this, "cmdAbout", QStringLiteral("关于本软件"));
     cmdExit = namedButton(this, "cmdExit", QStringLiteral("退出系统"));
     cmdConnect = namedButton(this, "cmdConnect", QStringLiteral("连接IC卡刷卡器(&C)"));
-    cmdConnect->setVisible(ctx_.session().CardMode == 0);
+    cmdConnect->setVisible(ctx_.session().cardMode == 0);
     cmdSkin = namedButton(this, "cmdSkin", QStringLiteral("操作界面(&U)"));
     cmdDxMoban = namedButton(this, "cmdDxMoban", QStringLiteral("短信模版(&M)"));
     cmdDxpt = namedButton(this, "cmdDxpt", QStringLiteral("短信平台(&S)"));
@@ -299,8 +299,8 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
             [this] { mnuSkinList->popup(cmdSkin->mapToGlobal(QPoint(0, cmdSkin->height()))); });
 
     connect(dcButton6, &QPushButton::clicked, this, [this] {
-        if (!ctx_.session().HasPermission(1)) {
-            ctx_.DenyMessage(this);
+        if (!ctx_.session().hasPermission(1)) {
+            ctx_.denyMessage(this);
             return;
         }
         MemberDialog screen(ctx_, this);
@@ -349,8 +349,8 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
     const Session& session = ctx_.session();
     const QString texts[6] = {
         QStringLiteral("欢迎使用Norvex软件"),
-        QStringLiteral("操作员：") + session.CurrentOperator,
-        session.CardMode != 0 ? QStringLiteral("磁条卡模式") : QStringLiteral("读卡器状态：未连接"),
+        QStringLiteral("操作员：") + session.currentOperator,
+        session.cardMode != 0 ? QStringLiteral("磁条卡模式") : QStringLiteral("读卡器状态：未连接"),
         QString(),
         QStringLiteral("按下Home键打开钱箱"),
         QStringLiteral("www.norvex.cn"),
@@ -370,15 +370,15 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
     runHandover = [this](bool exitMode) { return HandoverDialog::run(ctx_, this, exitMode); };
 
     // The guard flags start clear for every console.
-    ctx_.session().RechargeOpen = false;
-    ctx_.session().GoodsSaleOpen = false;
-    ctx_.session().DirectSaleOpen = false;
-    ctx_.session().RedeemOpen = false;
+    ctx_.session().rechargeOpen = false;
+    ctx_.session().goodsSaleOpen = false;
+    ctx_.session().directSaleOpen = false;
+    ctx_.session().redeemOpen = false;
 
     showArea(0);
     int skin = 0;
     runGuarded(ctx_, this,
-               [&] { skin = settingInteger(ctx_.settings().ReadSetting("skin")).value_or(0); });
+               [&] { skin = settingInteger(ctx_.settings().readSetting("skin")).value_or(0); });
     for (int i = 0; i < kSkinCount; ++i) {
         mnuSkin[i]->setChecked(i == skin);
     }
@@ -394,23 +394,23 @@ ConsoleWindow::~ConsoleWindow() {
     PicXf->deactivateCardTarget();
 }
 
-const QString& ConsoleWindow::NowMberID() const {
-    return PicXf->NowMberID;
+const QString& ConsoleWindow::nowMberId() const {
+    return PicXf->nowMberId;
 }
 
-void ConsoleWindow::ShowMber(const QString& cardNumber) {
-    PicXf->ShowMber(cardNumber);
+void ConsoleWindow::showMber(const QString& cardNumber) {
+    PicXf->showMber(cardNumber);
 }
 
 void ConsoleWindow::showArea(int index) {
     static const int permissions[4] = {0, 0, 11, 4};
     QPushButton* buttons[4] = {cmdMemxf, cmdMemgl, cmdMemtj, cmdSysz};
-    if (permissions[index] != 0 && !ctx_.session().HasPermission(permissions[index])) {
+    if (permissions[index] != 0 && !ctx_.session().hasPermission(permissions[index])) {
         buttons[index]->setChecked(workAreas->currentIndex() == index);
-        ctx_.DenyMessage(this);
+        ctx_.denyMessage(this);
         return;
     }
-    RestartReader(ctx_);
+    restartReader(ctx_);
     areaTarget_.reset();
     PicXf->deactivateCardTarget();
     PicGl->leave();
@@ -429,10 +429,10 @@ void ConsoleWindow::showArea(int index) {
 
 void ConsoleWindow::launchSetting(int index) {
     ctx_.showBusy();
-    RestartReader(ctx_);
-    if ((index == 2 || index == 6) && !ctx_.session().HasPermission(12)) {
+    restartReader(ctx_);
+    if ((index == 2 || index == 6) && !ctx_.session().hasPermission(12)) {
         ctx_.closeBusy();
-        ctx_.DenyMessage(this);
+        ctx_.denyMessage(this);
         return;
     }
     if (index == 8) {
@@ -446,7 +446,7 @@ void ConsoleWindow::launchSetting(int index) {
 
 void ConsoleWindow::launchReport(int index) {
     ctx_.showBusy();
-    RestartReader(ctx_);
+    restartReader(ctx_);
     if (reportScreens[index]) {
         reportScreens[index]();
     }
@@ -454,7 +454,7 @@ void ConsoleWindow::launchReport(int index) {
 }
 
 void ConsoleWindow::chooseSkin(int index) {
-    runGuarded(ctx_, this, [&] { ctx_.settings().WriteSetting("skin", QString::number(index)); });
+    runGuarded(ctx_, this, [&] { ctx_.settings().writeSetting("skin", QString::number(index)); });
     for (int i = 0; i < kSkinCount; ++i) {
         mnuSkin[i]->setChecked(i == index);
     }
@@ -470,7 +470,7 @@ void ConsoleWindow::openDrawer() {
     StatusBar1[4]->setText(QStringLiteral("正在打开钱箱..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (ctx_.devices().drawer) {
-        ctx_.devices().drawer->OpenDrawer(ctx_.session().DrawerPort); // a failure says nothing
+        ctx_.devices().drawer->openDrawer(ctx_.session().drawerPort); // a failure says nothing
     }
     StatusBar1[4]->setText(QStringLiteral("按下Home键打开钱箱"));
 }

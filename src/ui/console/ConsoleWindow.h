@@ -35,8 +35,8 @@ public:
     QWidget* PicSz;        // settings launchers
     QStackedWidget* workAreas;
 
-    const QString& NowMberID() const;
-    void ShowMber(const QString& cardNumber);
+    const QString& nowMberId() const;
+    void showMber(const QString& cardNumber);
 
     // True while a shift handover replaces the operator: the console then closes silently.
     bool isJiaoban = false;

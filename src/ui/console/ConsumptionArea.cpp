@@ -36,7 +36,7 @@ QString sexText(int sex) {
 
 ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
     setObjectName("PicXf");
-    const bool magnetic = ctx_.session().CardMode != 0;
+    const bool magnetic = ctx_.session().cardMode != 0;
 
     // Search row and pick list.
     Label1 = new QLabel(
@@ -188,8 +188,8 @@ ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(par
     connect(cmdCls, &QPushButton::clicked, this, &ConsumptionArea::clearMember);
     connect(cmdShowPho, &QPushButton::clicked, this, &ConsumptionArea::showPhotoOfMember);
     connect(lvInfo, &ReportList::rowClicked, this, [this](int row) {
-        RestartReader(ctx_);
-        ShowDetail(lvInfo->table().cell(row, 0).toLongLong());
+        restartReader(ctx_);
+        showDetail(lvInfo->table().cell(row, 0).toLongLong());
     });
     connect(cmdChongzhi, &QPushButton::clicked, this, &ConsumptionArea::recharge);
     connect(cmdDhjf, &QPushButton::clicked, this, &ConsumptionArea::redeem);
@@ -223,33 +223,33 @@ void ConsumptionArea::showTab(int index) {
 }
 
 void ConsumptionArea::search() {
-    const bool magnetic = ctx_.session().CardMode != 0;
+    const bool magnetic = ctx_.session().cardMode != 0;
     lvSel->clear();
     cmdFind->setEnabled(false);
     if (magnetic) {
-        RestartReader(ctx_);
+        restartReader(ctx_);
     }
     const QString text = txtMber->text();
     ReportTable hits{lvSel->table().headers, {}};
     const bool read = runGuarded(ctx_, this, [&] {
         if (magnetic) {
             for (const MemberHit& hit : ctx_.memberSearch().search(text, 14)) {
-                hits.rows.append({hit.id, hit.name, hit.lv});
+                hits.rows.append({hit.id, hit.name, hit.level});
             }
         } else if (const std::optional<Member> m = findMember(ctx_.store(), text)) {
-            hits.rows.append({m->id, m->name, m->lv});
+            hits.rows.append({m->id, m->name, m->level});
         }
     });
     if (read) {
         if (hits.isEmpty()) {
             ctx_.prompter().warn(this, QStringLiteral("您查找的会员不存在！"));
-            if (ctx_.session().CardMode == 1) {
+            if (ctx_.session().cardMode == 1) {
                 txtMber->selectAll();
                 txtMber->setFocus();
             }
         } else if (hits.rowCount() == 1) {
-            ShowMber(hits.cell(0, 0));
-            if (ctx_.session().CardMode == 1) {
+            showMber(hits.cell(0, 0));
+            if (ctx_.session().cardMode == 1) {
                 txtMber->clear();
                 txtMber->setFocus();
             }
@@ -270,34 +270,34 @@ void ConsumptionArea::pickSelected() {
     picSel->hide();
     txtMber->clear();
     txtMber->setFocus();
-    RestartReader(ctx_);
-    ShowMber(card);
+    restartReader(ctx_);
+    showMber(card);
 }
 
-void ConsumptionArea::ShowMber(const QString& cardNumber) {
+void ConsumptionArea::showMber(const QString& cardNumber) {
     lvInfo->clear();
     lvCz->clear();
     lvTx->clear();
     lvDh->clear();
     ctx_.showBusy();
-    RestartReader(ctx_);
+    restartReader(ctx_);
     MemberAccount account;
     if (!runGuarded(ctx_, this, [&] { account = loadMemberAccount(ctx_.store(), cardNumber); })) {
         return;
     }
     if (const std::optional<Member>& m = account.member) {
-        NowMberID = cardNumber;
+        nowMberId = cardNumber;
         lblID->setText(m->id);
         lblName->setText(m->name);
         lblSex->setText(sexText(m->sex));
-        lblLv->setText(m->lv);
-        lblKnye->setText(shownAmount(m->ye));
-        lblJf->setText(QString::number(m->jf));
-        lblTel->setText(m->tel);
-        lblJrsj->setText(shownTime(m->createtime));
-        lblDqsj->setText(m->booljzrq ? shownTime(m->jzrq) : QStringLiteral("无限制"));
-        lblCzje->setText(shownAmount(m->ljczje));
-        lblPs->setText(m->ps);
+        lblLv->setText(m->level);
+        lblKnye->setText(shownAmount(m->balance));
+        lblJf->setText(QString::number(m->points));
+        lblTel->setText(m->phone);
+        lblJrsj->setText(shownTime(m->createdAt));
+        lblDqsj->setText(m->hasExpiry ? shownTime(m->expiry) : QStringLiteral("无限制"));
+        lblCzje->setText(shownAmount(m->totalRecharged));
+        lblPs->setText(m->remark);
         NowMberSt = memberState(*m, ctx_.clock().now());
         cmdShowPho->setVisible(!m->photo.isEmpty());
     } else {
@@ -316,22 +316,22 @@ void ConsumptionArea::ShowMber(const QString& cardNumber) {
     } else {
         lblLastJe->setText(account.consumptions.cell(0, 2));
         lblLastTime->setText(account.consumptions.cell(0, 1));
-        ShowDetail(account.consumptions.cell(0, 0).toLongLong());
+        showDetail(account.consumptions.cell(0, 0).toLongLong());
     }
     ctx_.closeBusy();
 }
 
-void ConsumptionArea::ShowDetail(qint64 consumptionId) {
+void ConsumptionArea::showDetail(qint64 consumptionId) {
     lvXiangxi->clear();
     picShowXX->show();
-    RestartReader(ctx_);
+    restartReader(ctx_);
     runGuarded(ctx_, this,
                [&] { lvXiangxi->setTable(loadConsumptionDetail(ctx_.store(), consumptionId)); });
     picShowXX->hide();
 }
 
 void ConsumptionArea::clearMember() {
-    NowMberID.clear();
+    nowMberId.clear();
     NowMberSt = 0;
     for (QLabel* label : {lblID, lblName, lblSex, lblLv, lblXfje, lblXfcs, lblKnye, lblJf, lblTel,
                           lblJrsj, lblDqsj, lblCzje, lblLastJe, lblLastTime, lblPs}) {
@@ -345,7 +345,7 @@ void ConsumptionArea::clearMember() {
 
 void ConsumptionArea::showPhotoOfMember() {
     std::optional<Member> m;
-    if (!runGuarded(ctx_, this, [&] { m = findMember(ctx_.store(), NowMberID); }) || !m) {
+    if (!runGuarded(ctx_, this, [&] { m = findMember(ctx_.store(), nowMberId); }) || !m) {
         return;
     }
     if (showPhoto) {
@@ -355,8 +355,8 @@ void ConsumptionArea::showPhotoOfMember() {
 
 bool ConsumptionArea::allowed(int permission, bool missing, const QString& missingText,
                               const QString& action) {
-    if (permission > 0 && !ctx_.session().HasPermission(permission)) {
-        ctx_.DenyMessage(this);
+    if (permission > 0 && !ctx_.session().hasPermission(permission)) {
+        ctx_.denyMessage(this);
         return false;
     }
     if (missing) {
@@ -372,28 +372,28 @@ bool ConsumptionArea::allowed(int permission, bool missing, const QString& missi
 }
 
 void ConsumptionArea::recharge() {
-    if (allowed(5, NowMberID.isEmpty(), QStringLiteral("请先指定会员！"), QStringLiteral("充值")) &&
+    if (allowed(5, nowMberId.isEmpty(), QStringLiteral("请先指定会员！"), QStringLiteral("充值")) &&
         openRecharge && openRecharge()) {
-        ShowMber(NowMberID);
+        showMber(nowMberId);
     }
 }
 
 void ConsumptionArea::redeem() {
-    if (allowed(7, NowMberID.isEmpty(), QStringLiteral("请先指定会员！"), QStringLiteral("兑换")) &&
+    if (allowed(7, nowMberId.isEmpty(), QStringLiteral("请先指定会员！"), QStringLiteral("兑换")) &&
         openRedeem && openRedeem()) {
-        ShowMber(NowMberID);
+        showMber(nowMberId);
     }
 }
 
 void ConsumptionArea::goodsSale() {
-    if (allowed(2, NowMberID.isEmpty(), QStringLiteral("请先指定会员！"), QStringLiteral("消费")) &&
+    if (allowed(2, nowMberId.isEmpty(), QStringLiteral("请先指定会员！"), QStringLiteral("消费")) &&
         openGoodsSale) {
         openGoodsSale();
     }
 }
 
 void ConsumptionArea::directSale() {
-    if (allowed(2, NowMberID.isEmpty(), QStringLiteral("请先指定会员！"), QStringLiteral("消费")) &&
+    if (allowed(2, nowMberId.isEmpty(), QStringLiteral("请先指定会员！"), QStringLiteral("消费")) &&
         openDirectSale) {
         openDirectSale();
     }
@@ -408,16 +408,16 @@ void ConsumptionArea::returnGoods() {
 }
 
 void ConsumptionArea::addEvent() {
-    if (allowed(0, NowMberID.isEmpty(), QStringLiteral("没有指定会员！"), QStringLiteral("添加")) &&
+    if (allowed(0, nowMberId.isEmpty(), QStringLiteral("没有指定会员！"), QStringLiteral("添加")) &&
         openEvent && openEvent(true)) {
-        ShowMber(NowMberID);
+        showMber(nowMberId);
     }
 }
 
 void ConsumptionArea::editEvent() {
     if (allowed(0, lvTx->isEmpty(), QStringLiteral("没有指定事件记录！"), QStringLiteral("修改")) &&
         openEvent && openEvent(false)) {
-        ShowMber(NowMberID);
+        showMber(nowMberId);
     }
 }
 
@@ -431,7 +431,7 @@ void ConsumptionArea::deleteEvent() {
     }
     const qint64 id = lvTx->selectedCell(0).toLongLong();
     if (runGuarded(ctx_, this, [&] { deleteMemberEvent(ctx_.store(), id); })) {
-        ShowMber(NowMberID);
+        showMber(nowMberId);
     }
 }
 
@@ -447,13 +447,13 @@ void ConsumptionArea::deleteRedemption() {
     const qint64 id = lvDh->selectedCell(0).toLongLong();
     std::optional<qint64> givenBack;
     if (runGuarded(ctx_, this, [&] {
-            givenBack = norvex::deleteRedemption(ctx_.store(), ctx_.session().actor(), NowMberID,
+            givenBack = norvex::deleteRedemption(ctx_.store(), ctx_.session().actor(), nowMberId,
                                                  id, ctx_.clock().now());
         })) {
         if (!givenBack) {
             ctx_.prompter().warn(this, QString::fromUtf8(kPointsOutOfRange));
         }
-        ShowMber(NowMberID);
+        showMber(nowMberId);
     }
 }
 

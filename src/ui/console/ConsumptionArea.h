@@ -27,11 +27,11 @@ public:
     ~ConsumptionArea() override;
 
     // The member shown: card number (empty when none) and state (0 usable; 3 expired).
-    QString NowMberID;
+    QString nowMberId;
     int NowMberSt = 0;
 
-    void ShowMber(const QString& cardNumber);
-    void ShowDetail(qint64 consumptionId);
+    void showMber(const QString& cardNumber);
+    void showDetail(qint64 consumptionId);
     // Starts routing IC card reads here; held while this area is the active one.
     void activateCardTarget();
     void deactivateCardTarget();

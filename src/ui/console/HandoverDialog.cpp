@@ -22,7 +22,7 @@ namespace {
 const char* const kBackupPrompt = "请选择备份数据存放的文件夹：";
 
 QString figureText(const char* caption, double yuan) {
-    return QString::fromUtf8(caption) + GeneralFormat(yuan) + QStringLiteral("元");
+    return QString::fromUtf8(caption) + generalFormat(yuan) + QStringLiteral("元");
 }
 
 QString tableHtml(const ReportTable& table) {
@@ -152,10 +152,10 @@ HandoverDialog::HandoverDialog(AppContext& ctx, Mode mode, QWidget* parent)
 
     // No card read is wanted while the shift is being closed.
     cardTarget_.emplace(ctx_, kCardNowhere);
-    ctx_.session().ExitConfirmed = false;
+    ctx_.session().exitConfirmed = false;
 
     // The default window runs from the login to the moment the dialog opens.
-    const QDateTime login = ctx_.session().LoginTime;
+    const QDateTime login = ctx_.session().loginTime;
     const QDateTime now = ctx_.clock().now();
     dtStart->setDate(login.date());
     TimeStart->setTime(login.time());
@@ -205,7 +205,7 @@ void HandoverDialog::search() {
     const QDateTime to = windowEnd();
     Label2[0]->setText(QStringLiteral("统计时间：") + toStoreText(from) + QStringLiteral(" 至 ") +
                        toStoreText(to));
-    Label2[2]->setText(QStringLiteral("操作员：") + ctx_.session().CurrentOperator);
+    Label2[2]->setText(QStringLiteral("操作员：") + ctx_.session().currentOperator);
     lvXf->clear();
     lvCz->clear();
     if (!ctx_.hasStore()) {
@@ -213,7 +213,7 @@ void HandoverDialog::search() {
     }
     HandoverStatistics stats;
     if (!runGuarded(ctx_, this, [&] {
-            stats = tally_.run(ctx_.store(), ctx_.session().CurrentOperator, from, to);
+            stats = tally_.run(ctx_.store(), ctx_.session().currentOperator, from, to);
         })) {
         return;
     }
@@ -228,17 +228,17 @@ void HandoverDialog::search() {
 }
 
 void HandoverDialog::selectBackupFolder() {
-    const QString folder = ctx_.prompter().BrowseFolder(this, QString::fromUtf8(kBackupPrompt));
+    const QString folder = ctx_.prompter().browseFolder(this, QString::fromUtf8(kBackupPrompt));
     if (folder.isEmpty()) {
         return;
     }
     runGuarded(ctx_, this,
-               [&] { ctx_.settings().WriteSetting("bkpath", folderWithSeparator(folder)); });
+               [&] { ctx_.settings().writeSetting("bkpath", folderWithSeparator(folder)); });
 }
 
 void HandoverDialog::backUp() {
     try {
-        const QString folder = ctx_.settings().ReadSetting("bkpath");
+        const QString folder = ctx_.settings().readSetting("bkpath");
         if (!folder.isEmpty()) {
             const MaintenanceResult result = backupStore(ctx_.store(), ctx_.storeKey(), folder);
             if (!result.ok()) {
@@ -258,17 +258,17 @@ void HandoverDialog::confirm() {
         writeToStore();
     }
     if (CardReader* reader = ctx_.devices().reader.get()) {
-        reader->Disconnect();
+        reader->disconnectLink();
     }
     confirmed_ = true;
-    ctx_.session().ExitConfirmed = true;
+    ctx_.session().exitConfirmed = true;
     accept();
 }
 
 void HandoverDialog::writeToStore() {
     if (chkJilu->isChecked()) {
         runGuarded(ctx_, this, [&] {
-            recordHandover(ctx_.store(), ctx_.session().CurrentOperator, ctx_.session().LoginTime,
+            recordHandover(ctx_.store(), ctx_.session().currentOperator, ctx_.session().loginTime,
                            windowEnd(), tally_.fixedFigures());
         });
     }

@@ -33,22 +33,22 @@ bool HotKeys::act(int key) {
     ConsumptionArea& area = *console_.PicXf;
     switch (key) {
     case Qt::Key_F4:
-        if (!s.RechargeOpen) {
+        if (!s.rechargeOpen) {
             area.cmdChongzhi->click();
         }
         return true;
     case Qt::Key_F5:
-        if (!s.GoodsSaleOpen) {
+        if (!s.goodsSaleOpen) {
             area.dcButton11->click();
         }
         return true;
     case Qt::Key_F6:
-        if (!s.DirectSaleOpen) {
+        if (!s.directSaleOpen) {
             area.dcButton12->click();
         }
         return true;
     case Qt::Key_F3:
-        if (!s.RedeemOpen) {
+        if (!s.redeemOpen) {
             area.cmdDhjf->click();
         }
         return true;

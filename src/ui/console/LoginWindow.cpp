@@ -109,7 +109,7 @@ bool LoginWindow::startUp() {
             failure = e.message();
         }
     }
-    if (!applySkin(ctx_.session().SkinIndex)) {
+    if (!applySkin(ctx_.session().skinIndex)) {
         failure = QStringLiteral("无法载入皮肤");
     }
     splash.close();
@@ -183,7 +183,7 @@ void LoginWindow::login() {
     console_->showMaximized();
     ctx_.closeBusy();
     emit loggedIn();
-    if (isDeliveredStoreKey(ctx_.storeKey()) && ctx_.session().HasPermission(kMaintainOperators)) {
+    if (isDeliveredStoreKey(ctx_.storeKey()) && ctx_.session().hasPermission(kMaintainOperators)) {
         ctx_.prompter().inform(console_, deliveredKeyNotice());
     }
     RemindersWindow::showAtStartup(ctx_, console_);

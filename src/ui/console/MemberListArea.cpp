@@ -112,7 +112,7 @@ void MemberListArea::enter() {
         std::make_unique<CardTargetScope>(ctx_, kCardMemberList, txtIDName, [this] { query(); });
     if (!hasList_) {
         NowMberListPage = 1;
-        ShowMberList(simpleMemberSearch(QString(), QString()));
+        showMberList(simpleMemberSearch(QString(), QString()));
     }
     txtIDName->selectAll();
     txtIDName->setFocus();
@@ -122,12 +122,12 @@ void MemberListArea::leave() {
     cardScope_.reset();
 }
 
-void MemberListArea::ShowMberList(const MemberQuery& query) {
+void MemberListArea::showMberList(const MemberQuery& query) {
     lvMber->setTable({memberListHeaders(), {}});
     ctx_.showBusy();
     cmdQuery->setEnabled(false);
     cmdShowJy->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     LastSql = query;
     hasList_ = true;
     const int page = NowMberListPage;
@@ -157,7 +157,7 @@ void MemberListArea::ShowMberList(const MemberQuery& query) {
 
 void MemberListArea::reloadList() {
     if (hasList_) {
-        ShowMberList(LastSql);
+        showMberList(LastSql);
     }
 }
 
@@ -179,24 +179,24 @@ void MemberListArea::query() {
         })) {
         return;
     }
-    ShowMberList(search);
+    showMberList(search);
     txtIDName->selectAll();
     txtIDName->setFocus();
 }
 
 void MemberListArea::showDisabled() {
     NowMberListPage = 1;
-    ShowMberList(disabledMembers());
+    showMberList(disabledMembers());
 }
 
 void MemberListArea::pageUp() {
     --NowMberListPage;
-    ShowMberList(LastSql);
+    showMberList(LastSql);
 }
 
 void MemberListArea::pageDown() {
     ++NowMberListPage;
-    ShowMberList(LastSql);
+    showMberList(LastSql);
 }
 
 void MemberListArea::reenable() {
@@ -211,8 +211,8 @@ void MemberListArea::reenable() {
 
 bool MemberListArea::allowed(int permission, const QString& missingText,
                              const QString& walkInText) {
-    if (permission > 0 && !ctx_.session().HasPermission(permission)) {
-        ctx_.DenyMessage(this);
+    if (permission > 0 && !ctx_.session().hasPermission(permission)) {
+        ctx_.denyMessage(this);
         return false;
     }
     const QString card = selectedCard();
@@ -266,12 +266,12 @@ void MemberListArea::exportAll(bool printMode) {
         !runGuarded(ctx_, this, [&] { lines = memberListTable(ctx_.store(), LastSql); })) {
         return;
     }
-    ExportList(ctx_, this, lines, QStringLiteral("会员信息"), printMode);
+    exportReport(ctx_, this, lines, QStringLiteral("会员信息"), printMode);
 }
 
 void MemberListArea::addMember() {
-    if (!ctx_.session().HasPermission(1)) {
-        ctx_.DenyMessage(this);
+    if (!ctx_.session().hasPermission(1)) {
+        ctx_.denyMessage(this);
         return;
     }
     MemberDialog editor(ctx_, this);
@@ -405,7 +405,7 @@ void MemberListArea::reportLost() {
 void MemberListArea::advancedSearch() {
     if (const auto query = runDialog<AdvancedSearchDialog>(ctx_, this)) {
         NowMberListPage = 1;
-        ShowMberList(*query);
+        showMberList(*query);
     }
 }
 

@@ -31,7 +31,7 @@ public:
     int NowMberListPage = 1;
 
     // Fills lvMber with page NowMberListPage of the query and remembers it in LastSql.
-    void ShowMberList(const MemberQuery& query);
+    void showMberList(const MemberQuery& query);
     // Runs LastSql again; nothing when no list has been shown yet.
     void reloadList();
     bool hasList() const { return hasList_; }

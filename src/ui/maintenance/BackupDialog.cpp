@@ -48,7 +48,7 @@ BackupDialog::BackupDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), 
 
 void BackupDialog::backUp() {
     const QString folder =
-        ctx_.prompter().BrowseFolder(this, QStringLiteral("请选择备份数据存放的文件夹："));
+        ctx_.prompter().browseFolder(this, QStringLiteral("请选择备份数据存放的文件夹："));
     if (folder.isEmpty()) {
         return;
     }
@@ -64,7 +64,7 @@ void BackupDialog::backUp() {
 
 void BackupDialog::restore() {
     const QString folder =
-        ctx_.prompter().BrowseFolder(this, QStringLiteral("请选择要恢复的数据存放的文件夹："));
+        ctx_.prompter().browseFolder(this, QStringLiteral("请选择要恢复的数据存放的文件夹："));
     if (folder.isEmpty()) {
         return;
     }

@@ -82,13 +82,13 @@ void AdvancedSearchDialog::search() {
     AdvancedSearchCriteria c;
     c.id = ticked(0);
     c.name = ticked(1);
-    c.tel = ticked(2);
-    c.zjhm = ticked(3);
+    c.phone = ticked(2);
+    c.documentNumber = ticked(3);
     if (chkSex->isChecked()) {
         c.sex = comSex->currentIndex();
     }
     if (chkZjlx->isChecked()) {
-        c.zjlx = comZjlx->currentText();
+        c.documentType = comZjlx->currentText();
     }
     setResult(buildAdvancedSearch(c));
     accept();

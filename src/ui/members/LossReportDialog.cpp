@@ -73,7 +73,7 @@ void LossReportDialog::reissue() {
         return;
     }
     cmdOK->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     CardReissueOutcome outcome;
     const bool done = runGuarded(ctx_, this, [&] {
         outcome = reissueCard(ctx_.store(), ctx_.session().actor(), oldId_, txtZjhm->text(),

@@ -172,7 +172,7 @@ void MemberDialog::buildLayout() {
 }
 
 bool MemberDialog::magneticStripeMode() const {
-    return ctx_.session().CardMode == 1;
+    return ctx_.session().cardMode == 1;
 }
 
 void MemberDialog::loadLevels() {
@@ -220,20 +220,21 @@ bool MemberDialog::readInfo(const QString& cardNumber) {
     txtID->setEnabled(false);
     txtName->setText(m.name);
 
-    const int level = m.lv.isEmpty()
-                          ? -1
-                          : comHylx->findText(m.lv, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const int level =
+        m.level.isEmpty()
+            ? -1
+            : comHylx->findText(m.level, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     comHylx->setCurrentIndex(level);
-    rememberedLevel_ = level < 0 ? m.lv : QString();
+    rememberedLevel_ = level < 0 ? m.level : QString();
 
-    txtTel->setText(m.tel);
-    int kind = comZjlx->findText(m.zjlx, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (kind < 0 && !m.zjlx.isEmpty()) {
-        comZjlx->addItem(m.zjlx); // shown and written back as it was
+    txtTel->setText(m.phone);
+    int kind = comZjlx->findText(m.documentType, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (kind < 0 && !m.documentType.isEmpty()) {
+        comZjlx->addItem(m.documentType); // shown and written back as it was
         kind = comZjlx->count() - 1;
     }
     comZjlx->setCurrentIndex(kind);
-    txtZjhm->setText(m.zjhm);
+    txtZjhm->setText(m.documentNumber);
     // The stored password is a hash: the boxes start empty and stay empty to keep it.
     txtPwd1->clear();
     txtPwd2->clear();
@@ -242,20 +243,20 @@ bool MemberDialog::readInfo(const QString& cardNumber) {
     if (m.sex >= 0 && m.sex <= 2) {
         comSex->setCurrentIndex(m.sex);
     }
-    if (m.csny.isValid()) {
-        dtCsny->setDate(m.csny.date());
+    if (m.birthday.isValid()) {
+        dtCsny->setDate(m.birthday.date());
     }
-    chkJzrq->setChecked(m.booljzrq);
-    dtJzrq->setEnabled(m.booljzrq);
-    if (m.jzrq.isValid()) {
-        dtJzrq->setDate(m.jzrq.date());
+    chkJzrq->setChecked(m.hasExpiry);
+    dtJzrq->setEnabled(m.hasExpiry);
+    if (m.expiry.isValid()) {
+        dtJzrq->setDate(m.expiry.date());
     }
-    txtJsr->setText(m.jsr);
-    txtAddr->setText(m.addr);
+    txtJsr->setText(m.introducer);
+    txtAddr->setText(m.address);
     txtQQ->setText(m.qq);
-    txtFx->setText(m.fx);
+    txtFx->setText(m.messagingId);
     photoPath_ = m.photo;
-    txtPs->setText(m.ps);
+    txtPs->setText(m.remark);
     chkCon->hide();
     return true;
 }
@@ -264,27 +265,27 @@ Member MemberDialog::collect() const {
     Member m;
     m.id = txtID->text();
     m.name = txtName->text();
-    m.lv = comHylx->currentIndex() >= 0 ? comHylx->currentText() : rememberedLevel_;
-    m.tel = txtTel->text();
-    m.zjlx = comZjlx->currentText();
-    m.zjhm = txtZjhm->text();
+    m.level = comHylx->currentIndex() >= 0 ? comHylx->currentText() : rememberedLevel_;
+    m.phone = txtTel->text();
+    m.documentType = comZjlx->currentText();
+    m.documentNumber = txtZjhm->text();
     m.sex = qMax(0, comSex->currentIndex());
-    m.csny = startOfDay(dtCsny->date());
-    m.booljzrq = chkJzrq->isChecked();
-    m.jzrq = startOfDay(dtJzrq->date()); // kept even when unticked; booljzrq tells if it counts
-    m.jsr = txtJsr->text();
-    m.addr = txtAddr->text();
+    m.birthday = startOfDay(dtCsny->date());
+    m.hasExpiry = chkJzrq->isChecked();
+    m.expiry = startOfDay(dtJzrq->date()); // kept even when unticked; booljzrq tells if it counts
+    m.introducer = txtJsr->text();
+    m.address = txtAddr->text();
     m.qq = txtQQ->text();
-    m.fx = txtFx->text();
+    m.messagingId = txtFx->text();
     m.photo = photoPath_;
-    m.ps = txtPs->text();
+    m.remark = txtPs->text();
     return m;
 }
 
 void MemberDialog::save() {
     cmdSave->setText(QStringLiteral("执行中..."));
     cmdSave->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
 
     const Member details = collect();
     MemberSaveOutcome outcome;

@@ -152,7 +152,7 @@ void PhotoCaptureDialog::takePhoto() {
 }
 
 void PhotoCaptureDialog::changeFolder() {
-    const QString folder = ctx_.prompter().BrowseFolder(
+    const QString folder = ctx_.prompter().browseFolder(
         this, QStringLiteral("请选择会员照片保存路径："), photoFolder_);
     if (folder.isEmpty()) {
         return;

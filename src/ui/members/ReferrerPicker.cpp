@@ -68,9 +68,9 @@ void ReferrerPicker::find() {
         auto* item = new QTreeWidgetItem(lvJsr);
         item->setText(0, c.id);
         item->setText(1, c.name);
-        item->setText(2, c.lv);
-        item->setText(3, c.createtime.isValid() ? c.createtime.toString("yyyy-MM-dd HH:mm:ss")
-                                                : QString());
+        item->setText(2, c.level);
+        item->setText(3, c.createdAt.isValid() ? c.createdAt.toString("yyyy-MM-dd HH:mm:ss")
+                                               : QString());
     }
     if (lvJsr->topLevelItemCount() > 0) {
         lvJsr->setCurrentItem(lvJsr->topLevelItem(0));

@@ -75,22 +75,22 @@ void ReminderDialog::loadEvent() {
     if (!event) {
         return;
     }
-    if (event->txsj.isValid()) {
-        dtTime->setDateTime(event->txsj);
+    if (event->remindAt.isValid()) {
+        dtTime->setDateTime(event->remindAt);
     }
     // A kind no longer offered stays as it was rather than turning into the first one on saving.
-    int kind = comLx->findText(event->lx);
+    int kind = comLx->findText(event->kind);
     if (kind < 0) {
-        comLx->addItem(event->lx);
+        comLx->addItem(event->kind);
         kind = comLx->count() - 1;
     }
     comLx->setCurrentIndex(kind);
-    txtPs->setText(event->ps);
+    txtPs->setText(event->remark);
 }
 
 void ReminderDialog::save() {
     const EventInput input{dtTime->dateTime(), comLx->currentText(), txtPs->text()};
-    const QString& czy = ctx_.session().CurrentOperator;
+    const QString& czy = ctx_.session().currentOperator;
     EventOutcome outcome;
     const bool done = runGuarded(ctx_, this, [&] {
         outcome = add_ ? addEvent(ctx_.store(), memberId_, input, czy)

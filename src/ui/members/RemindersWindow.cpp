@@ -79,10 +79,11 @@ void RemindersWindow::load() {
         cmdSr->setEnabled(days >= 1);
         for (const BirthdayReminder& b : birthdaysDue(db, today, days)) {
             lvSr->addTopLevelItem(
-                new QTreeWidgetItem(QStringList{b.id, b.name, b.sex, b.lv, b.birthday}));
+                new QTreeWidgetItem(QStringList{b.id, b.name, b.sex, b.level, b.birthday}));
         }
         for (const DueEvent& e : eventsDue(db, today)) {
-            lvSj->addTopLevelItem(new QTreeWidgetItem(QStringList{e.mberid, e.name, e.lx, e.ps}));
+            lvSj->addTopLevelItem(
+                new QTreeWidgetItem(QStringList{e.cardNumber, e.name, e.kind, e.remark}));
         }
         chkShow->setChecked(ctx_.settings().isYes(QStringLiteral("showtx")));
     });

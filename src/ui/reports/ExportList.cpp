@@ -161,10 +161,10 @@ bool saveWorkbook(AppContext& ctx, QWidget* parent, const QString& target, const
 
 } // namespace
 
-bool ExportList(AppContext& ctx, QWidget* parent, const ReportTable& table, const QString& title,
-                bool printMode) {
-    if (!ctx.session().HasPermission(kExportRight)) {
-        ctx.DenyMessage(parent);
+bool exportReport(AppContext& ctx, QWidget* parent, const ReportTable& table, const QString& title,
+                  bool printMode) {
+    if (!ctx.session().hasPermission(kExportRight)) {
+        ctx.denyMessage(parent);
         return false;
     }
 
@@ -215,17 +215,18 @@ bool ExportList(AppContext& ctx, QWidget* parent, const ReportTable& table, cons
     return true;
 }
 
-bool ExportList(AppContext& ctx, QWidget* parent, const ReportList* list, const QString& title,
-                bool printMode) {
-    return ExportList(ctx, parent, list->table(), title, printMode);
+bool exportReport(AppContext& ctx, QWidget* parent, const ReportList* list, const QString& title,
+                  bool printMode) {
+    return exportReport(ctx, parent, list->table(), title, printMode);
 }
 
 void connectExportButtons(AppContext& ctx, QWidget* parent, QAbstractButton* excel,
                           QAbstractButton* print, const ReportList* list, const QString& title) {
-    QObject::connect(excel, &QAbstractButton::clicked, parent,
-                     [&ctx, parent, list, title] { ExportList(ctx, parent, list, title, false); });
+    QObject::connect(excel, &QAbstractButton::clicked, parent, [&ctx, parent, list, title] {
+        exportReport(ctx, parent, list, title, false);
+    });
     QObject::connect(print, &QAbstractButton::clicked, parent,
-                     [&ctx, parent, list, title] { ExportList(ctx, parent, list, title, true); });
+                     [&ctx, parent, list, title] { exportReport(ctx, parent, list, title, true); });
 }
 
 } // namespace norvex

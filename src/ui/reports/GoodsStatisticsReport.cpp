@@ -43,7 +43,7 @@ GoodsStatisticsReport::GoodsStatisticsReport(AppContext& ctx, QWidget* parent)
 
     lvTb = new ReportList(this);
     lvTb->setObjectName("lvTb");
-    lvTb->setTable(GoodsStatisticsTable({}));
+    lvTb->setTable(goodsStatisticsTable({}));
     picShow = new QLabel(QStringLiteral("数据载入中..."), this);
     picShow->setObjectName("picShow");
     picShow->setAlignment(Qt::AlignCenter);
@@ -80,10 +80,10 @@ GoodsStatisticsReport::GoodsStatisticsReport(AppContext& ctx, QWidget* parent)
 }
 
 void GoodsStatisticsReport::search() {
-    lvTb->setTable(GoodsStatisticsTable({}));
+    lvTb->setTable(goodsStatisticsTable({}));
     cmdSearch->setEnabled(false);
     picShow->show();
-    RestartReader(ctx_);
+    restartReader(ctx_);
 
     GoodsStatisticsQuery query;
     query.start = dtStart->date();
@@ -91,7 +91,7 @@ void GoodsStatisticsReport::search() {
     query.category = comLb->currentText() == kAnyCategory ? QString() : comLb->currentText();
     query.goodsCode = txtSpID->text();
     runGuarded(ctx_, this,
-               [&] { lvTb->setTable(GoodsStatisticsTable(GoodsStatistics(ctx_.store(), query))); });
+               [&] { lvTb->setTable(goodsStatisticsTable(goodsStatistics(ctx_.store(), query))); });
 
     picShow->hide();
     cmdSearch->setEnabled(true);

@@ -160,7 +160,7 @@ void MemberConsumptionReport::searchRecords() {
     lvXfxx->clear();
     cmdSearch->setEnabled(false);
     picShow1->show();
-    RestartReader(ctx_);
+    restartReader(ctx_);
     const ConsumptionFilter filter{dtStart->date(), dtEnd->date(), comCzy->currentText(),
                                    txtID->text()};
     ReportTable records;
@@ -183,7 +183,7 @@ void MemberConsumptionReport::showLinesOf(int row) {
         return;
     }
     picShow2->show();
-    RestartReader(ctx_);
+    restartReader(ctx_);
     ReportTable lines;
     if (runGuarded(ctx_, this, [&] { lines = consumptionLines(ctx_.store(), id); })) {
         lvXfxx->setTable(std::move(lines));
@@ -199,7 +199,7 @@ void MemberConsumptionReport::searchDetail() {
     lvXfmx->clear();
     cmdSearch2->setEnabled(false);
     picShow3->show();
-    RestartReader(ctx_);
+    restartReader(ctx_);
     const ConsumptionFilter filter{dtStart2->date(), dtEnd2->date(), comCzy2->currentText(),
                                    txtID2->text()};
     ReportTable lines;

@@ -130,7 +130,7 @@ bool RecordReport::runSearch(const std::function<ReportTable()>& query) {
         b->setEnabled(false);
     }
     picShow->show();
-    RestartReader(ctx_);
+    restartReader(ctx_);
 
     const bool done = runGuarded(ctx_, this, [&] { lvTb->setTable(query()); });
 
@@ -159,7 +159,7 @@ QStringList RecordReport::levels() {
 }
 
 void RecordReport::exportList(bool printMode) {
-    ExportList(ctx_, this, lvTb, exportTitle_, printMode);
+    exportReport(ctx_, this, lvTb, exportTitle_, printMode);
 }
 
 } // namespace norvex

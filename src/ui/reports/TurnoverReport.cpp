@@ -133,7 +133,7 @@ void TurnoverReport::countDays() {
     lvTb1->clear();
     cmdSearch1->setEnabled(false);
     picShow->show();
-    RestartReader(ctx_);
+    restartReader(ctx_);
     ctx_.showBusy();
     std::vector<TurnoverFigures> figures;
     if (runGuarded(ctx_, this, [&] {
@@ -150,7 +150,7 @@ void TurnoverReport::countMonths() {
     lvTb2->clear();
     cmdSearch2->setEnabled(false);
     picShow->show();
-    RestartReader(ctx_);
+    restartReader(ctx_);
     ctx_.showBusy();
     // The lists offer only numbers; anything else counts as no month and gives an empty list.
     bool ok[4] = {};

@@ -17,7 +17,7 @@ CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
     : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmCpay");
     setWindowTitle(QStringLiteral("会员卡结账"));
-    QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
+    QLabel* lblXfje = namedLabel(this, "lblXfje", generalFormat(cart.total()));
     QLabel* lblKnye = namedLabel(this, "lblKnye");
     txtPwd = new QLineEdit(this);
     txtPwd->setObjectName("txtPwd");
@@ -44,13 +44,13 @@ CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
 
     runGuarded(ctx_, this, [&] {
         if (const std::optional<Member> m = findMember(ctx_.store(), cart.cardNumber())) {
-            lblKnye->setText(GeneralFormat(m->ye));
+            lblKnye->setText(generalFormat(m->balance));
         }
     });
 }
 
 void CardPaymentDialog::pay() {
-    setResult(SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::storedValue(txtPwd->text()),
+    setResult(submitPayment(ctx_, this, cmdOK, cart_, SalePayment::storedValue(txtPwd->text()),
                             SaleRefusal::WrongPassword, txtPwd));
     if (value()) {
         accept();

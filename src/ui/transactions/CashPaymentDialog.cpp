@@ -15,7 +15,7 @@ CashPaymentDialog::CashPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
     : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmMpay");
     setWindowTitle(QStringLiteral("现金结账"));
-    QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
+    QLabel* lblXfje = namedLabel(this, "lblXfje", generalFormat(cart.total()));
     txtXjfk = new QLineEdit(this);
     txtXjfk->setObjectName("txtXjfk");
     lblZlje = new QLabel(this);
@@ -42,20 +42,20 @@ CashPaymentDialog::CashPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
     connect(cmdOK, &QPushButton::clicked, this, &CashPaymentDialog::pay);
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
 
-    txtXjfk->setText(GeneralFormat(cart.total()));
+    txtXjfk->setText(generalFormat(cart.total()));
     txtXjfk->selectAll();
     txtXjfk->setFocus();
 }
 
 void CashPaymentDialog::showChange() {
-    const Money change = LeadingAmount(txtXjfk->text()) - cart_.total();
-    lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(change)));
+    const Money change = leadingAmount(txtXjfk->text()) - cart_.total();
+    lblZlje->setText(generalFormat(ctx_.session().roundAmount(change)));
 }
 
 void CashPaymentDialog::pay() {
-    setResult(
-        SubmitPayment(ctx_, this, cmdOK, cart_, SalePayment::cash(LeadingAmount(txtXjfk->text())),
-                      SaleRefusal::CashShort, txtXjfk));
+    setResult(submitPayment(ctx_, this, cmdOK, cart_,
+                            SalePayment::cash(leadingAmount(txtXjfk->text())),
+                            SaleRefusal::CashShort, txtXjfk));
     if (value()) {
         accept();
     }

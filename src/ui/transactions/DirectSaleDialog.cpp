@@ -22,7 +22,7 @@ DirectSaleDialog::DirectSaleDialog(AppContext& ctx, const QString& cardNumber, Q
     : ResultDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber) {
     setObjectName("FrmZhijieXf");
     setWindowTitle(QStringLiteral("直接消费"));
-    ctx_.session().DirectSaleOpen = true;
+    ctx_.session().directSaleOpen = true;
 
     txtXfje = new QLineEdit(this);
     txtXfje->setObjectName("txtXfje");
@@ -64,7 +64,7 @@ DirectSaleDialog::DirectSaleDialog(AppContext& ctx, const QString& cardNumber, Q
     connect(cmdOK, &QPushButton::clicked, this, &DirectSaleDialog::confirm);
     connect(cmdCC, &QPushButton::clicked, this, &QDialog::reject);
 
-    runGuarded(ctx_, this, [&] { printReceipt_ = ReceiptPrintingOn(ctx_.settings()); });
+    runGuarded(ctx_, this, [&] { printReceipt_ = receiptPrintingOn(ctx_.settings()); });
     txtXfje->setFocus();
     if (cardNumber_ == QLatin1String(kWalkInCardNumber)) {
         optXj->setChecked(true);
@@ -72,23 +72,23 @@ DirectSaleDialog::DirectSaleDialog(AppContext& ctx, const QString& cardNumber, Q
 }
 
 DirectSaleDialog::~DirectSaleDialog() {
-    ctx_.session().DirectSaleOpen = false;
+    ctx_.session().directSaleOpen = false;
 }
 
 void DirectSaleDialog::confirm() {
     const Session& session = ctx_.session();
     DirectSale sale;
     sale.cardNumber = cardNumber_;
-    sale.amount = LeadingAmount(txtXfje->text());
+    sale.amount = leadingAmount(txtXfje->text());
     sale.payment =
         optYe->isChecked() ? DirectSale::Payment::StoredValue : DirectSale::Payment::Cash;
     sale.password = sale.payment == DirectSale::Payment::StoredValue ? txtPwd->text() : QString();
     sale.remark = txtPs->text();
     sale.now = ctx_.clock().now();
-    sale.yuanPerPoint = Money::fromReal(session.YuanPerPoint);
+    sale.yuanPerPoint = Money::fromReal(session.yuanPerPoint);
 
     cmdOK->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     DirectSaleOutcome outcome;
     if (!runGuarded(ctx_, this, [&] {
             outcome = postDirectSale(ctx_.store(), ctx_.session().actor(), sale);
@@ -118,9 +118,9 @@ void DirectSaleDialog::confirm() {
         receipt.memberName = outcome->memberName;
         receipt.amount = outcome->amount.toReal();
         receipt.balance = outcome->balance.toReal();
-        PrintReceipt(ctx_, *ctx_.devices().receiptPrinter, this, DirectSaleReceiptBody(receipt));
+        printReceipt(ctx_, *ctx_.devices().receiptPrinter, this, directSaleReceiptBody(receipt));
     }
-    SendConsumptionSms(ctx_, *ctx_.devices().sms, outcome->memberName, cardNumber_,
+    sendConsumptionSms(ctx_, *ctx_.devices().sms, outcome->memberName, cardNumber_,
                        outcome->amountText(), outcome->balanceText());
     accept();
 }

@@ -56,22 +56,22 @@ std::optional<PostedSale> runPayment(AppContext& ctx, const Cart& cart, QWidget*
 
 } // namespace
 
-QString YuanText(const Money& amount) {
-    return GeneralFormat(amount) + QStringLiteral("元");
+QString yuanText(const Money& amount) {
+    return generalFormat(amount) + QStringLiteral("元");
 }
 
-GoodsSale CartSale(AppContext& ctx, const Cart& cart, const SalePayment& payment) {
+GoodsSale cartSale(AppContext& ctx, const Cart& cart, const SalePayment& payment) {
     GoodsSale sale;
     sale.cart = cart;
     sale.payment = payment;
     sale.now = ctx.clock().now();
-    sale.decimals = ctx.session().Decimals;
+    sale.decimals = ctx.session().decimals;
     return sale;
 }
 
-std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const Cart& cart,
+std::optional<SaleOutcome> postCart(AppContext& ctx, QWidget* parent, const Cart& cart,
                                     const SalePayment& payment) {
-    const GoodsSale sale = CartSale(ctx, cart, payment);
+    const GoodsSale sale = cartSale(ctx, cart, payment);
     std::optional<SaleOutcome> outcome;
     if (!runGuarded(ctx, parent,
                     [&] { outcome = postGoodsSale(ctx.store(), ctx.session().actor(), sale); })) {
@@ -80,19 +80,19 @@ std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const Cart
     if (*outcome) {
         const PostedSale& posted = outcome->value();
         ctx.notices().announce(saleNotice(cart.cardNumber(), posted.amount, posted.balance));
-        SendConsumptionSms(ctx, *ctx.devices().sms, cart.memberName(), cart.cardNumber(),
-                           YuanText(posted.amount), posted.smsBalanceText);
+        sendConsumptionSms(ctx, *ctx.devices().sms, cart.memberName(), cart.cardNumber(),
+                           yuanText(posted.amount), posted.smsBalanceText);
     }
     return outcome;
 }
 
-std::optional<PostedSale> SubmitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
+std::optional<PostedSale> submitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
                                         const Cart& cart, const SalePayment& payment,
                                         SaleRefusal fieldRefusal, QLineEdit* field) {
     const QString caption = ok->text();
     ok->setText(QStringLiteral("提交中..."));
     ok->setEnabled(false);
-    const std::optional<SaleOutcome> outcome = PostCart(ctx, dialog, cart, payment);
+    const std::optional<SaleOutcome> outcome = postCart(ctx, dialog, cart, payment);
     if (outcome && *outcome) {
         return outcome->value();
     }
@@ -112,7 +112,7 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     : ResultDialog(parent), ctx_(ctx), cardTarget_(ctx, kCardNowhere) {
     setObjectName("FrmSpxf");
     setWindowTitle(QStringLiteral("新增消费"));
-    ctx_.session().GoodsSaleOpen = true;
+    ctx_.session().goodsSaleOpen = true;
 
     auto* memberBox = new QGroupBox(QStringLiteral("会员信息"), this);
     lblID = namedLabel(memberBox, "lblID");
@@ -209,21 +209,21 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     QString payment;
     runGuarded(ctx_, this, [&] {
         const Settings settings = ctx_.settings();
-        payment = settings.ReadSetting(QStringLiteral("fs"));
-        printReceipt_ = ReceiptPrintingOn(settings);
+        payment = settings.readSetting(QStringLiteral("fs"));
+        printReceipt_ = receiptPrintingOn(settings);
     });
     // The last payment kind chosen; anything that is not 0 or 1 means the combined payment.
-    const double lastPayment = LeadingNumber(payment);
+    const double lastPayment = leadingNumber(payment);
     (lastPayment == 0 ? optCPay : lastPayment == 1 ? optXPay : optCxpay)->setChecked(true);
     showLines(-1);
     showTotal();
 }
 
 GoodsSaleDialog::~GoodsSaleDialog() {
-    ctx_.session().GoodsSaleOpen = false;
+    ctx_.session().goodsSaleOpen = false;
 }
 
-bool GoodsSaleDialog::SetID(const QString& cardNumber) {
+bool GoodsSaleDialog::setId(const QString& cardNumber) {
     MemberAccount account;
     const bool loaded =
         runGuarded(ctx_, this, [&] { account = loadMemberAccount(ctx_.store(), cardNumber); });
@@ -232,11 +232,11 @@ bool GoodsSaleDialog::SetID(const QString& cardNumber) {
         return false;
     }
     const Member& m = *account.member;
-    cart_ = Cart(cardNumber, m.name, m.lv);
+    cart_ = Cart(cardNumber, m.name, m.level);
     lblID->setText(QStringLiteral("会员卡号：") + cardNumber);
     lblName->setText(QStringLiteral("会员姓名：") + m.name);
-    lblLv->setText(QStringLiteral("会员级别：") + m.lv);
-    lblYe->setText(QStringLiteral("卡内余额：") + shownAmount(m.ye));
+    lblLv->setText(QStringLiteral("会员级别：") + m.level);
+    lblYe->setText(QStringLiteral("卡内余额：") + shownAmount(m.balance));
     lblLjcs->setText(QStringLiteral("累计消费次数：") +
                      QString::number(account.consumptions.rowCount()) + QStringLiteral("次"));
     lblLjje->setText(QStringLiteral("累计消费金额：") + shownAmount(account.consumptionTotal));
@@ -268,7 +268,7 @@ void GoodsSaleDialog::reject() {
 }
 
 int GoodsSaleDialog::decimals() const {
-    return ctx_.session().Decimals;
+    return ctx_.session().decimals;
 }
 
 void GoodsSaleDialog::focusSearchText() {
@@ -280,7 +280,7 @@ void GoodsSaleDialog::search() {
     lvShowList->clear();
     hits_.clear();
     cmdTianjia->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     QList<Goods> found;
     const bool searched = runGuarded(ctx_, this, [&] {
         found = listGoods(ctx_.store(), GoodsQuery::text(txtIDName->text()), false);
@@ -290,9 +290,9 @@ void GoodsSaleDialog::search() {
         table.headers = {QStringLiteral("商品编号"), QStringLiteral("商品名称"),
                          QStringLiteral("单价"), QStringLiteral("积分")};
         for (const Goods& g : found.mid(0, kMaxHits)) {
-            hits_ << g.spid;
-            table.rows << QStringList{g.spid, g.name, YuanText(Money::fromReal(g.sj)),
-                                      QString::number(g.jf)};
+            hits_ << g.code;
+            table.rows << QStringList{g.code, g.name, yuanText(Money::fromReal(g.salePrice)),
+                                      QString::number(g.points)};
         }
         lvShowList->setTable(table);
         if (hits_.isEmpty()) {
@@ -333,11 +333,11 @@ void GoodsSaleDialog::addLine(const QString& spid, const Money& quantity) {
     }
     cmdTianjia->setText(QStringLiteral("添加中..."));
     cmdTianjia->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     if (runGuarded(ctx_, this,
                    [&] { cart_.add(ctx_.store(), goods->value(), quantity, decimals()); })) {
         showLines(cart_.size() - 1);
-        txtNum->setText(GeneralFormat(cart_.lines().last().quantity));
+        txtNum->setText(generalFormat(cart_.lines().last().quantity));
         showTotal();
     }
     cmdTianjia->setEnabled(true);
@@ -350,14 +350,14 @@ void GoodsSaleDialog::showLines(int selectRow) {
                      QStringLiteral("折扣"),     QStringLiteral("折后单价"), QStringLiteral("数量"),
                      QStringLiteral("商品积分"), QStringLiteral("金额")};
     for (const CartLine& line : cart_.lines()) {
-        table.rows << QStringList{line.spid,
+        table.rows << QStringList{line.code,
                                   line.name,
-                                  YuanText(line.price),
-                                  GeneralFormat(line.discount) + QStringLiteral("%"),
-                                  YuanText(line.discountedPrice),
-                                  GeneralFormat(line.quantity),
+                                  yuanText(line.price),
+                                  generalFormat(line.discount) + QStringLiteral("%"),
+                                  yuanText(line.discountedPrice),
+                                  generalFormat(line.quantity),
                                   QString::number(line.goodsPoints),
-                                  YuanText(line.amount)};
+                                  yuanText(line.amount)};
     }
     lvSp->setTable(table);
     if (selectRow >= 0 && selectRow < cart_.size()) {
@@ -367,7 +367,7 @@ void GoodsSaleDialog::showLines(int selectRow) {
 }
 
 void GoodsSaleDialog::showTotal() {
-    lblJe->setText(YuanText(cart_.total()));
+    lblJe->setText(yuanText(cart_.total()));
 }
 
 void GoodsSaleDialog::changeQuantity() {
@@ -375,7 +375,7 @@ void GoodsSaleDialog::changeQuantity() {
     if (row < 0 || row >= cart_.size()) {
         return;
     }
-    const Money quantity = LeadingAmount(txtNum->text());
+    const Money quantity = leadingAmount(txtNum->text());
     std::optional<Outcome<CartRefusal>> changed;
     if (!runGuarded(ctx_, this, [&] {
             changed = cart_.changeQuantity(ctx_.store(), row, quantity, decimals());
@@ -430,7 +430,7 @@ void GoodsSaleDialog::checkout() {
     }
     // The sale is stored; a failure to remember the payment kind only costs the preselection.
     runGuarded(ctx_, this,
-               [&] { ctx_.settings().WriteSetting(QStringLiteral("fs"), paymentKind); });
+               [&] { ctx_.settings().writeSetting(QStringLiteral("fs"), paymentKind); });
 
     GoodsSaleReceipt receipt;
     receipt.memberName = cart_.memberName();
@@ -442,10 +442,10 @@ void GoodsSaleDialog::checkout() {
     receipt.total = value()->amount.toReal();
     receipt.points = value()->points;
     receipt.balance = value()->balance.toReal();
-    const QStringList body = GoodsSaleReceiptBody(receipt, ctx_.session().CardMode);
+    const QStringList body = goodsSaleReceiptBody(receipt, ctx_.session().cardMode);
     accept();
     if (printReceipt_) {
-        PrintReceipt(ctx_, *ctx_.devices().receiptPrinter, parentWidget(), body);
+        printReceipt(ctx_, *ctx_.devices().receiptPrinter, parentWidget(), body);
     }
 }
 

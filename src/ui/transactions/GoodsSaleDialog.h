@@ -32,7 +32,7 @@ public:
     ~GoodsSaleDialog() override;
 
     // Names the member served and fills the member block. False when the card is not in the store.
-    bool SetID(const QString& cardNumber);
+    bool setId(const QString& cardNumber);
 
     const Cart& cart() const { return cart_; }
 
@@ -84,22 +84,22 @@ private:
 };
 
 // The checkout of the cart with the payment, by the operator logged in, now.
-GoodsSale CartSale(AppContext& ctx, const Cart& cart, const SalePayment& payment);
+GoodsSale cartSale(AppContext& ctx, const Cart& cart, const SalePayment& payment);
 
 // Posts the cart with the payment for a payment dialog. Store failures are shown as an error box
 // (nothing returned); a refusal comes back unposted with its text. After a posting the
 // consumption notice goes out.
-std::optional<SaleOutcome> PostCart(AppContext& ctx, QWidget* parent, const Cart& cart,
+std::optional<SaleOutcome> postCart(AppContext& ctx, QWidget* parent, const Cart& cart,
                                     const SalePayment& payment);
 
 // Posts the cart for a payment dialog whose button shows "提交中..." meanwhile. A refusal is shown
 // and selects `field` when it is the refusal about that entry; the button comes back. The posted
 // sale is returned; nothing after a refusal or a store failure.
-std::optional<PostedSale> SubmitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
+std::optional<PostedSale> submitPayment(AppContext& ctx, QWidget* dialog, QPushButton* ok,
                                         const Cart& cart, const SalePayment& payment,
                                         SaleRefusal fieldRefusal, QLineEdit* field);
 
 // "1元": an amount as the dialogs show it with its unit.
-QString YuanText(const Money& amount);
+QString yuanText(const Money& amount);
 
 } // namespace norvex

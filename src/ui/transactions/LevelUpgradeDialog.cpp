@@ -67,7 +67,7 @@ void LevelUpgradeDialog::load() {
     for (const LevelThreshold& level : settings.thresholds) {
         auto* item = new QTreeWidgetItem(lvTb);
         item->setText(kName, level.name);
-        item->setText(kThreshold, QString::number(level.jf));
+        item->setText(kThreshold, QString::number(level.points));
     }
     if (lvTb->topLevelItemCount() > 0) {
         lvTb->setCurrentItem(lvTb->topLevelItem(0));

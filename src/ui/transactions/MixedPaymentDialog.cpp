@@ -20,7 +20,7 @@ std::optional<Money> tickedEntry(const QCheckBox* box, const QLineEdit* entry) {
     if (!box->isChecked()) {
         return std::nullopt;
     }
-    return LeadingAmount(entry->text());
+    return leadingAmount(entry->text());
 }
 
 } // namespace
@@ -29,7 +29,7 @@ MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const Cart& cart, QWidge
     : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmApay");
     setWindowTitle(QStringLiteral("两种方式结合付款"));
-    QLabel* lblXfje = namedLabel(this, "lblXfje", GeneralFormat(cart.total()));
+    QLabel* lblXfje = namedLabel(this, "lblXfje", generalFormat(cart.total()));
     auto* payBox = new QGroupBox(QStringLiteral("付款方式"), this);
     chkXj = new QCheckBox(QStringLiteral("现  金："), payBox);
     chkXj->setObjectName("chkXj");
@@ -93,7 +93,7 @@ void MixedPaymentDialog::showChange() {
     // The change is the sum of the ticked entries less the amount.
     const Money offered =
         tickedEntry(chkCzk, txtCzk).value_or(Money()) + tickedEntry(chkXj, txtXj).value_or(Money());
-    lblZlje->setText(GeneralFormat(ctx_.session().RoundAmount(offered - cart_.total())));
+    lblZlje->setText(generalFormat(ctx_.session().roundAmount(offered - cart_.total())));
 }
 
 void MixedPaymentDialog::refuse(SaleRefusal refusal, const QString& message) {
@@ -120,7 +120,7 @@ void MixedPaymentDialog::pay() {
         SaleCheck check;
         if (!runGuarded(ctx_, this, [&] {
                 check = checkGoodsSale(ctx_.store(), ctx_.session().actor(),
-                                       CartSale(ctx_, cart_, payment));
+                                       cartSale(ctx_, cart_, payment));
             })) {
             cmdOK->setEnabled(true);
             return;
@@ -137,7 +137,7 @@ void MixedPaymentDialog::pay() {
         }
         payment.password = *password;
     }
-    const std::optional<SaleOutcome> outcome = PostCart(ctx_, this, cart_, payment);
+    const std::optional<SaleOutcome> outcome = postCart(ctx_, this, cart_, payment);
     if (!outcome) {
         cmdOK->setEnabled(true);
         return;

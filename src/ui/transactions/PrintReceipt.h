@@ -19,8 +19,8 @@ enum class ReceiptOutcome {
 
 // Frames a posting's body lines with the shop's titles, footers and the time, and prints the
 // receipt on the printer chosen in the settings as many times as the settings say. The caller
-// has already stored its posting and tested the receipt switch (ReceiptPrintingOn).
-ReceiptOutcome PrintReceipt(AppContext& ctx, ReceiptPrinter& printer, QWidget* parent,
+// has already stored its posting and tested the receipt switch (receiptPrintingOn).
+ReceiptOutcome printReceipt(AppContext& ctx, ReceiptPrinter& printer, QWidget* parent,
                             const QStringList& body);
 
 } // namespace norvex

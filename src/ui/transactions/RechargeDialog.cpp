@@ -26,7 +26,7 @@ QHBoxLayout* withUnit(QWidget* field, const QString& unit) {
 }
 
 QString balanceLabel(const Money& ye) {
-    return QStringLiteral("卡内余额：") + GeneralFormat(ye) + QStringLiteral("元");
+    return QStringLiteral("卡内余额：") + generalFormat(ye) + QStringLiteral("元");
 }
 
 } // namespace
@@ -35,7 +35,7 @@ RechargeDialog::RechargeDialog(AppContext& ctx, const QString& cardNumber, QWidg
     : ResultDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere) {
     setObjectName("FrmChongzhi");
     setWindowTitle(QStringLiteral("会员充值"));
-    ctx_.session().RechargeOpen = true;
+    ctx_.session().rechargeOpen = true;
 
     lblID = namedLabel(this, "lblID", QStringLiteral("会员卡号："));
     lblName = namedLabel(this, "lblName", QStringLiteral("会员姓名："));
@@ -85,7 +85,7 @@ RechargeDialog::RechargeDialog(AppContext& ctx, const QString& cardNumber, QWidg
 }
 
 RechargeDialog::~RechargeDialog() {
-    ctx_.session().RechargeOpen = false;
+    ctx_.session().rechargeOpen = false;
 }
 
 std::optional<RechargeResult> RechargeDialog::run(AppContext& ctx, const QString& cardNumber,
@@ -101,7 +101,7 @@ std::optional<RechargeResult> RechargeDialog::run(AppContext& ctx, const QString
 void RechargeDialog::showMember() {
     lblID->setText(QStringLiteral("会员卡号：") + terms_.member->id);
     lblName->setText(QStringLiteral("会员姓名：") + terms_.member->name);
-    lblYe->setText(balanceLabel(terms_.member->ye));
+    lblYe->setText(balanceLabel(terms_.member->balance));
     if (!terms_.levelName.isEmpty() && terms_.mode == RechargeOfferMode::ByRatio &&
         !chkSd->isChecked()) {
         lblShow->setText(ratioOfferText(terms_.levelName, terms_.ratio));
@@ -109,7 +109,7 @@ void RechargeDialog::showMember() {
 }
 
 void RechargeDialog::cashChanged() {
-    const Money paid = LeadingAmount(txtSsje->text());
+    const Money paid = leadingAmount(txtSsje->text());
     if (paid <= Money()) {
         txtCzje->setText(QStringLiteral("0"));
         lblShow->clear();
@@ -117,7 +117,7 @@ void RechargeDialog::cashChanged() {
     }
     RechargeOffer offer;
     if (!runGuarded(ctx_, this, [&] {
-            offer = rechargeOffer(ctx_.store(), terms_, paid, ctx_.session().Decimals);
+            offer = rechargeOffer(ctx_.store(), terms_, paid, ctx_.session().decimals);
         })) {
         return;
     }
@@ -125,7 +125,7 @@ void RechargeDialog::cashChanged() {
         lblShow->setText(offer.text);
     }
     // A new cash entry replaces a credit typed by hand.
-    txtCzje->setText(GeneralFormat(offer.credit));
+    txtCzje->setText(generalFormat(offer.credit));
 }
 
 void RechargeDialog::manualToggled(bool on) {
@@ -138,21 +138,21 @@ void RechargeDialog::manualToggled(bool on) {
 void RechargeDialog::confirm() {
     Recharge r;
     r.cardNumber = cardNumber_;
-    r.paid = LeadingAmount(txtSsje->text());
-    r.credit = LeadingAmount(txtCzje->text());
+    r.paid = leadingAmount(txtSsje->text());
+    r.credit = leadingAmount(txtCzje->text());
     r.offerText = lblShow->text();
     r.remark = txtPs->text();
     r.now = ctx_.clock().now();
 
     cmdOK->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     RechargeOutcome outcome;
     bool printing = false;
     bool sms = false;
     if (!runGuarded(ctx_, this, [&] {
             // The switches are read first: a failure after the posting would hide it.
             Settings settings = ctx_.settings();
-            printing = ReceiptPrintingOn(settings);
+            printing = receiptPrintingOn(settings);
             sms = settings.isYes(QStringLiteral("czsendm"));
             outcome = postRecharge(ctx_.store(), ctx_.session().actor(), r);
         })) {
@@ -175,15 +175,15 @@ void RechargeDialog::confirm() {
         receipt.paid = r.paid.toReal();
         receipt.credited = outcome->credit.toReal();
         receipt.balance = outcome->balance.toReal();
-        PrintReceipt(ctx_, *ctx_.devices().receiptPrinter, this,
-                     RechargeReceiptBody(receipt, ctx_.session().CardMode));
+        printReceipt(ctx_, *ctx_.devices().receiptPrinter, this,
+                     rechargeReceiptBody(receipt, ctx_.session().cardMode));
     }
     if (sms) {
-        SendRechargeSms(ctx_, *ctx_.devices().sms, outcome->memberName, cardNumber_,
-                        GeneralFormat(outcome->credit), outcome->balance.toReal());
+        sendRechargeSms(ctx_, *ctx_.devices().sms, outcome->memberName, cardNumber_,
+                        generalFormat(outcome->credit), outcome->balance.toReal());
     }
     ctx_.prompter().inform(this, QStringLiteral("充值成功，此会员最新余额为") +
-                                     GeneralFormat(outcome->balance) + QStringLiteral("元！"));
+                                     generalFormat(outcome->balance) + QStringLiteral("元！"));
     accept();
 }
 

@@ -16,7 +16,7 @@ RedemptionDialog::RedemptionDialog(AppContext& ctx, const QString& cardNumber, Q
     : ResultDialog(parent), ctx_(ctx), cardScope_(ctx, kCardNowhere), cardNumber_(cardNumber) {
     setObjectName("FrmDHJF");
     setWindowTitle(QStringLiteral("兑换积分"));
-    ctx_.session().RedeemOpen = true;
+    ctx_.session().redeemOpen = true;
 
     lblJf = new QLabel(QStringLiteral("现有积分："), this);
     lblJf->setObjectName("lblJf");
@@ -43,22 +43,22 @@ RedemptionDialog::RedemptionDialog(AppContext& ctx, const QString& cardNumber, Q
     std::optional<Member> member;
     runGuarded(ctx_, this, [&] { member = findMember(ctx_.store(), cardNumber_); });
     lblJf->setText(QStringLiteral("现有积分：") +
-                   (member ? QString::number(member->jf) : QString()));
+                   (member ? QString::number(member->points) : QString()));
 }
 
 RedemptionDialog::~RedemptionDialog() {
-    ctx_.session().RedeemOpen = false;
+    ctx_.session().redeemOpen = false;
 }
 
 void RedemptionDialog::redeem() {
     PointsRedemption r;
     r.cardNumber = cardNumber_;
-    r.points = LeadingAmount(txtJf->text());
+    r.points = leadingAmount(txtJf->text());
     r.remark = txtPs->text();
     r.now = ctx_.clock().now();
 
     cmdOK->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     RedemptionOutcome outcome;
     const bool ran = runGuarded(
         ctx_, this, [&] { outcome = postRedemption(ctx_.store(), ctx_.session().actor(), r); });

@@ -58,8 +58,8 @@ ReturnDialog::ReturnDialog(AppContext& ctx, const QString& cardNumber, qint64 co
         Opt1->setEnabled(false);
     }
     Money returnable;
-    runGuarded(ctx_, this, [&] { returnable = ReturnableAmount(ctx_.store(), consumptionId); });
-    lblKtje->setText(QStringLiteral("可退金额：") + GeneralFormat(returnable) +
+    runGuarded(ctx_, this, [&] { returnable = returnableAmount(ctx_.store(), consumptionId); });
+    lblKtje->setText(QStringLiteral("可退金额：") + generalFormat(returnable) +
                      QStringLiteral("元"));
 }
 
@@ -67,13 +67,13 @@ void ReturnDialog::giveBack() {
     GoodsReturn r;
     r.consumptionId = consumptionId_;
     r.cardNumber = cardNumber_;
-    r.amount = LeadingAmount(txtThje->text());
+    r.amount = leadingAmount(txtThje->text());
     r.toStoredValue = Opt1->isChecked();
     r.remark = txtPs->text();
     r.now = ctx_.clock().now();
 
     cmdOK->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     ReturnOutcome outcome;
     const bool ran = runGuarded(
         ctx_, this, [&] { outcome = postReturn(ctx_.store(), ctx_.session().actor(), r); });

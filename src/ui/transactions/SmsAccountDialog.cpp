@@ -64,9 +64,9 @@ SmsAccountDialog::SmsAccountDialog(AppContext& ctx, SmsGateway& gateway, QWidget
 
     // Already logged in: ask again, so the count of messages left is current.
     const Session& session = ctx_.session();
-    if (!session.SmsAccount.isEmpty()) {
-        txtID->setText(session.SmsAccount);
-        startLogin(session.SmsAccount, session.SmsPassword);
+    if (!session.smsAccount.isEmpty()) {
+        txtID->setText(session.smsAccount);
+        startLogin(session.smsAccount, session.smsPassword);
     }
 }
 
@@ -123,8 +123,8 @@ void SmsAccountDialog::finishLogin(const QString& account, const QString& passwo
         break;
     }
     Session& session = ctx_.session();
-    session.SmsAccount = account;
-    session.SmsPassword = passwordDigest;
+    session.smsAccount = account;
+    session.smsPassword = passwordDigest;
     txtPwd->clear();
     lblID->setText(QStringLiteral("账号：") + account);
     lblDx->setText(QStringLiteral("短信剩余条数：") + result.remaining + QStringLiteral("条"));
@@ -133,15 +133,15 @@ void SmsAccountDialog::finishLogin(const QString& account, const QString& passwo
 
 void SmsAccountDialog::logout() {
     Session& session = ctx_.session();
-    session.SmsAccount.clear();
-    session.SmsPassword.clear();
+    session.smsAccount.clear();
+    session.smsPassword.clear();
     showInfo(false);
 }
 
 void SmsAccountDialog::changePassword() {
     std::optional<QUrl> url;
     try {
-        url = smsGatewayUrl(ctx_, smsChangePasswordTarget(ctx_.session().SmsAccount));
+        url = smsGatewayUrl(ctx_, smsChangePasswordTarget(ctx_.session().smsAccount));
     } catch (const StoreError& e) {
         otherFailure(e.message());
         return;

@@ -23,17 +23,17 @@ Recipient recipient(AppContext& ctx, const QString& cardNumber) {
     if (!member) {
         return {};
     }
-    return {member->tel.trimmed(), QString::number(member->jf)};
+    return {member->phone.trimmed(), QString::number(member->points)};
 }
 
 void sendTo(AppContext& ctx, SmsGateway& gateway, const QString& phone, const QString& message) {
     const Session& session = ctx.session();
-    if (session.SmsAccount.isEmpty() || phone.isEmpty()) {
+    if (session.smsAccount.isEmpty() || phone.isEmpty()) {
         return;
     }
     // SmsPassword holds the digest, never the password itself.
     const std::optional<QUrl> url =
-        smsGatewayUrl(ctx, smsSendTarget(session.SmsAccount, session.SmsPassword, phone, message));
+        smsGatewayUrl(ctx, smsSendTarget(session.smsAccount, session.smsPassword, phone, message));
     if (url) {
         gateway.send(*url);
     }
@@ -42,40 +42,40 @@ void sendTo(AppContext& ctx, SmsGateway& gateway, const QString& phone, const QS
 } // namespace
 
 std::optional<QUrl> smsGatewayUrl(AppContext& ctx, const QByteArray& target) {
-    return smsRequestUrl(ctx.settings().ReadSetting(QStringLiteral("smsurl")), target);
+    return smsRequestUrl(ctx.settings().readSetting(QStringLiteral("smsurl")), target);
 }
 
-void SendConsumptionSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
+void sendConsumptionSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
                         const QString& cardNumber, const QString& amountText,
                         const QString& balanceText) {
     // The sale is stored before this runs; a store hiccup here must not read as a failed sale.
     try {
         Settings settings = ctx.settings();
-        if (!settings.isYes(QStringLiteral("xfsendm")) || ctx.session().SmsAccount.isEmpty()) {
+        if (!settings.isYes(QStringLiteral("xfsendm")) || ctx.session().smsAccount.isEmpty()) {
             return;
         }
         const Recipient to = recipient(ctx, cardNumber);
         const QString message =
-            consumptionMessage(settings.ReadSetting(QStringLiteral("xfmoban")), name, cardNumber,
+            consumptionMessage(settings.readSetting(QStringLiteral("xfmoban")), name, cardNumber,
                                amountText, balanceText, to.points);
         sendTo(ctx, gateway, to.phone, message);
     } catch (const StoreError&) {
     }
 }
 
-void SendRechargeSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
+void sendRechargeSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
                      const QString& cardNumber, const QString& creditText, double newBalance) {
     try {
         // "czsendm" gates the recharge notice as "xfsendm" gates the consumption one.
         if (!ctx.settings().isYes(QStringLiteral("czsendm")) ||
-            ctx.session().SmsAccount.isEmpty()) {
+            ctx.session().smsAccount.isEmpty()) {
             return;
         }
         const Recipient to = recipient(ctx, cardNumber);
         const QString yuan = QStringLiteral("元");
         const QString message =
-            rechargeMessage(ctx.settings().ReadSetting(QStringLiteral("czmoban")), name, cardNumber,
-                            creditText + yuan, GeneralFormat(newBalance) + yuan);
+            rechargeMessage(ctx.settings().readSetting(QStringLiteral("czmoban")), name, cardNumber,
+                            creditText + yuan, generalFormat(newBalance) + yuan);
         sendTo(ctx, gateway, to.phone, message);
     } catch (const StoreError&) {
     }

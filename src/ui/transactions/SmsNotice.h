@@ -14,14 +14,14 @@ class SmsGateway;
 // The notice after a consumption, when "xfsendm" is "yes", a gateway account is logged in and
 // the member has a phone. Goes out in the background and reports nothing, whatever happens:
 // the consumption is already stored. Amount and balance texts as shown, ending in "元".
-void SendConsumptionSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
+void sendConsumptionSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
                         const QString& cardNumber, const QString& amountText,
                         const QString& balanceText);
 
 // The notice after a recharge, when "czsendm" is "yes", a gateway account is logged in and the
 // member has a phone.
 // creditText is the credited amount as typed; "元" is added to it and to the new balance.
-void SendRechargeSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
+void sendRechargeSms(AppContext& ctx, SmsGateway& gateway, const QString& name,
                      const QString& cardNumber, const QString& creditText, double newBalance);
 
 // Where a request to the gateway goes: the setting "smsurl" joined with the target. Nothing when

@@ -65,8 +65,8 @@ SmsTemplatesDialog::SmsTemplatesDialog(AppContext& ctx, QWidget* parent)
 
     runGuarded(ctx_, this, [this] {
         const Settings settings = ctx_.settings();
-        txtCz->setPlainText(settings.ReadSetting(QStringLiteral("czmoban")));
-        txtXf->setPlainText(settings.ReadSetting(QStringLiteral("xfmoban")));
+        txtCz->setPlainText(settings.readSetting(QStringLiteral("czmoban")));
+        txtXf->setPlainText(settings.readSetting(QStringLiteral("xfmoban")));
     });
 }
 

@@ -19,7 +19,7 @@ namespace {
 void showMember(const Member& m, QLabel* id, QLabel* name, QLabel* ye) {
     id->setText(QStringLiteral("卡号：") + m.id);
     name->setText(QStringLiteral("姓名：") + m.name);
-    ye->setText(QStringLiteral("余额：") + GeneralFormat(m.ye) + QStringLiteral("元"));
+    ye->setText(QStringLiteral("余额：") + generalFormat(m.balance) + QStringLiteral("元"));
 }
 
 } // namespace
@@ -133,12 +133,12 @@ void TransferDialog::confirm() {
     Transfer t;
     t.payerCard = payerCard_;
     t.receiverCard = receiverCard_;
-    t.amount = LeadingAmount(txtJe->text());
+    t.amount = leadingAmount(txtJe->text());
     t.remark = txtPs->text();
     t.now = ctx_.clock().now();
 
     cmdOK->setEnabled(false);
-    RestartReader(ctx_);
+    restartReader(ctx_);
     TransferOutcome outcome;
     const bool done = runGuarded(
         ctx_, this, [&] { outcome = postTransfer(ctx_.store(), ctx_.session().actor(), t); });

@@ -152,7 +152,7 @@ private slots:
             QVERIFY(QFile::link(pty.path(), dev.filePath(link)));
         }
         const std::optional<bool> opened = openGuarded(drawer, port == "pty" ? pty.path() : port);
-        QVERIFY2(opened.has_value(), "OpenDrawer kept the caller waiting");
+        QVERIFY2(opened.has_value(), "openDrawer kept the caller waiting");
         QVERIFY(*opened);
         QCOMPARE(pty.drain(), kKick);
 
@@ -201,7 +201,7 @@ private slots:
             port = dev.filePath("fifo");
         }
         const std::optional<bool> opened = openGuarded(drawer, port);
-        QVERIFY2(opened.has_value(), "OpenDrawer kept the caller waiting");
+        QVERIFY2(opened.has_value(), "openDrawer kept the caller waiting");
         QVERIFY(!*opened);
 
         QFile f(file);
@@ -245,7 +245,7 @@ private slots:
         };
         const std::optional<bool> opened =
             openGuarded(drawer, fifo ? fifoPath : pty.path(), unstick);
-        QVERIFY2(opened.has_value(), "OpenDrawer kept the caller waiting");
+        QVERIFY2(opened.has_value(), "openDrawer kept the caller waiting");
         QVERIFY(!*opened);
 
         // Once the device takes data again, the next press works.

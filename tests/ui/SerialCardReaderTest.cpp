@@ -21,7 +21,7 @@ using namespace norvex;
 namespace {
 
 // A reader on the far side of a pseudo-terminal: records the host's lines and answers HELLO
-// as scripted, from its own thread so that it can answer while Connect waits.
+// as scripted, from its own thread so that it can answer while connectLink waits.
 class FakeReader {
 public:
     enum class Answer { Ready, Refuse, Silent };
@@ -174,7 +174,7 @@ private slots:
         QElapsedTimer elapsed;
         elapsed.start();
         QCOMPARE(reader.connectLink(), connected);
-        QVERIFY2(elapsed.elapsed() < 5000, "Connect must give up on its own");
+        QVERIFY2(elapsed.elapsed() < 5000, "connectLink must give up on its own");
         QCOMPARE(reader.isConnected(), connected);
         QTRY_COMPARE_WITH_TIMEOUT(fake.lines(), kHandshake, 2000);
 
@@ -374,7 +374,7 @@ private slots:
                 2000);
             QCOMPARE(lost.count(), 0);
 
-            QVERIFY(portIsFree(fake)); // Disconnect let go of the port
+            QVERIFY(portIsFree(fake)); // disconnectLink let go of the port
             QVERIFY(reader.connectLink());
         }
         QVERIFY(portIsFree(fake)); // and so did the destroyed reader

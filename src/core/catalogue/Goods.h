@@ -27,15 +27,15 @@ inline constexpr const char* kGoodsMissing = "此商品不存在！";
 
 // One goods of the catalogue (sp row).
 struct Goods {
-    QString code; // goods code, as typed
+    QString code; // sp.spid, as typed
     QString name;
-    QString category;         // category name; may be empty
-    QString unit;             // unit
-    double purchasePrice = 0; // purchase price, yuan
-    double salePrice = 0;     // sale price, yuan
-    qint32 points = 0;        // 0: ordinary goods; otherwise the fixed points of a special goods
-    bool enabled = true;      // enabled
-    double stock = 0;         // stock quantity
+    QString category;         // sp.lb, a category name; may be empty
+    QString unit;             // sp.dw
+    double purchasePrice = 0; // sp.jj, yuan
+    double salePrice = 0;     // sp.sj, yuan
+    qint32 points = 0;   // sp.jf; 0: ordinary goods, otherwise the fixed points of a special goods
+    bool enabled = true; // sp.zt
+    double stock = 0;    // sp.kc
 };
 
 // The goods as typed into the entry dialog: numbers by their leading-number value (prices and

@@ -19,9 +19,9 @@ enum class RechargeOfferMode {
 // One amount band (czgz row). Both ends belong to the band; bands are kept as entered, so the
 // lower end may exceed the upper one and bands may overlap or leave gaps.
 struct RechargeBand {
-    double fromAmount = 0; // from, yuan
-    double toAmount = 0;   // to, yuan
-    double bonus = 0;      // bonus, yuan
+    double fromAmount = 0; // czgz.shangxian, yuan
+    double toAmount = 0;   // czgz.xiaxian, yuan
+    double bonus = 0;      // czgz.je, yuan
 
     bool operator==(const RechargeBand&) const = default;
 };

@@ -24,14 +24,14 @@ struct Member {
     QString password;       // password hash; empty when the member has none
     QDateTime birthday;     // birthday; null when not given
     bool hasExpiry = false;
-    QDateTime expiry;   // expiry date, meaningful when booljzrq
+    QDateTime expiry;   // meaningful when hasExpiry
     QString introducer; // introducer's card number
     QString address;
     QString qq;
     QString messagingId;
     QString photo;
     QString remark;
-    Money balance; // balance
+    Money balance;
     Money openingAmount;
     qint64 openingPoints = 0;
     qint64 points = 0;

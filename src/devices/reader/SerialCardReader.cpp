@@ -12,7 +12,7 @@ namespace {
 
 // A line longer than this without an end is noise on the wire, not a reader's answer.
 constexpr qsizetype kMaxLineLength = 4096;
-// How long Disconnect lets BYE go out before the port closes.
+// How long disconnectLink lets BYE go out before the port closes.
 constexpr int kByeWriteMs = 200;
 
 // Splits "WORD rest" into the keyword and what follows the first blank.
@@ -60,7 +60,7 @@ QString SerialCardReader::portDevicePath(double portNumber, const QString& devic
 }
 
 bool SerialCardReader::connectLink() {
-    closePort(); // a second Connect starts from scratch
+    closePort(); // a second connectLink starts from scratch
 
     const QString path = devicePath.isEmpty() ? portDevicePath(PortNumber) : devicePath;
     if (path.isEmpty() || BaudRate <= 0 || !isLineSafe(CardKey)) {
@@ -191,7 +191,7 @@ void SerialCardReader::onErrorOccurred(QSerialPort::SerialPortError error) {
         break;
     }
     if (state_ == State::Handshaking) {
-        state_ = State::Closed; // Connect sees it and fails
+        state_ = State::Closed; // connectLink sees it and fails
     } else if (state_ == State::Up) {
         loseLink();
     }

@@ -19,19 +19,19 @@ namespace norvex {
 //   MODE <n>       reader mode (ReaderMode), first line after opening the port
 //   KEY <key>      key of the cards' sectors (CardKey), after MODE
 //   HELLO          asks for the handshake; the reader answers READY, or ERR when it refuses
-//   BEEP <n>       acknowledge to the operator (Signal)
+//   BEEP <n>       acknowledge to the operator (signal)
 //   READ OFF       stop reporting cards (enableReading(false))
 //   READ ON        report cards again (enableReading(true))
-//   BYE            the host leaves (Disconnect); the reader goes idle
+//   BYE            the host leaves (disconnectLink); the reader goes idle
 //
 // Reader to host:
 //   READY [text]           handshake accepted; text (e.g. a firmware version) is ignored
-//   ERR [text]             handshake refused (e.g. a wrong key): Connect fails at once
+//   ERR [text]             handshake refused (e.g. a wrong key): connectLink fails at once
 //   CARD <status> [data]   a card read: status a signed 16-bit number (0: no card number),
 //                          data the rest of the line after one blank, as read
 //   DOWN [text]            the reader gives up the link (linkLost)
 //
-// Connect opens the port, throws away bytes left over from before, sends MODE, KEY and HELLO
+// connectLink opens the port, throws away bytes left over from before, sends MODE, KEY and HELLO
 // and waits at most handshakeTimeoutMs for READY (the port is read while waiting, so the
 // window is not repainted for that long at worst). Card reads are queued: while reading is
 // off they wait, and enableReading(true) hands them over in order from the event loop, never
@@ -44,7 +44,7 @@ public:
 
     // The device to open; when empty it is derived from PortNumber (see portDevicePath).
     QString devicePath;
-    // How long Connect waits for the reader's READY.
+    // How long connectLink waits for the reader's READY.
     int handshakeTimeoutMs = 1500;
 
     bool connectLink() override;

@@ -1,3 +1,4 @@
+#include "ImportFixtures.h"
 #include "TempStore.h"
 
 #include "core/import/ImportRows.h"
@@ -14,7 +15,7 @@ using namespace norvex;
 namespace {
 
 QString fixture(const char* name) {
-    return QDir(QStringLiteral(NORVEX_IMPORT_FIXTURES)).filePath(QString::fromUtf8(name));
+    return test::importFixture(name);
 }
 
 QList<QStringList> rowsOf(std::initializer_list<std::initializer_list<const char*>> rows) {
@@ -122,15 +123,7 @@ TEST_P(MemberFixtures, ReadToTheSameCellsInEveryFormat) {
     EXPECT_EQ(rows[9].value(5), "1000000000");
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, MemberFixtures,
-                         testing::Values("members.xlsx", "members.xls", "members-utf8.csv",
-                                         "members-gbk.csv"),
-                         [](const auto& info) {
-                             QString name = QString::fromUtf8(info.param);
-                             name.replace(QLatin1Char('.'), QLatin1Char('_'));
-                             name.replace(QLatin1Char('-'), QLatin1Char('_'));
-                             return name.toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, MemberFixtures, test::kMemberFixtureFiles, test::fixtureTestName);
 
 TEST(XlsxReader, ReadsInlineAndRichStringsStylesAndTheSheetTheWorkbookNamesFirst) {
     const ImportTableRead read = readImportFile(fixture("parts.xlsx"));

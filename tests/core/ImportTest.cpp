@@ -1,3 +1,4 @@
+#include "ImportFixtures.h"
 #include "Rows.h"
 #include "TempStore.h"
 
@@ -22,7 +23,7 @@ using norvex::test::yuan;
 namespace {
 
 QString fixture(const char* name) {
-    return QDir(QStringLiteral(NORVEX_IMPORT_FIXTURES)).filePath(QString::fromUtf8(name));
+    return test::importFixture(name);
 }
 
 qint64 count(Database& db, const char* table) {
@@ -140,15 +141,8 @@ TEST_P(MemberImportFormats, RefusesTheBadRowsByTheirRowNumbersAndWritesNothingUn
     EXPECT_EQ(last.remark, QStringLiteral("第一行\n第二行"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, MemberImportFormats,
-                         testing::Values("members.xlsx", "members.xls", "members-utf8.csv",
-                                         "members-gbk.csv"),
-                         [](const auto& info) {
-                             QString name = QString::fromUtf8(info.param);
-                             name.replace(QLatin1Char('.'), QLatin1Char('_'));
-                             name.replace(QLatin1Char('-'), QLatin1Char('_'));
-                             return name.toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(Formats, MemberImportFormats, test::kMemberFixtureFiles,
+                         test::fixtureTestName);
 
 TEST(MemberImport, ConfirmedImportStoresTheGoodRowsWithOpeningLedgerRowsAndALogEntry) {
     test::TempStore store;

@@ -80,9 +80,9 @@ TEST(CardReissue, MovesTheMemberAndEveryRecordButTransfersToTheNewNumber) {
     const CardReissueOutcome out =
         reissueCard(db, test::actor(), "A'1", "  11010119900101123X ", QStringLiteral(" N'2 "),
                     QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
-    ASSERT_TRUE(out.reissued()) << out.message.toStdString();
-    EXPECT_EQ(out.newCardNumber, "N'2");
-    EXPECT_TRUE(out.message.isEmpty());
+    ASSERT_TRUE(out) << out.message().toStdString();
+    EXPECT_EQ(out.value(), "N'2");
+    EXPECT_TRUE(out.message().isEmpty());
 
     EXPECT_FALSE(findMember(db, "A'1"));
     const std::optional<Member> after = findMember(db, "N'2");
@@ -135,7 +135,7 @@ TEST(CardReissue, AnEmptyStoredDocumentNumberMatchesAnEmptyTypedOne) {
         addMember(store.db(), "E1", c.stored);
         const CardReissueOutcome out = reissueCard(store.db(), test::actor(), "E1", c.typed, "E2",
                                                    QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
-        EXPECT_TRUE(out.reissued()) << out.message.toStdString();
+        EXPECT_TRUE(out) << out.message().toStdString();
         EXPECT_TRUE(findMember(store.db(), "E2"));
     }
 }
@@ -192,9 +192,9 @@ TEST(CardReissue, RefusalsCarryTheirMessageAndWriteNothing) {
         const CardReissueOutcome out =
             reissueCard(db, test::actor(), c.oldId, c.typedZjhm, c.typedNewId,
                         QDateTime(QDate(2026, 1, 1), QTime(12, 0)));
-        EXPECT_EQ(out.refusal, c.refusal);
-        EXPECT_EQ(out.message, c.message);
-        EXPECT_TRUE(out.newCardNumber.isEmpty());
+        EXPECT_EQ(out.refusal(), c.refusal);
+        EXPECT_EQ(out.message(), c.message);
+        EXPECT_FALSE(out);
         EXPECT_EQ(snapshot(db), before);
     }
 }

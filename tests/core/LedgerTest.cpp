@@ -187,7 +187,7 @@ TEST_F(LedgerTest, EveryPostingLeavesItsRowAndTheRowsAddUp) {
          },
          {{"1002", LedgerKind::RedemptionDeleted, 0, 20, 130, 53, ""}}},
         {"card reissued",
-         [&] { return reissueCard(db, test::actor(), "1001", "", "3001", now).reissued(); },
+         [&] { return bool(reissueCard(db, test::actor(), "1001", "", "3001", now)); },
          {{"3001", LedgerKind::CardReissue, 0, 0, 100, 54, "1001"}}},
         {"member deleted",
          [&] { return deleteMember(db, test::actor(), "1002", now).deleted; },

@@ -18,7 +18,7 @@ constexpr const char* kRecordUpdates[] = {
 };
 
 CardReissueOutcome refused(CardReissueRefusal refusal) {
-    return {refusal, cardReissueMessage(refusal), QString()};
+    return CardReissueOutcome::refused(refusal, cardReissueMessage(refusal));
 }
 
 } // namespace
@@ -92,7 +92,7 @@ CardReissueOutcome reissueCard(Database& db, const Operator& actor, const QStrin
         db, {newCardNumber, LedgerKind::CardReissue, 0, actor.name, now, Money(), 0, oldCardNumber},
         true);
     transaction.commit();
-    return {CardReissueRefusal::None, QString(), newCardNumber};
+    return CardReissueOutcome::ok(newCardNumber);
 }
 
 } // namespace norvex

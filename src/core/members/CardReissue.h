@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include "core/store/Operators.h"
 
 #include <QDateTime>
@@ -20,13 +22,8 @@ enum class CardReissueRefusal {
     WrongDocumentNumber, // "输入的证件号码错误！"
 };
 
-struct CardReissueOutcome {
-    CardReissueRefusal refusal = CardReissueRefusal::None;
-    QString message;       // the text to show; empty when reissued
-    QString newCardNumber; // as stored, without surrounding blanks; set when reissued
-
-    bool reissued() const { return refusal == CardReissueRefusal::None; }
-};
+// Done with the new card number as stored (without surrounding blanks), or refused.
+using CardReissueOutcome = Outcome<CardReissueRefusal, QString>;
 
 // The text of a refusal, as the operator sees it; empty for None.
 QString cardReissueMessage(CardReissueRefusal refusal);

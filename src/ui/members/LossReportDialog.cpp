@@ -83,20 +83,20 @@ void LossReportDialog::reissue() {
         cmdOK->setEnabled(true);
         return;
     }
-    if (!outcome.reissued()) {
+    if (!outcome) {
         // A member that turned out unusable keeps the button disabled, as on opening.
-        cmdOK->setEnabled(outcome.refusal != CardReissueRefusal::MemberNotUsable &&
-                          outcome.refusal != CardReissueRefusal::NoSuchMember &&
-                          outcome.refusal != CardReissueRefusal::WalkInMember);
-        ctx_.prompter().warn(this, outcome.message);
-        if (outcome.refusal == CardReissueRefusal::NewCardNumberTaken ||
-            outcome.refusal == CardReissueRefusal::EmptyNewCardNumber) {
+        cmdOK->setEnabled(outcome.refusal() != CardReissueRefusal::MemberNotUsable &&
+                          outcome.refusal() != CardReissueRefusal::NoSuchMember &&
+                          outcome.refusal() != CardReissueRefusal::WalkInMember);
+        ctx_.prompter().warn(this, outcome.message());
+        if (outcome.refusal() == CardReissueRefusal::NewCardNumberTaken ||
+            outcome.refusal() == CardReissueRefusal::EmptyNewCardNumber) {
             txtNewID->selectAll();
             txtNewID->setFocus();
         }
         return;
     }
-    setResult(CardReissueResult{oldId_, outcome.newCardNumber});
+    setResult(CardReissueResult{oldId_, outcome.value()});
     ctx_.prompter().warn(this, QStringLiteral("挂失成功！旧卡已作废！"));
     accept();
 }

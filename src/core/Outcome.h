@@ -53,6 +53,8 @@ public:
     }
 
     explicit operator bool() const { return value_.has_value(); }
+    // The same, where a call's outcome is tested in place.
+    bool done() const { return value_.has_value(); }
     Refusal refusal() const { return refusal_; }
     // The refusal to show; empty when done or when the refusal is silent.
     const QString& message() const { return message_; }

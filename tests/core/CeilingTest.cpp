@@ -143,7 +143,7 @@ protected:
         Member m;
         m.id = "NEW1";
         m.level = level;
-        return registerMember(db, test::actor(), m, "", "", store.clock().now()).message;
+        return registerMember(db, test::actor(), m, "", "", store.clock().now()).message();
     }
 };
 

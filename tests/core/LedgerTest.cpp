@@ -80,8 +80,7 @@ protected:
         m.id = card;
         m.name = "会员" + card;
         m.level = "金卡";
-        ASSERT_TRUE(
-            registerMember(db, test::actor(), m, "", "", now.addSecs(secondsLater)).saved());
+        ASSERT_TRUE(registerMember(db, test::actor(), m, "", "", now.addSecs(secondsLater)).done());
     }
 
     QList<Row> rowsSince(qint64 id) {
@@ -283,7 +282,7 @@ TEST(StoreCheckProgram, ReportsTheMemberAndExitsNonZeroOnlyWhenADifferenceIsFoun
     test::TempStore store;
     Member m;
     m.id = "X'1";
-    ASSERT_TRUE(registerMember(store.db(), test::actor(), m, "", "", store.clock().now()).saved());
+    ASSERT_TRUE(registerMember(store.db(), test::actor(), m, "", "", store.clock().now()).done());
     store.close();
 
     auto run = [&](QString& output) {

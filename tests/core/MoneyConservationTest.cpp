@@ -120,7 +120,7 @@ private:
         m.id = QStringLiteral("8%1").arg(cards.size() + 1, 11, 10, QLatin1Char('0'));
         m.name = QStringLiteral("会员%1").arg(cards.size() + 1);
         m.level = pick(0, 1) ? "金卡" : "普通会员";
-        ASSERT_TRUE(registerMember(db_, test::actor(), m, "", "", now()).saved());
+        ASSERT_TRUE(registerMember(db_, test::actor(), m, "", "", now()).done());
         Statement row = db_.query("SELECT ye, jf FROM mber WHERE id = ?", {m.id});
         ASSERT_TRUE(row.next());
         cards << m.id;

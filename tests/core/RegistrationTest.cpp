@@ -55,7 +55,7 @@ TEST(Registration, NewMemberStartsWithTheLevelsOpeningAmountsAndNoRecharge) {
     const MemberSaveOutcome out =
         registerMember(db, test::actor(), newMember("A1", QStringLiteral("金卡")), "pw'1", "pw'1",
                        store.clock().now());
-    ASSERT_TRUE(out.saved()) << out.message.toStdString();
+    ASSERT_TRUE(out.done()) << out.message().toStdString();
 
     const std::optional<Member> m = findMember(db, "A1");
     ASSERT_TRUE(m);
@@ -94,15 +94,15 @@ TEST(Registration, OpeningAmountsAreNormalisedAndMissingLevelsGiveNothing) {
     addLevel(db, QStringLiteral("银卡"), 0.1 + 0.2, 7);
     ASSERT_TRUE(registerMember(db, test::actor(), newMember("N1", QStringLiteral("银卡")), "", "",
                                store.clock().now())
-                    .saved());
+                    .done());
     EXPECT_EQ(findMember(db, "N1")->balance, yuan(0.3));
     EXPECT_EQ(findMember(db, "N1")->openingAmount, yuan(0.3));
 
     // No levels at all: the member is stored with an empty level and nothing to start with.
     db.execute("DELETE FROM lv");
     EXPECT_TRUE(levelNames(db).isEmpty());
-    ASSERT_TRUE(registerMember(db, test::actor(), newMember("N2", ""), "", "", store.clock().now())
-                    .saved());
+    ASSERT_TRUE(
+        registerMember(db, test::actor(), newMember("N2", ""), "", "", store.clock().now()).done());
     const Member m = *findMember(db, "N2");
     EXPECT_EQ(m.level, "");
     EXPECT_EQ(m.balance, Money());
@@ -130,7 +130,7 @@ TEST(Registration, RefusalsStoreNothing) {
     test::TempStore store;
     Database& db = store.db();
     ASSERT_TRUE(
-        registerMember(db, test::actor(), newMember("DUP"), "", "", store.clock().now()).saved());
+        registerMember(db, test::actor(), newMember("DUP"), "", "", store.clock().now()).done());
     const qint64 before = count(db, "mber");
 
     struct Case {
@@ -150,8 +150,8 @@ TEST(Registration, RefusalsStoreNothing) {
     for (const Case& c : cases) {
         const MemberSaveOutcome out =
             registerMember(db, test::actor(), newMember(c.id), c.pwd1, c.pwd2, store.clock().now());
-        EXPECT_EQ(out.refusal, c.refusal) << c.id;
-        EXPECT_EQ(out.message, QString::fromUtf8(c.message)) << c.id;
+        EXPECT_EQ(out.refusal(), c.refusal) << c.id;
+        EXPECT_EQ(out.message(), QString::fromUtf8(c.message)) << c.id;
         EXPECT_EQ(count(db, "mber"), before) << c.id;
     }
     // The walk-in member is still the delivered row.
@@ -165,7 +165,7 @@ TEST(MemberEdit, ChangesPersonalDataOnlyAndKeepsThePasswordWhenBothBoxesAreEmpty
     addLevel(db, QStringLiteral("金卡"), 100, 50);
     ASSERT_TRUE(registerMember(db, test::actor(), newMember("E1", QStringLiteral("金卡")), "old",
                                "old", store.clock().now())
-                    .saved());
+                    .done());
     // Money, points and a loss report that happened since the registration.
     db.execute("UPDATE mber SET ye = 12.5, jf = 7, ljxfje = 3, ljxfcs = 2, ljczje = 40, st = 1 "
                "WHERE id = 'E1'");
@@ -180,7 +180,7 @@ TEST(MemberEdit, ChangesPersonalDataOnlyAndKeepsThePasswordWhenBothBoxesAreEmpty
     changed.balance = Money::yuan(999); // not the edit's business
     changed.state = 0;
     store.clock().advance(3600);
-    ASSERT_TRUE(editMember(db, test::actor(), changed, "", "").saved());
+    ASSERT_TRUE(editMember(db, test::actor(), changed, "", "").done());
 
     const Member after = *findMember(db, "E1");
     EXPECT_EQ(after.name, QStringLiteral("新'名"));
@@ -207,14 +207,14 @@ TEST(MemberEdit, ANewPasswordTypedTwiceReplacesTheOld) {
     Database& db = store.db();
     ASSERT_TRUE(
         registerMember(db, test::actor(), newMember("P1"), "old", "old", store.clock().now())
-            .saved());
+            .done());
     const QString oldHash = findMember(db, "P1")->password;
 
     const MemberSaveOutcome differ = editMember(db, test::actor(), newMember("P1"), "new", "New");
-    EXPECT_EQ(differ.message, QStringLiteral("两次输入的密码不一致！"));
+    EXPECT_EQ(differ.message(), QStringLiteral("两次输入的密码不一致！"));
     EXPECT_EQ(findMember(db, "P1")->password, oldHash);
 
-    ASSERT_TRUE(editMember(db, test::actor(), newMember("P1"), "new'pw", "new'pw").saved());
+    ASSERT_TRUE(editMember(db, test::actor(), newMember("P1"), "new'pw", "new'pw").done());
     const QString stored = findMember(db, "P1")->password;
     EXPECT_FALSE(stored.contains("new'pw"));
     EXPECT_TRUE(verifyPassword(stored, "new'pw"));
@@ -226,13 +226,13 @@ TEST(MemberEdit, TheWalkInMemberAndMissingMembersAreRefused) {
     Database& db = store.db();
     Member walkIn = newMember("000000000000");
     const MemberSaveOutcome refused = editMember(db, test::actor(), walkIn, "", "");
-    EXPECT_EQ(refused.refusal, MemberSaveRefusal::WalkInMember);
-    EXPECT_EQ(refused.message, QStringLiteral("无卡用户不允许被修改！"));
+    EXPECT_EQ(refused.refusal(), MemberSaveRefusal::WalkInMember);
+    EXPECT_EQ(refused.message(), QStringLiteral("无卡用户不允许被修改！"));
     EXPECT_EQ(findMember(db, "000000000000")->name, QStringLiteral("无卡用户"));
 
     const MemberSaveOutcome missing = editMember(db, test::actor(), newMember("GONE"), "", "");
-    EXPECT_EQ(missing.refusal, MemberSaveRefusal::NoSuchMember);
-    EXPECT_EQ(missing.message, QStringLiteral("此会员不存在！"));
+    EXPECT_EQ(missing.refusal(), MemberSaveRefusal::NoSuchMember);
+    EXPECT_EQ(missing.message(), QStringLiteral("此会员不存在！"));
     EXPECT_FALSE(findMember(db, "GONE"));
 }
 
@@ -248,7 +248,7 @@ TEST(Introducers, FoundByCardNumberOrNameTextLiterally) {
     Member c = newMember("770003");
     c.name = QStringLiteral("李_四");
     for (const Member& m : {a, b, c}) {
-        ASSERT_TRUE(registerMember(db, test::actor(), m, "", "", now).saved());
+        ASSERT_TRUE(registerMember(db, test::actor(), m, "", "", now).done());
     }
     db.execute("UPDATE mber SET st = 1 WHERE id = '770003'"); // disabled members are listed too
 

@@ -75,7 +75,7 @@ protected:
             Member m;
             m.id = card;
             m.level = "金卡";
-            ASSERT_TRUE(registerMember(db, test::actor(), m, "", "", now).saved());
+            ASSERT_TRUE(registerMember(db, test::actor(), m, "", "", now).done());
         }
         Recharge r;
         r.cardNumber = "1001";

@@ -65,7 +65,7 @@ struct Fixture {
         m.id = id;
         m.name = name;
         m.level = QStringLiteral("普通会员");
-        QVERIFY(registerMember(db(), test::actor(), m, password, password, clock.now()).saved());
+        QVERIFY(registerMember(db(), test::actor(), m, password, password, clock.now()).done());
     }
 };
 

@@ -12,7 +12,7 @@ namespace norvex {
 namespace {
 
 MemberSaveOutcome refuse(MemberSaveRefusal why, const char* text) {
-    return {why, QString::fromUtf8(text)};
+    return MemberSaveOutcome::refused(why, text);
 }
 
 // A date column: a date picker's day, or NULL when none was given.
@@ -108,7 +108,7 @@ MemberSaveOutcome registerMember(Database& db, const Operator& actor, const Memb
                   opening.openingPoints},
                  true);
     tx.commit();
-    return {};
+    return MemberSaveOutcome::ok();
 }
 
 MemberSaveOutcome editMember(Database& db, const Operator& actor, const Member& details,
@@ -142,7 +142,7 @@ MemberSaveOutcome editMember(Database& db, const Operator& actor, const Member& 
         db.execute("UPDATE mber SET pwd = ? WHERE id = ?", {newPassword, details.id});
     }
     tx.commit();
-    return {};
+    return MemberSaveOutcome::ok();
 }
 
 std::vector<IntroducerCandidate> findIntroducers(const Database& db, const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include "core/members/Member.h"
 #include "core/store/Operators.h"
 
@@ -25,12 +27,8 @@ enum class MemberSaveRefusal {
     PointsOutOfRange, // "积分超出允许范围！": the level's opening points
 };
 
-struct MemberSaveOutcome {
-    MemberSaveRefusal refusal = MemberSaveRefusal::None;
-    QString message; // the text to show; empty when saved
-
-    bool saved() const { return refusal == MemberSaveRefusal::None; }
-};
+// Saved, or refused with the text to show.
+using MemberSaveOutcome = Outcome<MemberSaveRefusal>;
 
 // What a new member starts with: the level's opening balance and opening points.
 struct LevelOpening {

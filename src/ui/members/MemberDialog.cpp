@@ -295,14 +295,14 @@ void MemberDialog::save() {
                          : editMember(ctx_.store(), ctx_.session().actor(), details,
                                       txtPwd1->text(), txtPwd2->text());
     });
-    if (!ran || !outcome.saved()) {
+    if (!ran || !outcome.done()) {
         if (ran) {
-            ctx_.prompter().warn(this, outcome.message);
+            ctx_.prompter().warn(this, outcome.message());
             if (magneticStripeMode() && txtID->isEnabled()) {
-                if (outcome.refusal == MemberSaveRefusal::CardNumberTaken) {
+                if (outcome.refusal() == MemberSaveRefusal::CardNumberTaken) {
                     txtID->selectAll();
                     txtID->setFocus();
-                } else if (outcome.refusal == MemberSaveRefusal::EmptyCardNumber) {
+                } else if (outcome.refusal() == MemberSaveRefusal::EmptyCardNumber) {
                     txtID->setFocus();
                 }
             }

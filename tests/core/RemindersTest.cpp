@@ -186,15 +186,15 @@ TEST(Reminders, AddEventAndItsRefusals) {
     Database& db = store.db();
     const QDateTime when(QDate(2026, 3, 20), QTime(15, 30, 5));
     const EventOutcome added = addEvent(db, "M1", {when, "领取丢失物品", "雨伞一把"}, "小李");
-    ASSERT_TRUE(added.ok()) << added.refusal.toStdString();
-    std::optional<MemberEvent> row = findEvent(db, added.id);
+    ASSERT_TRUE(added) << added.message().toStdString();
+    std::optional<MemberEvent> row = findEvent(db, added.value());
     ASSERT_TRUE(row);
     EXPECT_EQ(row->cardNumber, "M1");
     EXPECT_EQ(row->remindAt, when);
     EXPECT_EQ(row->kind, "领取丢失物品");
     EXPECT_EQ(row->remark, "雨伞一把");
     EXPECT_EQ(row->operatorName, "小李");
-    EXPECT_EQ(db.scalar("SELECT txsj FROM sjtx WHERE id = ?", {added.id}).toString(),
+    EXPECT_EQ(db.scalar("SELECT txsj FROM sjtx WHERE id = ?", {added.value()}).toString(),
               "2026-03-20 15:30:05");
 
     const std::pair<QString, QString> refused[] = {
@@ -205,7 +205,7 @@ TEST(Reminders, AddEventAndItsRefusals) {
     for (size_t i = 0; i < std::size(refused); ++i) {
         const EventOutcome outcome =
             addEvent(db, refused[i].first, {when, "欠款未付", refused[i].second}, "小李");
-        EXPECT_EQ(outcome.refusal, messages[i]);
+        EXPECT_EQ(outcome.message(), messages[i]);
     }
     EXPECT_EQ(db.scalar("SELECT count(*) FROM sjtx").toInt(), 1);
 }
@@ -214,13 +214,13 @@ TEST(Reminders, EditAndDeleteEvents) {
     test::TempStore store;
     Database& db = store.db();
     const QDateTime first(QDate(2026, 3, 14), QTime(9, 0));
-    const qint64 a = addEvent(db, "M1", {first, "欠款未付", "欠50元"}, "admin").id;
-    const qint64 b = addEvent(db, "M2", {first, "欠款未付", "欠20元"}, "admin").id;
-    const qint64 c = addEvent(db, "M1", {first, "积分兑换提醒", "兑换毛巾"}, "admin").id;
+    const qint64 a = addEvent(db, "M1", {first, "欠款未付", "欠50元"}, "admin").value();
+    const qint64 b = addEvent(db, "M2", {first, "欠款未付", "欠20元"}, "admin").value();
+    const qint64 c = addEvent(db, "M1", {first, "积分兑换提醒", "兑换毛巾"}, "admin").value();
 
     const QDateTime later(QDate(2026, 4, 1), QTime(10, 15));
     EventOutcome edited = updateEvent(db, a, {later, "领取丢失物品", "取回钥匙"}, "小王");
-    ASSERT_TRUE(edited.ok());
+    ASSERT_TRUE(edited);
     std::optional<MemberEvent> row = findEvent(db, a);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->cardNumber, "M1");
@@ -230,7 +230,7 @@ TEST(Reminders, EditAndDeleteEvents) {
     EXPECT_EQ(row->operatorName, "小王");
     EXPECT_EQ(findEvent(db, b)->remark, "欠20元"); // others untouched
 
-    EXPECT_EQ(updateEvent(db, a, {later, "欠款未付", ""}, "小王").refusal, "说明不能为空！");
+    EXPECT_EQ(updateEvent(db, a, {later, "欠款未付", ""}, "小王").message(), "说明不能为空！");
     EXPECT_EQ(findEvent(db, a)->kind, "领取丢失物品");
 
     EXPECT_TRUE(deleteMemberEvent(db, a));
@@ -240,6 +240,6 @@ TEST(Reminders, EditAndDeleteEvents) {
     EXPECT_TRUE(findEvent(db, c));
 
     // An event deleted meanwhile is not reported as saved, nor brought back.
-    EXPECT_EQ(updateEvent(db, a, {later, "欠款未付", "x"}, "小王").refusal, "没有指定事件记录！");
+    EXPECT_EQ(updateEvent(db, a, {later, "欠款未付", "x"}, "小王").message(), "没有指定事件记录！");
     EXPECT_EQ(db.scalar("SELECT count(*) FROM sjtx").toInt(), 2);
 }

@@ -174,28 +174,28 @@ QString refusalOf(const EventInput& input) {
 EventOutcome addEvent(Database& db, const QString& cardNumber, const EventInput& input,
                       const QString& currentOperator) {
     if (QString refusal = refusalOf(input); !refusal.isEmpty()) {
-        return {refusal};
+        return EventOutcome::refused(PlainRefusal::Refused, refusal);
     }
     if (cardNumber.isEmpty()) {
-        return {QStringLiteral("没有指定会员！")};
+        return EventOutcome::refused("没有指定会员！");
     }
     db.execute("INSERT INTO sjtx(mberid, txsj, lx, ps, czy) VALUES (?, ?, ?, ?, ?)",
                {cardNumber, input.remindAt, input.kind, input.remark, currentOperator});
-    return {QString(), db.lastInsertId()};
+    return EventOutcome::ok(db.lastInsertId());
 }
 
 EventOutcome updateEvent(Database& db, qint64 id, const EventInput& input,
                          const QString& currentOperator) {
     if (QString refusal = refusalOf(input); !refusal.isEmpty()) {
-        return {refusal};
+        return EventOutcome::refused(PlainRefusal::Refused, refusal);
     }
     const int changed = db.execute("UPDATE sjtx SET txsj = ?, lx = ?, ps = ?, czy = ? WHERE id = ?",
                                    {input.remindAt, input.kind, input.remark, currentOperator, id});
     // Deleted meanwhile (e.g. from another counter): saying it was saved would be false.
     if (changed == 0) {
-        return {QStringLiteral("没有指定事件记录！")};
+        return EventOutcome::refused("没有指定事件记录！");
     }
-    return {QString(), id};
+    return EventOutcome::ok(id);
 }
 
 bool deleteMemberEvent(Database& db, qint64 id) {

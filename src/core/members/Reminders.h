@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -76,12 +78,8 @@ struct EventInput {
     QString remark;
 };
 
-// A refusal carries the message to show (warning, title "提示"); ok() when the event was saved.
-struct EventOutcome {
-    QString refusal;
-    qint64 id = 0; // the event's row
-    bool ok() const { return refusal.isEmpty(); }
-};
+// Saved, with the event's row; or refused with the message to show (warning, title "提示").
+using EventOutcome = PlainOutcome<qint64>;
 
 // Adds an event for the member, saved by the operator.
 EventOutcome addEvent(Database& db, const QString& cardNumber, const EventInput& input,

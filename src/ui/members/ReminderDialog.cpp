@@ -99,8 +99,8 @@ void ReminderDialog::save() {
     if (!done) {
         return;
     }
-    if (!outcome.ok()) {
-        ctx_.prompter().warn(this, outcome.refusal);
+    if (!outcome) {
+        ctx_.prompter().warn(this, outcome.message());
         return;
     }
     setResult(input);

@@ -126,10 +126,10 @@ private slots:
         QCOMPARE(s.readSetting("ckh"), QString("5"));
         QCOMPARE(s.readSetting("bt"), QString("19200"));
         // The dialog gives back the settings as stored.
-        QVERIFY(screen->entry());
-        QCOMPARE(screen->entry()->kind, CardKind::IcCard);
-        QCOMPARE(screen->entry()->password, typed.toUpper());
-        QCOMPARE(screen->entry()->baudRate, QString("19200"));
+        QVERIFY(screen->value());
+        QCOMPARE(screen->value()->kind, CardKind::IcCard);
+        QCOMPARE(screen->value()->password, typed.toUpper());
+        QCOMPARE(screen->value()->baudRate, QString("19200"));
         QCOMPARE(test::child<QPushButton>(*screen, "cmdSave")->text(), QString("保存(&S)"));
         QVERIFY(test::child<QPushButton>(*screen, "cmdSave")->isEnabled());
         // The new kind counts from the next start only.
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(f.prompter.last().title, QString("提示"));
         QCOMPARE(f.prompter.last().text, kRefusal);
         QCOMPARE(finished.count(), 0);
-        QVERIFY(!screen->entry());
+        QVERIFY(!screen->value());
         QCOMPARE(test::child<QLineEdit>(*screen, "txtPwd")->selectedText(), typed);
         QCOMPARE(screen->focusWidget(), test::child<QLineEdit>(*screen, "txtPwd"));
         QCOMPARE(test::child<QPushButton>(*screen, "cmdSave")->text(), QString("保存(&S)"));
@@ -194,7 +194,7 @@ private slots:
         test::child<QLineEdit>(*screen, "txtPwd")->setText("0123456789AB");
         test::click(*screen, "cmdClose");
         QVERIFY(f.prompter.empty());
-        QVERIFY(!screen->entry());
+        QVERIFY(!screen->value());
         QCOMPARE(f.settings().readSetting("klx"), QString("1"));
         QCOMPARE(f.settings().readSetting("icpwd"), QString("FFFFFFFFFFFF"));
     }

@@ -199,16 +199,16 @@ private slots:
             rate->setText(c.rate);
             test::click(dialog, "cmdAdd");
             checkMessage(f.prompter, PromptIcon::Warning, "提示", "请将信息填写完整！");
-            QVERIFY(!dialog.entry());
+            QVERIFY(!dialog.value());
         }
         level->setCurrentIndex(0);
         rate->setText("80");
         test::click(dialog, "cmdAdd");
-        QVERIFY(dialog.entry());
-        QCOMPARE(dialog.entry()->level, kVip);
-        QCOMPARE(dialog.entry()->discount, 80.0);
+        QVERIFY(dialog.value());
+        QCOMPARE(dialog.value()->level, kVip);
+        QCOMPARE(dialog.value()->discount, 80.0);
         test::click(dialog, "cmdCC");
-        QVERIFY(!dialog.entry());
+        QVERIFY(!dialog.value());
     }
 
     void deletingAsksFirst() {

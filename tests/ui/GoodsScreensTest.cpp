@@ -338,7 +338,7 @@ private slots:
                 f.prompter.clear();
                 test::click(d, "cmdOK");
                 checkWarning(f.prompter, "请将信息填写完整！");
-                QVERIFY(!dialog.entry());
+                QVERIFY(!dialog.value());
             }
             box("txtID")->setText("1001");
             box("txtJf")->setText(" 2.5 ");
@@ -348,10 +348,10 @@ private slots:
             QCOMPARE(box("txtJf")->text(), QString("2.5"));
             QCOMPARE(box("txtKc")->text(), QString("3"));
             // The entry as typed, numbers read from the trimmed fields.
-            QVERIFY(dialog.entry());
-            QCOMPARE(dialog.entry()->code, QString("1001"));
-            QCOMPARE(dialog.entry()->points, 2);
-            QCOMPARE(dialog.entry()->stock, 3.0);
+            QVERIFY(dialog.value());
+            QCOMPARE(dialog.value()->code, QString("1001"));
+            QCOMPARE(dialog.value()->points, 2);
+            QCOMPARE(dialog.value()->stock, 3.0);
         };
         test::click(*screen, "cmdAddgoods");
         checkWarning(f.prompter, "商品编号不能重复！");

@@ -234,7 +234,7 @@ private slots:
             found = true;
             test::child<QLineEdit>(dialog, "txtZk")->setText("0");
             test::click(*dialog, "cmdOK");
-            openAfterEmptyName = dialog->isVisible() && !dialog->entry();
+            openAfterEmptyName = dialog->isVisible() && !dialog->value();
             boxesAfterEmptyName = f.prompter.shown.size();
             test::child<QLineEdit>(dialog, "txtName")->setText("金卡");
             test::click(*dialog, "cmdOK");

@@ -292,7 +292,7 @@ private slots:
             QVERIFY2(dialog.isVisible(), qPrintable(c.message));
             QCOMPARE(test::child<QLineEdit>(dialog, "txtName")->text(), c.nameShown);
             QCOMPARE(test::child<QLineEdit>(dialog, "txtName")->selectedText(), c.nameSelected);
-            QVERIFY(!dialog.entry());
+            QVERIFY(!dialog.value());
         }
         QCOMPARE(Operators(f.db()).names(), (QStringList{"admin", "小王"}));
 
@@ -304,7 +304,7 @@ private slots:
         test::child<QPushButton>(dialog, "cmdOK")->click();
         checkBox(f.prompter, PromptIcon::Information, "提示", "操作员添加成功！");
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.entry(), std::optional<QString>("无密码"));
+        QCOMPARE(dialog.value(), std::optional<QString>("无密码"));
         QVERIFY(Operators(f.db()).authenticate("无密码", ""));
     }
 };

@@ -160,9 +160,9 @@ private slots:
         QCOMPARE(session.yuanPerPoint, 10.0);
         QCOMPARE(f.console.windowTitle(), "Norvex会员管理系统 - [" + kQuoted + "]");
         // The dialog gives back the settings as stored.
-        QVERIFY(screen->entry());
-        QCOMPARE(screen->entry()->shopName, kQuoted);
-        QCOMPARE(screen->entry()->yuanPerPoint, QString("10"));
+        QVERIFY(screen->value());
+        QCOMPARE(screen->value()->shopName, kQuoted);
+        QCOMPARE(screen->value()->yuanPerPoint, QString("10"));
 
         // Opened again, the screen shows what was typed.
         auto again = f.open();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/widgets/Controls.h"
+#include "ui/widgets/ResultDialog.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -30,31 +31,29 @@ inline QLineEdit* entryBox(QWidget* parent, const char* name, const QString& tex
 
 // A dialog that edits one value: it opens on the value it is given and gives back the value the
 // operator confirmed, or nothing when the operator cancelled.
-template <class V> class EntryDialog : public QDialog {
+template <class V> class EntryDialog : public ResultDialog<V> {
 public:
     using Value = V;
 
-    // What the operator confirmed; empty until then.
-    const std::optional<Value>& entry() const { return entry_; }
-
 protected:
-    EntryDialog(QWidget* parent, const char* objectName, const QString& title) : QDialog(parent) {
-        setObjectName(QString::fromLatin1(objectName));
-        setWindowTitle(title);
+    EntryDialog(QWidget* parent, const char* objectName, const QString& title)
+        : ResultDialog<V>(parent) {
+        this->setObjectName(QString::fromLatin1(objectName));
+        this->setWindowTitle(title);
     }
 
     // Checks what was typed; closes the dialog through confirmWith() when it may be taken.
     virtual void confirm() = 0;
 
     void confirmWith(Value value) {
-        entry_ = std::move(value);
-        accept();
+        this->setResult(std::move(value));
+        this->accept();
     }
 
     // Closed any other way than by confirmWith(), the dialog has no answer.
     void done(int result) override {
-        if (result != Accepted) {
-            entry_.reset();
+        if (result != QDialog::Accepted) {
+            this->clearResult();
         }
         QDialog::done(result);
     }
@@ -64,8 +63,8 @@ protected:
     // that the tab order runs through the fields first.
     QHBoxLayout* answerButtons(QPushButton* ok, QPushButton* cancel) {
         ok->setDefault(true);
-        connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        QObject::connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
+        QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         return buttonRow({ok, cancel});
     }
     // The same with "取消(&C)" (cmdCC) to cancel.
@@ -73,9 +72,6 @@ protected:
         return answerButtons(namedButton(this, okName, okCaption),
                              namedButton(this, "cmdCC", QStringLiteral("取消(&C)")));
     }
-
-private:
-    std::optional<Value> entry_;
 };
 
 // Opens a `Dialog` made from `args`, shows it through `show` and gives back what the operator
@@ -84,7 +80,7 @@ template <class Dialog, class... Args>
 std::optional<typename Dialog::Value> askEntry(const ShowDialog& show, Args&&... args) {
     Dialog dialog(std::forward<Args>(args)...);
     show(dialog);
-    return dialog.entry();
+    return dialog.value();
 }
 
 } // namespace norvex

@@ -97,12 +97,13 @@ ReportList::ReportList(QWidget* parent) : QTreeView(parent), model_(new ReportMo
 }
 
 void ReportList::setTable(ReportTable table) {
-    const bool sameHeaders = table.headers == model_->table().headers && sized_;
+    const bool newHeaders = table.headers != model_->table().headers;
     model_->setTable(std::move(table));
-    // Columns take the width of what they hold once, when a list first fills; after that the
-    // operator's own widths stay while the list is searched again.
-    if (!sameHeaders && !model_->table().isEmpty()) {
+    // Columns take the width of their headers at once and of what they hold when the list
+    // first fills; after that the operator's own widths stay while the list is searched again.
+    if (newHeaders || (!filledOnce_ && !model_->table().isEmpty())) {
         fitColumns();
+        filledOnce_ = !model_->table().isEmpty();
     }
     if (!model_->table().isEmpty()) {
         selectRow(0);
@@ -117,7 +118,6 @@ void ReportList::fitColumns() {
         const int fitted = columnWidth(column) + 12;
         setColumnWidth(column, std::clamp(fitted, 48, 360));
     }
-    sized_ = true;
 }
 
 void ReportList::clear() {

@@ -50,7 +50,7 @@ private:
     void fitColumns();
 
     ReportModel* model_;
-    bool sized_ = false;
+    bool filledOnce_ = false; // columns were fitted to rows, not only to headers
 };
 
 } // namespace norvex

@@ -40,7 +40,7 @@ struct Restorer {
     test::TempStore& store;
     int closes = 0;
     int reopens = 0;
-    MaintenanceResult operator()(const QString& backupFile) {
+    MaintenanceOutcome operator()(const QString& backupFile) {
         return restoreStore(
             test::actor(), store.path(), backupFile, test::kTestStoreKey,
             [&] {
@@ -65,8 +65,8 @@ TEST(Backup, RoundTripDropsLaterChanges) {
     QTemporaryDir folder;
     addMember(store.db(), "BEFORE");
 
-    const MaintenanceResult made = backupStore(store.db(), test::kTestStoreKey, folder.path());
-    ASSERT_TRUE(made.ok()) << made.error.toStdString();
+    const MaintenanceOutcome made = backupStore(store.db(), test::kTestStoreKey, folder.path());
+    ASSERT_TRUE(made.done()) << made.message().toStdString();
     const QString file = folder.path() + "/nvdbbak.qdb";
     EXPECT_EQ(backupFileIn(folder.path()), file);
     EXPECT_EQ(filesIn(folder.path()), QStringList{"nvdbbak.qdb"}); // no work files left
@@ -79,8 +79,8 @@ TEST(Backup, RoundTripDropsLaterChanges) {
     ASSERT_GT(QFileInfo(store.path() + "-wal").size(), 0);
 
     Restorer restore{store};
-    const MaintenanceResult restored = restore(file);
-    ASSERT_TRUE(restored.ok()) << restored.error.toStdString();
+    const MaintenanceOutcome restored = restore(file);
+    ASSERT_TRUE(restored.done()) << restored.message().toStdString();
     EXPECT_EQ(restore.closes, 1);
     EXPECT_EQ(restore.reopens, 1);
     EXPECT_TRUE(hasMember(store.db(), "BEFORE"));
@@ -104,9 +104,9 @@ TEST(Backup, ReplacesTheEarlierBackupAndCreatesTheFolder) {
     QTemporaryDir root;
     const QString folder = root.path() + "/备份/每日"; // missing, two levels deep, no separator
     addMember(store.db(), "FIRST");
-    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder).ok());
+    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder).done());
     addMember(store.db(), "SECOND");
-    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder + "/").ok());
+    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder + "/").done());
 
     std::unique_ptr<Database> copy = Database::open(backupFileIn(folder), test::kTestStoreKey);
     EXPECT_TRUE(hasMember(*copy, "FIRST"));
@@ -119,33 +119,33 @@ TEST(Backup, FailureReportsAndKeepsTheOlderBackup) {
     test::TempStore store;
     QTemporaryDir root;
     addMember(store.db(), "OLD");
-    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, root.path()).ok());
+    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, root.path()).done());
     const QByteArray older = readAll(backupFileIn(root.path()));
     addMember(store.db(), "NEW");
 
     // The work file's place is taken by a folder that cannot be removed.
     ASSERT_TRUE(QDir(root.path()).mkpath("nvdbbak.qdb.part/inside"));
-    const MaintenanceResult blocked = backupStore(store.db(), test::kTestStoreKey, root.path());
-    EXPECT_FALSE(blocked.ok());
-    EXPECT_FALSE(blocked.error.isEmpty());
+    const MaintenanceOutcome blocked = backupStore(store.db(), test::kTestStoreKey, root.path());
+    EXPECT_FALSE(blocked.done());
+    EXPECT_FALSE(blocked.message().isEmpty());
     EXPECT_EQ(readAll(backupFileIn(root.path())), older);
 
     // A folder that cannot be created: its parent is a file.
     writeAll(root.path() + "/plain.txt", "x");
-    const MaintenanceResult noFolder =
+    const MaintenanceOutcome noFolder =
         backupStore(store.db(), test::kTestStoreKey, root.path() + "/plain.txt/sub");
-    EXPECT_FALSE(noFolder.ok());
-    EXPECT_TRUE(noFolder.error.contains("plain.txt/sub")) << noFolder.error.toStdString();
+    EXPECT_FALSE(noFolder.done());
+    EXPECT_TRUE(noFolder.message().contains("plain.txt/sub")) << noFolder.message().toStdString();
 
     // Nothing chosen.
-    EXPECT_FALSE(backupStore(store.db(), test::kTestStoreKey, QString()).ok());
+    EXPECT_FALSE(backupStore(store.db(), test::kTestStoreKey, QString()).done());
     EXPECT_TRUE(hasMember(store.db(), "NEW"));
 }
 
 TEST(Backup, RestoreRefusesFilesThatAreNotThisStore) {
     test::TempStore store;
     QTemporaryDir folder;
-    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder.path()).ok());
+    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder.path()).done());
     const QByteArray good = readAll(backupFileIn(folder.path()));
     ASSERT_GT(good.size(), 4 * 4096);
 
@@ -154,7 +154,7 @@ TEST(Backup, RestoreRefusesFilesThatAreNotThisStore) {
     {
         std::unique_ptr<Database> other =
             openStore(otherFolder.path() + "/nvdb.qdb", "another-key", store.clock().now());
-        ASSERT_TRUE(backupStore(*other, "another-key", otherFolder.path()).ok());
+        ASSERT_TRUE(backupStore(*other, "another-key", otherFolder.path()).done());
     }
     const QByteArray otherKey = readAll(backupFileIn(otherFolder.path()));
 
@@ -186,9 +186,9 @@ TEST(Backup, RestoreRefusesFilesThatAreNotThisStore) {
         const QString file = bad.path() + "/nvdbbak.qdb";
         writeAll(file, c.bytes);
         Restorer restore{store};
-        const MaintenanceResult result = restore(file);
-        EXPECT_FALSE(result.ok());
-        EXPECT_FALSE(result.error.isEmpty());
+        const MaintenanceOutcome result = restore(file);
+        EXPECT_FALSE(result.done());
+        EXPECT_FALSE(result.message().isEmpty());
         EXPECT_EQ(restore.closes, 0); // refused before the store was touched
         EXPECT_TRUE(hasMember(store.db(), "KEEP"));
         EXPECT_EQ(readAll(file), c.bytes); // the chosen file is left as it was
@@ -201,20 +201,20 @@ TEST(Backup, RestoreRefusesFilesThatAreNotThisStore) {
     EXPECT_TRUE(hasMember(store.db(), "KEEP"));
 
     Restorer missing{store};
-    EXPECT_FALSE(missing(folder.path() + "/nothing.qdb").ok());
+    EXPECT_FALSE(missing(folder.path() + "/nothing.qdb").done());
     EXPECT_EQ(missing.closes, 0);
 }
 
 TEST(Backup, RestoreRefusedWhileAnotherConnectionHoldsTheLog) {
     test::TempStore store;
     QTemporaryDir folder;
-    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder.path()).ok());
+    ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder.path()).done());
     std::unique_ptr<Database> other = Database::open(store.path(), test::kTestStoreKey);
     addMember(*other, "UNFOLDED"); // lives in the log the other connection keeps open
 
     Restorer restore{store};
-    const MaintenanceResult result = restore(backupFileIn(folder.path()));
-    EXPECT_FALSE(result.ok());
+    const MaintenanceOutcome result = restore(backupFileIn(folder.path()));
+    EXPECT_FALSE(result.done());
     EXPECT_EQ(restore.closes, 1);
     EXPECT_EQ(restore.reopens, 1);
     EXPECT_TRUE(hasMember(store.db(), "UNFOLDED"));
@@ -228,7 +228,7 @@ TEST(Backup, RestoreRefusedWhileAnotherConnectionHoldsTheLog) {
 // upgrade) and fails only when the restored store is opened for work.
 QString backupThatFailsToOpen(test::TempStore& store, const QString& folder) {
     addMember(store.db(), "IN-BACKUP");
-    EXPECT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder).ok());
+    EXPECT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder).done());
     {
         std::unique_ptr<Database> older = Database::open(backupFileIn(folder), test::kTestStoreKey);
         older->execute("PRAGMA user_version = 1");
@@ -247,10 +247,11 @@ TEST(Backup, ARestoredFileThatDoesNotOpenGivesBackThePreviousStore) {
     store.reopen();
 
     Restorer restore{store};
-    const MaintenanceResult result = restore(file);
-    EXPECT_FALSE(result.ok());
-    EXPECT_FALSE(result.storeLost);
-    EXPECT_TRUE(result.error.contains("已改回恢复前的存储文件")) << result.error.toStdString();
+    const MaintenanceOutcome result = restore(file);
+    EXPECT_FALSE(result.done());
+    EXPECT_EQ(result.refusal(), MaintenanceRefusal::Failed);
+    EXPECT_TRUE(result.message().contains("已改回恢复前的存储文件"))
+        << result.message().toStdString();
     EXPECT_EQ(restore.reopens, 2); // the restored file, then the one from before
     EXPECT_TRUE(hasMember(store.db(), "CURRENT"));
     store.close();
@@ -268,14 +269,14 @@ TEST(Backup, WhenNoStoreReopensTheRestoreSaysTheStoreIsLostAndKeepsTheOldFile) {
     const QString file = backupThatFailsToOpen(store, folder.path());
     addMember(store.db(), "CURRENT");
     int reopens = 0;
-    const MaintenanceResult result = restoreStore(
+    const MaintenanceOutcome result = restoreStore(
         test::actor(), store.path(), file, test::kTestStoreKey, [&] { store.close(); },
         [&] {
             ++reopens;
             throw StoreError(QStringLiteral("存储文件无法打开。"));
         });
-    EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(result.storeLost);
+    EXPECT_FALSE(result.done());
+    EXPECT_EQ(result.refusal(), MaintenanceRefusal::StoreLost);
     EXPECT_EQ(reopens, 2);
     // The file in the store's place is the one from before, whole.
     store.reopen();

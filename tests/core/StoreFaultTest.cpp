@@ -113,19 +113,20 @@ TEST(StoreFault, DiskFullDuringABackupLeavesNoCopyAndTheStoreWhole) {
     test::TempStore store;
     QTemporaryDir folder;
     const QString before = store.db().scalar("SELECT count(*) FROM sqlite_master").toString();
-    MaintenanceResult result;
+    MaintenanceOutcome result;
     {
         test::DiskFull full;
         ASSERT_TRUE(full.active());
         result = backupStore(store.db(), test::kTestStoreKey, folder.path());
     }
-    EXPECT_FALSE(result.ok());
-    EXPECT_TRUE(isOperatorText(result.error.remove(folder.path()))) << result.error.toStdString();
-    EXPECT_TRUE(result.error.contains("磁盘空间")) << result.error.toStdString();
+    EXPECT_FALSE(result.done());
+    EXPECT_TRUE(isOperatorText(QString(result.message()).remove(folder.path())))
+        << result.message().toStdString();
+    EXPECT_TRUE(result.message().contains("磁盘空间")) << result.message().toStdString();
     EXPECT_TRUE(QDir(folder.path()).isEmpty(QDir::Files | QDir::Hidden));
     EXPECT_EQ(store.db().scalar("SELECT count(*) FROM sqlite_master").toString(), before);
     EXPECT_EQ(store.db().scalar("PRAGMA integrity_check").toString(), "ok");
-    EXPECT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder.path()).ok());
+    EXPECT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder.path()).done());
 }
 
 TEST(StoreFault, AStoreFileThatCannotBeWrittenIsRefusedAsSuchAndLeftAlone) {
@@ -200,7 +201,7 @@ TEST(StoreFault, TheDataFolderAndEveryFileInItArePrivate) {
         std::unique_ptr<Database> db =
             openStore(path, test::kTestStoreKey, QDateTime(QDate(2026, 3, 14), QTime(10, 0)));
         db->execute("INSERT INTO mber(id, name, lv) VALUES ('PRIVATE', '李四', '普通会员')");
-        ASSERT_TRUE(backupStore(*db, test::kTestStoreKey, folder + "/backup").ok());
+        ASSERT_TRUE(backupStore(*db, test::kTestStoreKey, folder + "/backup").done());
         // Checked while open: the log files exist only as long as the connection does.
         for (const QString& file : {path, path + "-wal", path + "-shm", folder + "/norvex.lock",
                                     backupFileIn(folder + "/backup")}) {
@@ -209,10 +210,10 @@ TEST(StoreFault, TheDataFolderAndEveryFileInItArePrivate) {
     }
     // A restored store is as private as the one it replaces.
     std::unique_ptr<Database> db;
-    const MaintenanceResult restored = restoreStore(
+    const MaintenanceOutcome restored = restoreStore(
         test::actor(), path, backupFileIn(folder + "/backup"), test::kTestStoreKey,
         [&] { db.reset(); }, [&] { db = Database::open(path, test::kTestStoreKey); });
-    ASSERT_TRUE(restored.ok()) << restored.error.toStdString();
+    ASSERT_TRUE(restored.done()) << restored.message().toStdString();
     EXPECT_EQ(test::fileMode(path), 0600);
 }
 

@@ -185,16 +185,29 @@ QString checkStoreFile(const QString& path, const QByteArray& key) {
     return {};
 }
 
-MaintenanceResult backupStore(const Database& db, const QByteArray& key, const QString& folder) {
+namespace {
+
+MaintenanceOutcome failed(const QString& error) {
+    return MaintenanceOutcome::refused(MaintenanceRefusal::Failed, error);
+}
+
+// Done when nothing went wrong on the way.
+MaintenanceOutcome finished(const QString& error) {
+    return error.isEmpty() ? MaintenanceOutcome::ok() : failed(error);
+}
+
+} // namespace
+
+MaintenanceOutcome backupStore(const Database& db, const QByteArray& key, const QString& folder) {
     if (folder.isEmpty()) {
-        return {QStringLiteral("没有选择备份文件夹。")};
+        return failed(QStringLiteral("没有选择备份文件夹。"));
     }
     if (db.inTransaction()) {
-        return {QStringLiteral("存储正在写入，请稍后再备份。")};
+        return failed(QStringLiteral("存储正在写入，请稍后再备份。"));
     }
     const QString dir = folderWithSeparator(folder);
     if (!QDir().mkpath(dir)) {
-        return {QStringLiteral("无法创建文件夹 %1").arg(dir)};
+        return failed(QStringLiteral("无法创建文件夹 %1").arg(dir));
     }
     const QString target = backupFileIn(dir);
     const QString partial = target + QStringLiteral(".part");
@@ -214,16 +227,16 @@ MaintenanceResult backupStore(const Database& db, const QByteArray& key, const Q
         }
     }
     removeStoreFiles(partial); // nothing left of the copy when it failed
-    return {error};
+    return finished(error);
 }
 
-MaintenanceResult restoreStore(const Operator& actor, const QString& storePath,
-                               const QString& backupFile, const QByteArray& key,
-                               const std::function<void()>& closeStore,
-                               const std::function<void()>& reopenStore) {
+MaintenanceOutcome restoreStore(const Operator& actor, const QString& storePath,
+                                const QString& backupFile, const QByteArray& key,
+                                const std::function<void()>& closeStore,
+                                const std::function<void()>& reopenStore) {
     requireRight(actor, Right::Operators);
     if (!QFileInfo(backupFile).isFile()) {
-        return {QStringLiteral("备份文件不存在：%1").arg(backupFile)};
+        return failed(QStringLiteral("备份文件不存在：%1").arg(backupFile));
     }
     // The backup itself is never opened: opening switches a file's journal mode.
     const QString incoming = storePath + QStringLiteral(".restore");
@@ -237,7 +250,7 @@ MaintenanceResult restoreStore(const Operator& actor, const QString& storePath,
     }
     if (!error.isEmpty()) {
         removeStoreFiles(incoming);
-        return {error};
+        return finished(error);
     }
 
     // Closing the last connection folds the write-ahead log into the store file and removes
@@ -268,7 +281,7 @@ MaintenanceResult restoreStore(const Operator& actor, const QString& storePath,
     try {
         reopenStore();
         removeStoreFiles(previous);
-        return {error};
+        return finished(error);
     } catch (const StoreError& e) {
         const QString reopened = QStringLiteral("存储文件无法重新打开：%1").arg(e.message());
         error = error.isEmpty() ? reopened : error + QStringLiteral("\n") + reopened;
@@ -282,8 +295,8 @@ MaintenanceResult restoreStore(const Operator& actor, const QString& storePath,
         if (putBack.isEmpty()) {
             try {
                 reopenStore();
-                return {
-                    QStringLiteral("%1\n已改回恢复前的存储文件，数据没有任何变化。").arg(error)};
+                return failed(
+                    QStringLiteral("%1\n已改回恢复前的存储文件，数据没有任何变化。").arg(error));
             } catch (const StoreError& e) {
                 error += QStringLiteral("\n恢复前的存储文件也无法打开：%1").arg(e.message());
             }
@@ -292,7 +305,7 @@ MaintenanceResult restoreStore(const Operator& actor, const QString& storePath,
                          .arg(previous, putBack);
         }
     }
-    return {error, true};
+    return MaintenanceOutcome::refused(MaintenanceRefusal::StoreLost, error);
 }
 
 } // namespace norvex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Outcome.h"
 #include "core/store/Operators.h"
 
 #include <QByteArray>
@@ -19,14 +20,10 @@ QString folderWithSeparator(const QString& folder);
 // The backup file of a folder.
 QString backupFileIn(const QString& folder);
 
-// The outcome of a backup or restore: empty error text when it succeeded.
-struct MaintenanceResult {
-    QString error;
-    // No store could be reopened after a restore, not even the one from before: the program
-    // has to end.
-    bool storeLost = false;
-    bool ok() const { return error.isEmpty(); }
-};
+// Why a backup or restore did not happen. StoreLost: no store could be reopened after a
+// restore, not even the one from before, and the program has to end.
+enum class MaintenanceRefusal { None, Failed, StoreLost };
+using MaintenanceOutcome = Outcome<MaintenanceRefusal>;
 
 // Empty text when the file is a store of this program, whole pages long, that opens with the
 // key and reads whole; otherwise why not. The file is opened for writing, so check a copy of a file
@@ -36,7 +33,7 @@ QString checkStoreFile(const QString& path, const QByteArray& key);
 // Copies the open store, as one consistent snapshot and encrypted with the key, to
 // folder/nvdbbak.qdb; the folder is created when missing. The copy is made under a temporary
 // name and replaces an earlier backup only once it is complete and opens with the key.
-MaintenanceResult backupStore(const Database& db, const QByteArray& key, const QString& folder);
+MaintenanceOutcome backupStore(const Database& db, const QByteArray& key, const QString& folder);
 
 // Replaces the store file with a copy of a backup file. The backup is copied beside the store
 // and checked to open with the key before anything else happens; only then closeStore is
@@ -45,9 +42,9 @@ MaintenanceResult backupStore(const Database& db, const QByteArray& key, const Q
 // until the restored one has opened; when it does not open, the one from before is put back
 // and reopened. A refused or failed restore leaves the store as it was. Only an operator with
 // the operator right may restore (RightDenied); a backup needs none, since the handover makes one.
-MaintenanceResult restoreStore(const Operator& actor, const QString& storePath,
-                               const QString& backupFile, const QByteArray& key,
-                               const std::function<void()>& closeStore,
-                               const std::function<void()>& reopenStore);
+MaintenanceOutcome restoreStore(const Operator& actor, const QString& storePath,
+                                const QString& backupFile, const QByteArray& key,
+                                const std::function<void()>& closeStore,
+                                const std::function<void()>& reopenStore);
 
 } // namespace norvex

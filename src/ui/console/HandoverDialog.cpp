@@ -240,10 +240,10 @@ void HandoverDialog::backUp() {
     try {
         const QString folder = ctx_.settings().readSetting("bkpath");
         if (!folder.isEmpty()) {
-            const MaintenanceResult result = backupStore(ctx_.store(), ctx_.storeKey(), folder);
-            if (!result.ok()) {
+            const MaintenanceOutcome result = backupStore(ctx_.store(), ctx_.storeKey(), folder);
+            if (!result.done()) {
                 ctx_.prompter().message(this, PromptIcon::Warning, QStringLiteral("错误"),
-                                        QStringLiteral("数据备份失败：") + result.error);
+                                        QStringLiteral("数据备份失败：") + result.message());
             }
         }
     } catch (const StoreError& e) {

@@ -52,13 +52,15 @@ void BackupDialog::backUp() {
     if (folder.isEmpty()) {
         return;
     }
-    const MaintenanceResult result =
+    const MaintenanceOutcome result =
         ctx_.hasStore() ? backupStore(ctx_.store(), ctx_.storeKey(), folder)
-                        : MaintenanceResult{QStringLiteral("存储文件没有打开，无法备份。")};
-    if (result.ok()) {
+                        : MaintenanceOutcome::refused(MaintenanceRefusal::Failed,
+                                                      "存储文件没有打开，无法备份。");
+    if (result.done()) {
         ctx_.prompter().inform(this, QStringLiteral("备份成功！"));
     } else {
-        ctx_.prompter().message(this, PromptIcon::Warning, QStringLiteral("错误"), result.error);
+        ctx_.prompter().message(this, PromptIcon::Warning, QStringLiteral("错误"),
+                                result.message());
     }
 }
 
@@ -77,7 +79,7 @@ void BackupDialog::restore() {
                                   QStringLiteral("您确实要恢复数据库吗？"), false)) {
         return;
     }
-    MaintenanceResult result;
+    MaintenanceOutcome result;
     if (!runGuarded(ctx_, this, [&] {
             result = restoreStore(
                 ctx_.session().actor(), ctx_.storePath(), file, ctx_.storeKey(),
@@ -85,18 +87,19 @@ void BackupDialog::restore() {
         })) {
         return;
     }
-    if (result.ok()) {
+    if (result.done()) {
         ctx_.prompter().inform(this, QStringLiteral("数据库恢复成功！"));
-    } else if (result.storeLost) {
+    } else if (result.refusal() == MaintenanceRefusal::StoreLost) {
         // Without a store no screen can work: the program ends instead of failing on every
         // action.
         ctx_.prompter().message(this, PromptIcon::Critical, QStringLiteral("错误"),
-                                result.error +
+                                result.message() +
                                     QStringLiteral("\n没有可用的存储文件，程序将退出。"));
         reject();
         QCoreApplication::exit(1);
     } else {
-        ctx_.prompter().message(this, PromptIcon::Critical, QStringLiteral("错误"), result.error);
+        ctx_.prompter().message(this, PromptIcon::Critical, QStringLiteral("错误"),
+                                result.message());
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Counter.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
 #include "Widgets.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvex;
@@ -20,26 +20,14 @@ namespace {
 const QString kRefusal = "IC卡密码必须是12位字符组成，且每位字符只能使用0-9和A-F！";
 const QString kSaved = "卡操作参数已保存，您需要重新启动软件才能生效！";
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    std::unique_ptr<AppContext> ctx;
-
-    Fixture() {
-        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        test::seedStore(dir.path(), "ui-test-key", clock.now());
-        ctx->openStore();
-        ctx->session().currentOperator = "admin"; // logged in with every right
-        ctx->session().currentPermissions = "111111111111";
-    }
-    Settings settings() { return ctx->settings(); }
+struct Fixture : test::Counter {
+    Settings settings() { return ctx.settings(); }
     SimulatedCardReader& reader() {
-        return static_cast<SimulatedCardReader&>(*ctx->devices().reader);
+        return static_cast<SimulatedCardReader&>(*ctx.devices().reader);
     }
     std::unique_ptr<CardSettingsDialog> open() {
-        ctx->showBusy();
-        return std::make_unique<CardSettingsDialog>(*ctx);
+        ctx.showBusy();
+        return std::make_unique<CardSettingsDialog>(ctx);
     }
 };
 
@@ -81,7 +69,7 @@ private slots:
         QCOMPARE(password->echoMode(), QLineEdit::Password);
         QCOMPARE(password->maxLength(), 12); // a 13th character cannot be typed
         QVERIFY(port->isEnabled() && baud->isEnabled() && password->isEnabled());
-        QVERIFY(!f.ctx->busyNotice());
+        QVERIFY(!f.ctx.busyNotice());
 
         magnetic->setChecked(true);
         QVERIFY(!port->isEnabled() && !baud->isEnabled() && !password->isEnabled());
@@ -105,7 +93,7 @@ private slots:
     void anIcPasswordOfTwelveHexCharactersIsStoredInUpperCase() {
         QFETCH(QString, typed);
         Fixture f;
-        f.ctx->session().cardMode = 1;
+        f.ctx.session().cardMode = 1;
         auto screen = f.open();
         QSignalSpy finished(screen.get(), &QDialog::finished);
         test::child<QRadioButton>(*screen, "Op0")->setChecked(true);
@@ -133,7 +121,7 @@ private slots:
         QCOMPARE(test::child<QPushButton>(*screen, "cmdSave")->text(), QString("保存(&S)"));
         QVERIFY(test::child<QPushButton>(*screen, "cmdSave")->isEnabled());
         // The new kind counts from the next start only.
-        QCOMPARE(f.ctx->session().cardMode, 1);
+        QCOMPARE(f.ctx.session().cardMode, 1);
     }
 
     void aBadIcPasswordIsRefusedAndSelected_data() {
@@ -208,7 +196,7 @@ private slots:
         SimulatedCardReader& reader = f.reader();
         reader.ReaderMode = 0;
         ConsoleControls console;
-        QVERIFY(connectReader(*f.ctx, console.panel, console.cmdConnect));
+        QVERIFY(connectReader(f.ctx, console.panel, console.cmdConnect));
         QCOMPARE(console.panel->text(), QString("IC卡刷卡器连接成功。"));
         QVERIFY(console.cmdConnect->isHidden());
         QVERIFY(reader.connected);
@@ -225,7 +213,7 @@ private slots:
 
         // Settings changed since are used by the next connect; a second loss is shown again.
         s.writeSetting("ckh", "2");
-        QVERIFY(connectReader(*f.ctx, console.panel, console.cmdConnect));
+        QVERIFY(connectReader(f.ctx, console.panel, console.cmdConnect));
         QCOMPARE(reader.PortNumber, 2.0);
         QVERIFY(console.cmdConnect->isHidden());
         reader.breakLink();
@@ -238,14 +226,14 @@ private slots:
         SimulatedCardReader& reader = f.reader();
         reader.connectResult = false;
         ConsoleControls console;
-        QVERIFY(!connectReader(*f.ctx, console.panel, console.cmdConnect));
+        QVERIFY(!connectReader(f.ctx, console.panel, console.cmdConnect));
         QCOMPARE(console.panel->text(), QString("IC卡刷卡器连接失败！"));
         QVERIFY(console.cmdConnect->isVisible());
         QVERIFY(reader.signals_.isEmpty());
         QVERIFY(f.prompter.empty());
 
         reader.connectResult = true;
-        QVERIFY(connectReader(*f.ctx, console.panel, console.cmdConnect));
+        QVERIFY(connectReader(f.ctx, console.panel, console.cmdConnect));
         QCOMPARE(console.panel->text(), QString("IC卡刷卡器连接成功。"));
         QVERIFY(console.cmdConnect->isHidden());
     }
@@ -265,8 +253,8 @@ private slots:
         auto watching = std::make_unique<WatchingReader>();
         watching->panel = console.panel;
         WatchingReader* reader = watching.get();
-        f.ctx->setReader(std::move(watching));
-        QVERIFY(connectReader(*f.ctx, console.panel, console.cmdConnect));
+        f.ctx.setReader(std::move(watching));
+        QVERIFY(connectReader(f.ctx, console.panel, console.cmdConnect));
         QCOMPARE(reader->seen, QString("正在连接IC卡刷卡器..."));
         QCOMPARE(reader->CardKey, QString("FFFFFFFFFFFF"));
     }

@@ -1,3 +1,4 @@
+#include "Counter.h"
 #include "Modal.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
@@ -12,7 +13,6 @@
 #include "ui/catalogue/DiscountsWindow.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvex;
@@ -22,27 +22,18 @@ namespace {
 const QString kVip = "VIP";
 const QString kQuoted = "O'Brien \"金\"";
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    std::unique_ptr<AppContext> ctx;
+struct Fixture : test::Counter {
     QList<QStringList> offered; // levels each add dialog offered
 
     Fixture() {
-        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        test::seedStore(dir.path(), "ui-test-key", clock.now());
-        ctx->openStore();
-        ctx->session().currentOperator = "admin"; // logged in with every right
-        ctx->session().currentPermissions = "111111111111";
-        ctx->session().decimals = 2;
+        ctx.session().decimals = 2;
         for (const QString& name : {kVip, kQuoted}) {
             Level level;
             level.name = name;
             QVERIFY(addLevel(db(), test::actor(), level));
         }
     }
-    Database& db() { return ctx->store(); }
+    Database& db() { return ctx.store(); }
 
     void seed(const QString& spid, const QString& lb, double sj) {
         Goods g;
@@ -121,7 +112,7 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A'1", {kQuoted, 120}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "B", {kVip, 85}));
 
-        DiscountsWindow screen(*f.ctx, "A'1");
+        DiscountsWindow screen(f.ctx, "A'1");
         QCOMPARE(screen.windowTitle(), QString("单项打折"));
         QVERIFY(screen.goodsFound());
         QCOMPARE(screen.findChild<QLabel*>("lblID")->text(), QString("A'1"));
@@ -144,11 +135,11 @@ private slots:
             QCOMPARE(button->text(), QString::fromUtf8(caption));
         }
 
-        DiscountsWindow cheap(*f.ctx, "B");
+        DiscountsWindow cheap(f.ctx, "B");
         QVERIFY(cheap.goodsFound());
         QCOMPARE(rows(discountList(cheap)), (QList<QStringList>{{kVip, "85%", "8.49元"}}));
 
-        DiscountsWindow missing(*f.ctx, "nope");
+        DiscountsWindow missing(f.ctx, "nope");
         QVERIFY(!missing.goodsFound());
         QVERIFY(f.prompter.empty());
     }
@@ -156,7 +147,7 @@ private slots:
     void addingOffersOnlyFreeLevelsAndStoresTheRate() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        DiscountsWindow screen(*f.ctx, "A");
+        DiscountsWindow screen(f.ctx, "A");
         QVERIFY(screen.goodsFound());
         f.answer(screen,
                  {{kVip, "0"}, {kQuoted, "85.5"}, {QString(), QString()}, {"普通会员", "80"}});
@@ -185,7 +176,7 @@ private slots:
 
     void theAddDialogStaysOpenUntilComplete() {
         Fixture f;
-        DiscountDialog dialog(*f.ctx, {kVip});
+        DiscountDialog dialog(f.ctx, {kVip});
         QCOMPARE(dialog.windowTitle(), QString("添加打折"));
         auto* level = test::child<QComboBox>(dialog, "comLb");
         auto* rate = test::child<QLineEdit>(dialog, "txtZk");
@@ -216,7 +207,7 @@ private slots:
         f.seed("A", "饮料", 50);
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kQuoted, 90}));
-        DiscountsWindow screen(*f.ctx, "A");
+        DiscountsWindow screen(f.ctx, "A");
         QVERIFY(screen.goodsFound());
         discountList(screen)->setCurrentItem(discountList(screen)->topLevelItem(1));
 
@@ -244,7 +235,7 @@ private slots:
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G1", {kQuoted, 85.5}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "G5", {"普通会员", 95}));
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "Other", {kVip, 50}));
-        DiscountsWindow screen(*f.ctx, "G1");
+        DiscountsWindow screen(f.ctx, "G1");
         QVERIFY(screen.goodsFound());
 
         test::click(screen, "cmdAllLb"); // answered no
@@ -270,7 +261,7 @@ private slots:
         f.seed("A", "", 10);
         f.seed("B", "", 10);
         QVERIFY(addGoodsDiscount(f.db(), test::actor(), "A", {kVip, 80}));
-        DiscountsWindow screen(*f.ctx, "A");
+        DiscountsWindow screen(f.ctx, "A");
         QVERIFY(screen.goodsFound());
         test::click(screen, "cmdAllLb");
         checkMessage(f.prompter, PromptIcon::Warning, "提示", "此商品没有类别！");
@@ -281,7 +272,7 @@ private slots:
     void theRealAddDialogAnswersModally() {
         Fixture f;
         f.seed("A", "饮料", 50);
-        DiscountsWindow screen(*f.ctx, "A");
+        DiscountsWindow screen(f.ctx, "A");
         QVERIFY(screen.goodsFound());
         screen.show();
         test::whenModal([&](QWidget* d) {

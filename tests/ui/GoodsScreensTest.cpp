@@ -1,3 +1,4 @@
+#include "Counter.h"
 #include "Modal.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
@@ -11,7 +12,6 @@
 #include "ui/catalogue/GoodsWindow.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvex;
@@ -32,21 +32,15 @@ struct Opened {
     Entry fields;
 };
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 15, 30))};
-    test::TestPrompter prompter;
-    std::unique_ptr<AppContext> ctx;
+struct Fixture : test::Counter {
     QList<Opened> opened;
 
     Fixture() {
-        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        test::seedStore(dir.path(), "ui-test-key", clock.now());
-        ctx->openStore();
-        ctx->session().currentOperator = kOperator;
-        ctx->session().decimals = 2;
+        clock.set(QDateTime(QDate(2026, 5, 20), QTime(9, 15, 30)));
+        ctx.session().currentOperator = kOperator;
+        ctx.session().decimals = 2;
     }
-    Database& db() { return ctx->store(); }
+    Database& db() { return ctx.store(); }
 
     void seed(const QString& spid, const QString& name, const QString& lb, bool enabled = true) {
         Goods g;
@@ -68,8 +62,8 @@ struct Fixture {
     }
 
     std::unique_ptr<GoodsWindow> open() {
-        ctx->showBusy();
-        return std::make_unique<GoodsWindow>(*ctx);
+        ctx.showBusy();
+        return std::make_unique<GoodsWindow>(ctx);
     }
 
     // Answers the next goods dialogs in order with these entries.
@@ -180,7 +174,7 @@ private slots:
         f.seedCategory("Tom's \"零食\"");
         f.seed("1001", "可乐", "饮料");
         auto screen = f.open();
-        QVERIFY(!f.ctx->busyNotice());
+        QVERIFY(!f.ctx.busyNotice());
         QVERIFY(f.prompter.empty());
         QCOMPARE(screen->windowTitle(), QString("商品设置"));
         QCOMPARE(entries(screen->findChild<QListWidget*>("Lb")),

@@ -1,3 +1,4 @@
+#include "Counter.h"
 #include "Rows.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
@@ -10,7 +11,6 @@
 #include "ui/catalogue/LevelsWindow.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -31,21 +31,10 @@ struct Opened {
     Entry fields;
 };
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    std::unique_ptr<AppContext> ctx;
+struct Fixture : test::Counter {
     QList<Opened> opened;
 
-    Fixture() {
-        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        test::seedStore(dir.path(), "ui-test-key", clock.now());
-        ctx->openStore();
-        ctx->session().currentOperator = "admin"; // logged in with every right
-        ctx->session().currentPermissions = "111111111111";
-    }
-    Database& db() { return ctx->store(); }
+    Database& db() { return ctx.store(); }
 
     void seed(const QString& name, double csje, qint32 csjf, double zk) {
         Level level;
@@ -57,8 +46,8 @@ struct Fixture {
     }
 
     std::unique_ptr<LevelsWindow> open() {
-        ctx->showBusy();
-        auto screen = std::make_unique<LevelsWindow>(*ctx);
+        ctx.showBusy();
+        auto screen = std::make_unique<LevelsWindow>(ctx);
         return screen;
     }
 
@@ -130,7 +119,7 @@ private slots:
         f.db().execute("INSERT INTO lv(name, csje, csjf, zk) VALUES (?, ?, ?, ?)",
                        {QString("银卡"), 0.1 + 0.2, 3, 88.8});
         auto screen = f.open();
-        QVERIFY(!f.ctx->busyNotice());
+        QVERIFY(!f.ctx.busyNotice());
         QVERIFY(f.prompter.empty());
         QCOMPARE(screen->windowTitle(), QString("会员类别设置"));
         auto* list = screen->findChild<QTreeWidget*>("Lv");

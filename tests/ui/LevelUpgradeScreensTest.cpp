@@ -1,3 +1,4 @@
+#include "Counter.h"
 #include "Modal.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
@@ -11,7 +12,6 @@
 #include "ui/transactions/UpgradePointsDialog.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -29,19 +29,10 @@ struct Opened {
     QString selected;
 };
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    std::unique_ptr<AppContext> ctx;
+struct Fixture : test::Counter {
     QList<Opened> opened;
 
-    Fixture() {
-        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        test::seedStore(dir.path(), "ui-test-key", clock.now());
-        ctx->openStore();
-    }
-    Database& db() { return ctx->store(); }
+    Database& db() { return ctx.store(); }
 
     // Replaces the levels with these thresholds, added in this order.
     void levels(const QList<QPair<QString, int>>& thresholds) {
@@ -50,8 +41,8 @@ struct Fixture {
             db().execute("INSERT INTO lv(name, jf) VALUES (?, ?)", {name, jf});
         }
     }
-    void setSwitch(const QString& value) { ctx->settings().writeSetting("lvup", value); }
-    QString storedSwitch() { return ctx->settings().readSetting("lvup"); }
+    void setSwitch(const QString& value) { ctx.settings().writeSetting("lvup", value); }
+    QString storedSwitch() { return ctx.settings().readSetting("lvup"); }
     QList<QPair<QString, int>> storedThresholds() {
         QList<QPair<QString, int>> result;
         for (const Level& level : listLevels(db())) {
@@ -116,7 +107,7 @@ private slots:
         Fixture f;
         f.levels({{"金卡", 500}, {"普通会员", 0}, {"银卡", 100}});
         f.setSwitch(setting);
-        LevelUpgradeDialog screen(*f.ctx);
+        LevelUpgradeDialog screen(f.ctx);
         QVERIFY(f.prompter.empty());
         QCOMPARE(screen.windowTitle(), QString("会员等级自动升级设置"));
         auto* chk = screen.findChild<QCheckBox*>("chkLvUp");
@@ -154,7 +145,7 @@ private slots:
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}, {"金卡", 500}, {"钻石卡", 900}});
         f.setSwitch("no");
-        LevelUpgradeDialog screen(*f.ctx);
+        LevelUpgradeDialog screen(f.ctx);
         auto* table = child<QTreeWidget>(screen, "lvTb");
         screen.show();
         child<QCheckBox>(screen, "chkLvUp")->setChecked(true);
@@ -212,7 +203,7 @@ private slots:
     void okStoresTheSwitchOffAndSkipsLevelsDeletedMeanwhile() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
-        LevelUpgradeDialog screen(*f.ctx);
+        LevelUpgradeDialog screen(f.ctx);
         auto* table = child<QTreeWidget>(screen, "lvTb");
         screen.show();
         QVERIFY(child<QCheckBox>(screen, "chkLvUp")->isChecked()); // delivered "yes"
@@ -231,7 +222,7 @@ private slots:
     void cancellingStoresNothing() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
-        LevelUpgradeDialog screen(*f.ctx);
+        LevelUpgradeDialog screen(f.ctx);
         auto* table = child<QTreeWidget>(screen, "lvTb");
         screen.show();
         f.answer(screen, {"700"});
@@ -251,7 +242,7 @@ private slots:
     void settingWithoutLevelsIsRefused() {
         Fixture f;
         f.levels({});
-        LevelUpgradeDialog screen(*f.ctx);
+        LevelUpgradeDialog screen(f.ctx);
         auto* table = child<QTreeWidget>(screen, "lvTb");
         f.answer(screen, {"5"});
         QCOMPARE(table->topLevelItemCount(), 0);
@@ -265,7 +256,7 @@ private slots:
     void theThresholdDialogStaysOpenWithoutAnEntry() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
-        LevelUpgradeDialog screen(*f.ctx);
+        LevelUpgradeDialog screen(f.ctx);
         auto* table = child<QTreeWidget>(screen, "lvTb");
         screen.show();
         select(table, "银卡");
@@ -301,7 +292,7 @@ private slots:
 
     void thresholdDialogAnswers() {
         Fixture f;
-        UpgradePointsDialog cancelled(*f.ctx, "金卡", "500");
+        UpgradePointsDialog cancelled(f.ctx, "金卡", "500");
         cancelled.show();
         QCOMPARE(cancelled.findChild<QLabel*>("lblLv")->text(), QString("等级名称：金卡"));
         const auto labels = cancelled.findChildren<QLabel*>();
@@ -313,7 +304,7 @@ private slots:
         QVERIFY(!cancelled.isVisible());
         QVERIFY(!cancelled.value());
 
-        UpgradePointsDialog confirmed(*f.ctx, "金卡", "500");
+        UpgradePointsDialog confirmed(f.ctx, "金卡", "500");
         confirmed.show();
         test::click(confirmed, "cmdOK");
         QVERIFY(!confirmed.isVisible());
@@ -324,9 +315,9 @@ private slots:
     void openedFromTheLevelList() {
         Fixture f;
         f.levels({{"普通会员", 0}, {"银卡", 100}});
-        LevelsWindow levels(*f.ctx);
+        LevelsWindow levels(f.ctx);
         levels.openUpgradeSettings = [&] {
-            LevelUpgradeDialog screen(*f.ctx, &levels);
+            LevelUpgradeDialog screen(f.ctx, &levels);
             screen.exec();
         };
         levels.show();

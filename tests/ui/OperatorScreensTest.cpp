@@ -1,3 +1,4 @@
+#include "Counter.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
 #include "Widgets.h"
@@ -9,27 +10,14 @@
 #include "ui/catalogue/OperatorDialog.h"
 #include "ui/catalogue/OperatorsWindow.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvex;
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    std::unique_ptr<AppContext> ctx;
-
-    Fixture() {
-        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        test::seedStore(dir.path(), "ui-test-key", clock.now());
-        ctx->openStore();
-        ctx->session().currentOperator = "admin"; // logged in with every right
-        ctx->session().currentPermissions = "111111111111";
-    }
-    Database& db() { return ctx->store(); }
+struct Fixture : test::Counter {
+    Database& db() { return ctx.store(); }
 
     void seed(const QString& name, const QString& permissions) {
         QVERIFY(addOperator(db(), test::actor(), name, "", ""));
@@ -37,8 +25,8 @@ struct Fixture {
     }
 
     std::unique_ptr<OperatorsWindow> open() {
-        ctx->showBusy();
-        return std::make_unique<OperatorsWindow>(*ctx);
+        ctx.showBusy();
+        return std::make_unique<OperatorsWindow>(ctx);
     }
 
     QString stored(const QString& name) { return operatorPermissions(db(), name).value_or("-"); }
@@ -95,7 +83,7 @@ private slots:
         f.seed("O'Brien \"Bob\"", "111011101000");
         auto screen = f.open();
         screen->show();
-        QVERIFY(!f.ctx->busyNotice());
+        QVERIFY(!f.ctx.busyNotice());
         QCOMPARE(screen->windowTitle(), QString("操作员设置"));
         QCOMPARE(names(nameList(*screen)), (QStringList{"admin", "O'Brien \"Bob\""}));
         QCOMPARE(permissionList(*screen)->count(), 0);
@@ -163,8 +151,8 @@ private slots:
         f.seed("O'Neil", "111011101001");
         f.seed("x", "111011101000");
         // The operator is logged in: the session keeps the rights of the login.
-        f.ctx->session().currentOperator = "O'Neil";
-        f.ctx->session().currentPermissions = "111011101001";
+        f.ctx.session().currentOperator = "O'Neil";
+        f.ctx.session().currentPermissions = "111011101001";
         auto screen = f.open();
         select(nameList(*screen), "O'Neil");
 
@@ -178,7 +166,7 @@ private slots:
         QCOMPARE(f.stored("O'Neil"), QString("011011101000"));
         QCOMPARE(f.stored("x"), QString("111011101000"));
         QCOMPARE(f.stored("admin"), QString("111111111111"));
-        QCOMPARE(f.ctx->session().currentPermissions, QString("111011101001"));
+        QCOMPARE(f.ctx.session().currentPermissions, QString("111011101001"));
 
         // Choosing another operator shows and changes that one only.
         select(nameList(*screen), "x");
@@ -281,7 +269,7 @@ private slots:
         };
         for (const Case& c : cases) {
             f.prompter.clear();
-            OperatorDialog dialog(*f.ctx);
+            OperatorDialog dialog(f.ctx);
             dialog.show();
             test::child<QLineEdit>(dialog, "txtName")->setText(c.name);
             test::child<QLineEdit>(dialog, "txtPwd1")->setText(c.pwd1);
@@ -298,7 +286,7 @@ private slots:
 
         // Empty passwords are allowed.
         f.prompter.clear();
-        OperatorDialog dialog(*f.ctx);
+        OperatorDialog dialog(f.ctx);
         dialog.show();
         test::child<QLineEdit>(dialog, "txtName")->setText("无密码");
         test::child<QPushButton>(dialog, "cmdOK")->click();

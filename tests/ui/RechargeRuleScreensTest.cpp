@@ -1,3 +1,4 @@
+#include "Counter.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
 #include "Widgets.h"
@@ -9,7 +10,6 @@
 #include "ui/AppContext.h"
 #include "ui/catalogue/RechargeRulesWindow.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvex;
@@ -24,22 +24,11 @@ struct BandEntry {
     bool cancel = false;
 };
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    std::unique_ptr<AppContext> ctx;
+struct Fixture : test::Counter {
     QStringList bandDialogs;  // title and fields of each band dialog as it opened
     QStringList ratioDialogs; // level line, ratio box and its selection as it opened
 
-    Fixture() {
-        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        test::seedStore(dir.path(), "ui-test-key", clock.now());
-        ctx->openStore();
-        ctx->session().currentOperator = "admin"; // logged in with every right
-        ctx->session().currentPermissions = "111111111111";
-    }
-    Database& db() { return ctx->store(); }
+    Database& db() { return ctx.store(); }
 
     void seed(const QList<RechargeBand>& bands, const QList<LevelRatio>& ratios,
               RechargeOfferMode mode) {
@@ -58,8 +47,8 @@ struct Fixture {
     }
 
     std::unique_ptr<RechargeRulesWindow> open() {
-        ctx->showBusy();
-        return std::make_unique<RechargeRulesWindow>(*ctx);
+        ctx.showBusy();
+        return std::make_unique<RechargeRulesWindow>(ctx);
     }
 
     void answerBands(RechargeRulesWindow& screen, QList<BandEntry> entries) {
@@ -133,7 +122,7 @@ private slots:
         Fixture f;
         f.seed({{100, 500, 50}, {300, 800, 80.5}}, {{"金卡", 10}}, RechargeOfferMode::ByAmount);
         auto screen = f.open();
-        QVERIFY(!f.ctx->busyNotice());
+        QVERIFY(!f.ctx.busyNotice());
         QVERIFY(f.prompter.empty());
         QCOMPARE(screen->windowTitle(), QString("充值规则设置"));
         auto* lv1 = screen->findChild<QTreeWidget*>("Lv1");

@@ -1,3 +1,4 @@
+#include "Counter.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
 #include "Widgets.h"
@@ -8,7 +9,6 @@
 #include "ui/catalogue/ShopSettingsWindow.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace norvex;
@@ -17,25 +17,14 @@ namespace {
 
 const QString kQuoted = "O'Brien's \"小店\"";
 
-struct Fixture {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    std::unique_ptr<AppContext> ctx;
+struct Fixture : test::Counter {
     FixedPrinterList printers{{"POS-58 'Counter'", "Office \"Laser\"", "PDF"}};
     QWidget console; // stands in for the main window whose title shows the shop name
 
-    Fixture() {
-        ctx = std::make_unique<AppContext>(dir.path(), "ui-test-key", clock, prompter);
-        test::seedStore(dir.path(), "ui-test-key", clock.now());
-        ctx->openStore();
-        ctx->session().currentOperator = "admin"; // logged in with every right
-        ctx->session().currentPermissions = "111111111111";
-    }
-    Settings settings() { return ctx->settings(); }
+    Settings settings() { return ctx.settings(); }
     std::unique_ptr<ShopSettingsWindow> open() {
-        ctx->showBusy();
-        return std::make_unique<ShopSettingsWindow>(*ctx, &console, &printers);
+        ctx.showBusy();
+        return std::make_unique<ShopSettingsWindow>(ctx, &console, &printers);
     }
 };
 
@@ -61,7 +50,7 @@ private slots:
         s.writeSetting("xfsendm", "yes");
         s.writeSetting("qxdk", "COM4");
         s.writeSetting("xiaoshu", "1");
-        f.ctx->session().drawerPort = "LPT1";
+        f.ctx.session().drawerPort = "LPT1";
         auto screen = f.open();
 
         QCOMPARE(screen->windowTitle(), QString("其它设置"));
@@ -85,10 +74,10 @@ private slots:
         QCOMPARE(screen->findChild<QLineEdit*>("txtYuan")->text(), QString("1"));
         QCOMPARE(screen->findChild<QLineEdit*>("txtTian")->text(), QString("3"));
         // Loading alone puts the stored drawer port in force.
-        QCOMPARE(f.ctx->session().drawerPort, QString("COM4"));
+        QCOMPARE(f.ctx.session().drawerPort, QString("COM4"));
         QCOMPARE(test::child<QStackedWidget>(*screen, "pages")->currentWidget(),
                  screen->findChild<QWidget*>("Picture2"));
-        QVERIFY(!f.ctx->busyNotice());
+        QVERIFY(!f.ctx.busyNotice());
         QVERIFY(f.prompter.empty());
     }
 
@@ -148,7 +137,7 @@ private slots:
         for (const auto& [key, value] : expected) {
             QVERIFY2(s.readSetting(key) == value, qPrintable(key));
         }
-        const Session& session = f.ctx->session();
+        const Session& session = f.ctx.session();
         QCOMPARE(session.decimals, 0);
         QCOMPARE(session.receiptPrinter, QString("POS-58 'Counter'"));
         QCOMPARE(session.receiptCopies, 2);
@@ -193,7 +182,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(double, yuanPerPoint);
         Fixture f;
-        f.ctx->session().yuanPerPoint = 99;
+        f.ctx.session().yuanPerPoint = 99;
         auto screen = f.open();
         screen->findChild<QLineEdit*>("txtYuan")->setText(typed);
         screen->findChild<QLineEdit*>("txtTian")->setText(typed);
@@ -203,7 +192,7 @@ private slots:
         Settings s = f.settings();
         QCOMPARE(s.readSetting("yuan"), stored);
         QCOMPARE(s.readSetting("txtian"), stored);
-        QCOMPARE(f.ctx->session().yuanPerPoint, yuanPerPoint);
+        QCOMPARE(f.ctx.session().yuanPerPoint, yuanPerPoint);
         QCOMPARE(screen->findChild<QLineEdit*>("txtYuan")->text(), stored);
         // Copies keep a number as typed; a unit after it is dropped so the next start reads it.
         QCOMPARE(s.readSetting("dyfs"), stored);
@@ -212,18 +201,18 @@ private slots:
     void aPrinterNoLongerInstalledIsSavedAsNone() {
         Fixture f;
         f.settings().writeSetting("printer", "Gone 'old'");
-        f.ctx->session().receiptPrinter = "Gone 'old'";
+        f.ctx.session().receiptPrinter = "Gone 'old'";
         auto screen = f.open();
         QCOMPARE(screen->findChild<QComboBox*>("comPrinter")->currentIndex(), -1);
         QTest::mouseClick(screen->findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
         QCOMPARE(f.settings().readSetting("printer"), QString());
-        QCOMPARE(f.ctx->session().receiptPrinter, QString());
+        QCOMPARE(f.ctx.session().receiptPrinter, QString());
     }
 
     void closingWithoutSavingChangesNothing() {
         Fixture f;
         f.console.setWindowTitle("Norvex会员管理系统 - [我的店铺]");
-        f.ctx->session().receiptTitle1 = "欢迎光临";
+        f.ctx.session().receiptTitle1 = "欢迎光临";
         auto screen = f.open();
         QSignalSpy finished(screen.get(), &QDialog::finished);
         screen->findChild<QLineEdit*>("txtShopName")->setText("新店");
@@ -234,17 +223,17 @@ private slots:
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
         QCOMPARE(f.settings().readSetting("fdmc"), QString("我的店铺"));
         QCOMPARE(f.settings().readSetting("bt1"), QString("欢迎光临"));
-        QCOMPARE(f.ctx->session().receiptTitle1, QString("欢迎光临"));
-        QCOMPARE(f.ctx->session().drawerPort, QString());
+        QCOMPARE(f.ctx.session().receiptTitle1, QString("欢迎光临"));
+        QCOMPARE(f.ctx.session().drawerPort, QString());
         QCOMPARE(f.console.windowTitle(), QString("Norvex会员管理系统 - [我的店铺]"));
     }
 
     void aStoreFailureOnSaveIsShownAndChangesNothing() {
         Fixture f;
-        f.ctx->store().executeScript(
+        f.ctx.store().executeScript(
             "CREATE TRIGGER refuse BEFORE UPDATE ON sysinfo WHEN NEW.infokey = 'yuan' "
             "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
-        f.ctx->session().decimals = 2;
+        f.ctx.session().decimals = 2;
         auto screen = f.open();
         QSignalSpy finished(screen.get(), &QDialog::finished);
         screen->findChild<QLineEdit*>("txtShopName")->setText("新店");
@@ -255,7 +244,7 @@ private slots:
         QCOMPARE(f.prompter.last().title, QString("错误提示"));
         QCOMPARE(finished.count(), 0); // stays open for another try
         QCOMPARE(f.settings().readSetting("fdmc"), QString("我的店铺"));
-        QCOMPARE(f.ctx->session().decimals, 2);
+        QCOMPARE(f.ctx.session().decimals, 2);
         QCOMPARE(f.console.windowTitle(), QString());
     }
 
@@ -266,7 +255,7 @@ private slots:
         QCOMPARE(screen->findChild<QComboBox*>("comXiaoshu")->currentText(), QString("2"));
         QTest::mouseClick(screen->findChild<QPushButton*>("cmdSave"), Qt::LeftButton);
         QCOMPARE(f.settings().readSetting("xiaoshu"), QString("2"));
-        QCOMPARE(f.ctx->session().decimals, 2);
+        QCOMPARE(f.ctx.session().decimals, 2);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace norvex::test {
@@ -39,6 +40,19 @@ inline void type(const QWidget* parent, const QString& name, const QString& text
 
 inline void type(const QWidget& parent, const QString& name, const QString& text) {
     type(&parent, name, text);
+}
+
+// Every cell of a flat list, row by row.
+inline QList<QStringList> rows(const QTreeWidget* list) {
+    QList<QStringList> result;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c) {
+            cells << list->topLevelItem(i)->text(c);
+        }
+        result << cells;
+    }
+    return result;
 }
 
 } // namespace norvex::test

@@ -78,17 +78,7 @@ QTreeWidget* discountList(const QWidget& screen) {
     return test::child<QTreeWidget>(screen, "Lv");
 }
 
-QList<QStringList> rows(const QTreeWidget* list) {
-    QList<QStringList> result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c) {
-            cells << list->topLevelItem(i)->text(c);
-        }
-        result << cells;
-    }
-    return result;
-}
+using test::rows;
 
 void checkMessage(const test::TestPrompter& prompter, PromptIcon icon, const char* title,
                   const QString& text) {

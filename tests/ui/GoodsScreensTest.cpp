@@ -116,17 +116,7 @@ QTreeWidget* goodsList(const QWidget& screen) {
     return test::child<QTreeWidget>(screen, "lvSp");
 }
 
-QList<QStringList> rows(const QTreeWidget* list) {
-    QList<QStringList> result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c) {
-            cells << list->topLevelItem(i)->text(c);
-        }
-        result << cells;
-    }
-    return result;
-}
+using test::rows;
 
 QStringList entries(const QListWidget* list) {
     QStringList result;

@@ -79,17 +79,7 @@ QTreeWidget* levelList(const LevelsWindow& screen) {
     return test::child<QTreeWidget>(screen, "Lv");
 }
 
-QList<QStringList> rows(const QTreeWidget* list) {
-    QList<QStringList> result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c) {
-            cells << list->topLevelItem(i)->text(c);
-        }
-        result << cells;
-    }
-    return result;
-}
+using test::rows;
 
 void select(QTreeWidget* list, const QString& name) {
     const auto found = list->findItems(name, Qt::MatchExactly, 0);

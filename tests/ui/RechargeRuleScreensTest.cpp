@@ -93,17 +93,7 @@ QTreeWidget* ratioList(const QWidget& screen) {
     return test::child<QTreeWidget>(screen, "Lv2");
 }
 
-QList<QStringList> rows(const QTreeWidget* list) {
-    QList<QStringList> result;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c) {
-            cells << list->topLevelItem(i)->text(c);
-        }
-        result << cells;
-    }
-    return result;
-}
+using test::rows;
 
 QList<RechargeBand> storedBands(Database& db) {
     return loadRechargeRules(db).bands;

@@ -38,6 +38,7 @@ public:
     InstanceLock::Outcome acquireInstanceLock() { return instanceLock_.acquire(); }
 
     Session& session() { return session_; }
+    const Session& session() const { return session_; }
     const Clock& clock() const { return clock_; }
     Prompter& prompter() { return prompter_; }
     Devices& devices() { return devices_; }

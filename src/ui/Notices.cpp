@@ -7,12 +7,8 @@ namespace norvex {
 
 namespace {
 
-QString yuan(const Money& amount) {
-    return generalFormat(amount) + QStringLiteral("元");
-}
-
-QString withBalance(const QString& what, const Money& balance) {
-    return what + QStringLiteral("，卡内余额 ") + yuan(balance);
+QString withBalance(const QString& what, const Money& balance, int decimals) {
+    return what + QStringLiteral("，卡内余额 ") + amountText(balance, decimals);
 }
 
 } // namespace
@@ -22,22 +18,24 @@ void Notices::announce(const QString& text) {
     emit announced(text);
 }
 
-QString saleNotice(const QString& cardNumber, const Money& amount, const Money& balance) {
-    const QString taken = QStringLiteral("收款 ") + yuan(amount);
-    return cardNumber == QLatin1String(kWalkInCardNumber) ? taken : withBalance(taken, balance);
+QString saleNotice(const QString& cardNumber, const Money& amount, const Money& balance,
+                   int decimals) {
+    const QString taken = QStringLiteral("收款 ") + amountText(amount, decimals);
+    return cardNumber == QLatin1String(kWalkInCardNumber) ? taken
+                                                          : withBalance(taken, balance, decimals);
 }
 
-QString rechargeNotice(const Money& credit, const Money& balance) {
-    return withBalance(QStringLiteral("充值 ") + yuan(credit), balance);
+QString rechargeNotice(const Money& credit, const Money& balance, int decimals) {
+    return withBalance(QStringLiteral("充值 ") + amountText(credit, decimals), balance, decimals);
 }
 
-QString returnNotice(const Money& amount, bool toStoredValue, const Money& balance) {
-    const QString returned = QStringLiteral("退货 ") + yuan(amount);
-    return toStoredValue ? withBalance(returned, balance) : returned;
+QString returnNotice(const Money& amount, bool toStoredValue, const Money& balance, int decimals) {
+    const QString returned = QStringLiteral("退货 ") + amountText(amount, decimals);
+    return toStoredValue ? withBalance(returned, balance, decimals) : returned;
 }
 
-QString transferNotice(const Money& amount) {
-    return QStringLiteral("转账 ") + yuan(amount);
+QString transferNotice(const Money& amount, int decimals) {
+    return QStringLiteral("转账 ") + amountText(amount, decimals);
 }
 
 QString registrationNotice(const QString& cardNumber) {

@@ -23,13 +23,14 @@ private:
 };
 
 // "收款 34.47元，卡内余额 65.53元"; the walk-in customer has no balance to name.
-QString saleNotice(const QString& cardNumber, const Money& amount, const Money& balance);
+QString saleNotice(const QString& cardNumber, const Money& amount, const Money& balance,
+                   int decimals);
 // "充值 100元，卡内余额 165.53元"
-QString rechargeNotice(const Money& credit, const Money& balance);
+QString rechargeNotice(const Money& credit, const Money& balance, int decimals);
 // "退货 10元", naming the balance when the money went back onto the card.
-QString returnNotice(const Money& amount, bool toStoredValue, const Money& balance);
+QString returnNotice(const Money& amount, bool toStoredValue, const Money& balance, int decimals);
 // "转账 20元"
-QString transferNotice(const Money& amount);
+QString transferNotice(const Money& amount, int decimals);
 // "已登记会员 100001"
 QString registrationNotice(const QString& cardNumber);
 

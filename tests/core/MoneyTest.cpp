@@ -99,6 +99,25 @@ TEST(Money, TextOutIsTheShortestPlainDecimal) {
     }
 }
 
+// The counter shows the shop's decimals but never hides a decimal the amount really has.
+TEST(Money, CounterTextKeepsTheShopsDecimalsAndNeverCutsMore) {
+    const struct Case {
+        const char* text;
+        int decimals;
+        const char* shown;
+    } cases[] = {
+        {"2.5", 2, "2.50元"},     {"3", 2, "3.00元"},
+        {"-14.2", 2, "-14.20元"}, {"3", 0, "3元"},
+        {"1.005", 2, "1.005元"},  {"0.000001", 2, "0.000001元"},
+        {"35.8", 1, "35.8元"},    {"999999999.99", 2, "999999999.99元"},
+        {"7", 9, "7.000000元"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(amountText(m(c.text), c.decimals), QString::fromUtf8(c.shown)) << c.text;
+        EXPECT_EQ(Money::parse(m(c.text).toString(c.decimals)), m(c.text)) << c.text;
+    }
+}
+
 TEST(Money, Rounding) {
     const struct Case {
         const char* x;

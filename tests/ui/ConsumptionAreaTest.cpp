@@ -76,14 +76,14 @@ private slots:
         QCOMPARE(c.area->nowMberId, QString("200000000003"));
         QCOMPARE(c.label("lblName"), QString("李四"));
         QCOMPARE(c.label("lblSex"), QString("男"));
-        QCOMPARE(c.label("lblKnye"), QString("12.5元"));
+        QCOMPARE(c.label("lblKnye"), QString("12.50元"));
         QCOMPARE(c.label("lblJf"), QString("30"));
         QCOMPARE(c.label("lblDqsj"), QString("无限制"));
-        QCOMPARE(c.label("lblXfje"), QString("0元"));
+        QCOMPARE(c.label("lblXfje"), QString("0.00元"));
         QCOMPARE(c.label("lblXfcs"), QString("0次"));
         QCOMPARE(c.label("lblLastJe"), QString("0元"));
         QCOMPARE(c.label("lblLastTime"), QString("无"));
-        QCOMPARE(c.label("lblCzje"), QString("100元"));
+        QCOMPARE(c.label("lblCzje"), QString("100.00元"));
         QVERIFY(c.list("lvXiangxi")->isEmpty());
         QVERIFY(c.main->findChild<QLineEdit*>("txtMber")->text().isEmpty());
         QVERIFY(!c.main->findChild<QPushButton*>("cmdShowPho")->isVisible());
@@ -116,7 +116,7 @@ private slots:
         c.addConsumption("100000000001", 1.005, 0, c.clock.now().addDays(-2));
         c.addConsumption("100000000001", 0.001, 2, c.clock.now().addDays(-1));
         c.area->showMber("100000000001");
-        QCOMPARE(c.label("lblXfje"), QString("3元"));
+        QCOMPARE(c.label("lblXfje"), QString("3.00元"));
         QCOMPARE(c.label("lblXfcs"), QString("2次"));
         QCOMPARE(c.list("lvInfo")->table().cell(0, 2), QString("2.001元"));
         QCOMPARE(c.label("lblLastJe"), QString("2.001元"));

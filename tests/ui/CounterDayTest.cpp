@@ -193,7 +193,7 @@ private slots:
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
         QCOMPARE(main->nowMberId(), kCardA);
         QCOMPARE(main->PicXf->lblName->text(), QStringLiteral("张三"));
-        QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("500元"));
+        QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("500.00元"));
         QCOMPARE(main->PicXf->lblLv->text(), QStringLiteral("金卡"));
 
         // 4a. Two bottles at 90% (34.2 each), paid from the balance with the password.
@@ -214,7 +214,7 @@ private slots:
             onDialog(
                 "FrmCpay",
                 [&](QDialog* pay) {
-                    QCOMPARE(labelText(pay, "lblKnye"), QStringLiteral("500"));
+                    QCOMPARE(labelText(pay, "lblKnye"), QStringLiteral("500.00元"));
                     type(pay, "txtPwd", kPasswordA);
                     click(pay, "cmdOK");
                     QCOMPARE(pay->result(), int(QDialog::Accepted));
@@ -226,8 +226,8 @@ private slots:
         click(main->PicXf, "dcButton11");
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
         QCOMPARE(exact(shop.balance(kCardA)), exact(431.6));
-        QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("431.6元"));
-        QCOMPARE(statusLine(main), QStringLiteral("收款 68.4元，卡内余额 431.6元"));
+        QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("431.60元"));
+        QCOMPARE(statusLine(main), QStringLiteral("收款 68.40元，卡内余额 431.60元"));
 
         // 4b. One more bottle, paid with a 50 yuan note.
         shop.clock.advance(60);
@@ -253,7 +253,7 @@ private slots:
         click(main->PicXf, "dcButton11");
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
         QCOMPARE(exact(shop.balance(kCardA)), exact(431.6));
-        QCOMPARE(statusLine(main), QStringLiteral("收款 34.2元，卡内余额 431.6元"));
+        QCOMPARE(statusLine(main), QStringLiteral("收款 34.20元，卡内余额 431.60元"));
 
         // 5. A recharge of 100 yuan; no rules and no level bonus, so 100 is credited.
         shop.clock.advance(60);
@@ -269,8 +269,8 @@ private slots:
         QCOMPARE(shop.prompter.last().text, QStringLiteral("充值成功，此会员最新余额为531.6元！"));
         shop.prompter.clear();
         QCOMPARE(exact(shop.balance(kCardA)), exact(531.6));
-        QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("531.6元"));
-        QCOMPARE(statusLine(main), QStringLiteral("充值 100元，卡内余额 531.6元"));
+        QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("531.60元"));
+        QCOMPARE(statusLine(main), QStringLiteral("充值 100.00元，卡内余额 531.60元"));
 
         // 6. One of the two bottles of the first sale comes back, to the balance.
         const qint64 sale1 =
@@ -300,8 +300,8 @@ private slots:
         click(main->PicXf, "cmdTuihuo");
         QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
         QCOMPARE(exact(shop.balance(kCardA)), exact(565.8));
-        QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("565.8元"));
-        QCOMPARE(statusLine(main), QStringLiteral("退货 34.2元，卡内余额 565.8元"));
+        QCOMPARE(main->PicXf->lblKnye->text(), QStringLiteral("565.80元"));
+        QCOMPARE(statusLine(main), QStringLiteral("退货 34.20元，卡内余额 565.80元"));
 
         // 7. From the member list, 65.8 moves from 张三 to 李四, found by name.
         click(main, "cmdMemgl");
@@ -330,7 +330,7 @@ private slots:
         shop.prompter.clear();
         QCOMPARE(exact(shop.balance(kCardA)), exact(500.0));
         QCOMPARE(exact(shop.balance(kCardB)), exact(565.8));
-        QCOMPARE(statusLine(main), QStringLiteral("转账 65.8元"));
+        QCOMPARE(statusLine(main), QStringLiteral("转账 65.80元"));
 
         // 8. 张三's card is lost: the document number proves it, a new card replaces it.
         main->PicGl->lvMber->selectRow(0);

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(con.text("ps"), QStringLiteral("理发"));
         QCOMPARE(con.text("czy"), QString("admin"));
         QCOMPARE(con.dateTime("createtime"), shop.counter.clock.now());
-        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 35元，卡内余额 65元"));
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 35.00元，卡内余额 65.00元"));
 
         QCOMPARE(shop.printer().jobs.size(), 1);
         const QStringList lines = shop.printer().jobs.first().lines;
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(
             shop.db.scalar("SELECT xjfk FROM con WHERE MberID = ?", {kWalkInCardNumber}).toDouble(),
             12.5);
-        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 12.5元"));
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 12.50元"));
     }
 
     void refusalsWarnKeepTheEntriesAndWriteNothing_data() {

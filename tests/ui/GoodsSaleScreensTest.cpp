@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(cart.windowTitle(), QStringLiteral("新增消费"));
         QVERIFY(shop.ctx.session().goodsSaleOpen);
         QCOMPARE(child<QLabel>(cart, "lblLv")->text(), QStringLiteral("会员级别：金卡"));
-        QCOMPARE(child<QLabel>(cart, "lblYe")->text(), QStringLiteral("卡内余额：100元"));
+        QCOMPARE(child<QLabel>(cart, "lblYe")->text(), QStringLiteral("卡内余额：100.00元"));
 
         add(cart, "A01");
         QCOMPARE(cartRow(cart, 0), (QStringList{"A01", QStringLiteral("洗发水"), "9.99元", "85%",
@@ -136,7 +136,7 @@ private slots:
         // The goods' own discount for the level wins over the level's.
         add(cart, "C01");
         QCOMPARE(cartRow(cart, 1).value(3), QStringLiteral("80%"));
-        QCOMPARE(cartRow(cart, 1).value(7), QStringLiteral("76元"));
+        QCOMPARE(cartRow(cart, 1).value(7), QStringLiteral("76.00元"));
         QCOMPARE(child<QLabel>(cart, "lblJe")->text(), QStringLiteral("101.47元"));
 
         // A fractional quantity multiplies the price rounded to the decimals, shown as typed.
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(cart.setId("M2"));
         add(cart, "C01");
         QCOMPARE(cartRow(cart, 0).value(3), QStringLiteral("100%"));
-        QCOMPARE(cartRow(cart, 0).value(7), QStringLiteral("95元"));
+        QCOMPARE(cartRow(cart, 0).value(7), QStringLiteral("95.00元"));
     }
 
     void searchesPicksAmongHitsAndRefusesUnknownGoods() {
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(child<QGroupBox>(cart, "picShowList")->isVisible());
         QCOMPARE(hits->table().rowCount(), 3);
         QCOMPARE(hits->table().rows.at(1),
-                 (QStringList{"B01", QStringLiteral("护发素"), "10元", "5"}));
+                 (QStringList{"B01", QStringLiteral("护发素"), QStringLiteral("10.00元"), "5"}));
         hits->selectRow(1);
         click(cart, "cmdSelOK");
         QVERIFY(!child<QGroupBox>(cart, "picShowList")->isVisible());
@@ -240,7 +240,7 @@ private slots:
         });
         click(cart, "cmdOK");
 
-        QCOMPARE(shownBalance, QStringLiteral("100"));
+        QCOMPARE(shownBalance, QStringLiteral("100.00元"));
         QCOMPARE(wrong, QStringLiteral("密码错误！"));
         QCOMPARE(writtenAfterRefusal, 0);
         QVERIFY(cart.value());
@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(preset, QStringLiteral("115"));
         QCOMPARE(wrong, QStringLiteral("付款不足！"));
         QCOMPARE(writtenAfterRefusal, 0);
-        QCOMPARE(change, QStringLiteral("5"));
+        QCOMPARE(change, QStringLiteral("5.00元"));
         QVERIFY(cart.value());
         // 2 x 5 own points, and one point per full 10 yuan of the other 95 yuan.
         QCOMPARE(cart.value()->points, 19);
@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(cart.value()->points, 0);
         QCOMPARE(number(shop.db, "SELECT jf FROM con"), 0.0);
         // The walk-in customer has no card balance to name.
-        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 95元"));
+        QCOMPARE(shop.ctx.notices().last(), QStringLiteral("收款 95.00元"));
         const QStringList printed = shop.printer().jobs.first().lines;
         QVERIFY(printed.contains(QStringLiteral("本次消费总金额：95元")));
         for (const QString& line : printed) {
@@ -383,13 +383,18 @@ private slots:
             type(pay, "txtCzk", "10");
             type(pay, "txtXj", "10");
             // The ticked entries sum to 20 yuan of 25.47.
-            QCOMPARE(child<QLabel>(pay, "lblZlje")->text(), QStringLiteral("-5.47"));
+            QCOMPARE(child<QLabel>(pay, "lblZlje")->text(), QStringLiteral("-5.47元"));
+            // The amount due and the change read from a step away.
+            for (const char* figure : {"lblXfje", "lblZlje"}) {
+                QVERIFY(child<QLabel>(pay, figure)->font().pointSizeF() >=
+                        1.5 * pay.font().pointSizeF());
+            }
             click(pay, "cmdOK");
             boxes << shop.lastBox();
             // The wrong password, then the right one.
             type(pay, "txtXj", "10");
             type(pay, "txtCzk", "20.006");
-            QCOMPARE(child<QLabel>(pay, "lblZlje")->text(), QStringLiteral("4.54"));
+            QCOMPARE(child<QLabel>(pay, "lblZlje")->text(), QStringLiteral("4.54元"));
             answerPassword("9", &pay);
             click(pay, "cmdOK");
             boxes << shop.lastBox();

@@ -103,7 +103,7 @@ private slots:
             expectBox(counter.prompter, PromptIcon::Information,
                       QStringLiteral("充值成功，此会员最新余额为330元！"));
             QCOMPARE(balanceOf(db, kCard), 330.0);
-            QCOMPARE(ctx.notices().last(), QStringLiteral("充值 230元，卡内余额 330元"));
+            QCOMPARE(ctx.notices().last(), QStringLiteral("充值 230.00元，卡内余额 330.00元"));
             Statement row = db.query("SELECT * FROM czjl");
             QVERIFY(row.next());
             QCOMPARE(row.real("ssje"), 200.0);
@@ -320,7 +320,7 @@ private slots:
             QCOMPARE(balanceOf(db, kCard), 0.0);
             QCOMPARE(balanceOf(db, kOther), 60.0);
             QCOMPARE(db.scalar("SELECT ps FROM zzjl").toString(), QStringLiteral("还款"));
-            QCOMPARE(ctx.notices().last(), QStringLiteral("转账 50元"));
+            QCOMPARE(ctx.notices().last(), QStringLiteral("转账 50.00元"));
         }
         QCOMPARE(ctx.session().cardTarget, int(kCardMemberList));
     }

@@ -248,7 +248,7 @@ private slots:
             QVERIFY(!f.value()->toStoredValue); // the console keeps the member as shown
             QCOMPARE(f.value()->amount, Money::yuan(20));
             QCOMPARE(shop.ye(c.card), yeBefore);
-            QCOMPARE(shop.ctx.notices().last(), QStringLiteral("退货 20元"));
+            QCOMPARE(shop.ctx.notices().last(), QStringLiteral("退货 20.00元"));
             QCOMPARE(shop.ctx.store()
                          .scalar("SELECT count(*) FROM thjl WHERE conid = ? AND je = 20 AND "
                                  "thfs = 0",

@@ -32,6 +32,13 @@ inline Money leadingAmount(const QString& text) {
 inline QString generalFormat(const Money& x) {
     return x.toString();
 }
+// An amount as the counter shows it: the shop's decimals at least, then "元" ("2.50元").
+inline QString amountText(const Money& x, int decimals) {
+    return x.toString(decimals) + QStringLiteral("元");
+}
+inline QString amountText(double x, int decimals) {
+    return amountText(Money::fromReal(x), decimals);
+}
 
 // Clears the binary noise of sums and products (0.1 + 0.2 becomes 0.3, 5.55e-17 becomes 0).
 // Every amount is normalised before it is stored, compared or shown.

@@ -109,17 +109,22 @@ double Money::toReal() const {
 }
 
 QString Money::toString() const {
+    return toString(0);
+}
+
+QString Money::toString(int minDecimals) const {
     const __int128 magnitude = absWide(units_);
     const qint64 whole = qint64(magnitude / kUnitsPerYuan);
     qint64 fraction = qint64(magnitude % kUnitsPerYuan);
     QString text = units_ < 0 ? QStringLiteral("-") : QString();
     text += QString::number(whole);
-    if (fraction != 0) {
-        int width = 6;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --width;
-        }
+    int width = 6;
+    const int keep = std::clamp(minDecimals, 0, 6);
+    while (width > keep && fraction % 10 == 0) {
+        fraction /= 10;
+        --width;
+    }
+    if (width > 0) {
         text += u'.';
         text += QStringLiteral("%1").arg(fraction, width, 10, QLatin1Char('0'));
     }

@@ -48,6 +48,9 @@ public:
     double toReal() const;
     // Shortest plain decimal: no separators, no exponent, no trailing zeros ("-12.5", "3").
     QString toString() const;
+    // The same with at least minDecimals decimals (2.5 -> "2.50"); decimals the amount has
+    // beyond them are never cut.
+    QString toString(int minDecimals) const;
 
     constexpr bool isZero() const { return units_ == 0; }
     constexpr int sign() const { return units_ > 0 ? 1 : (units_ < 0 ? -1 : 0); }

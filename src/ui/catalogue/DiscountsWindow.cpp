@@ -96,6 +96,7 @@ void DiscountsWindow::load() {
             appendRow(d.level, d.discount);
         }
     });
+    fitColumns(Lv);
     if (Lv->topLevelItemCount() > 0) {
         Lv->setCurrentItem(Lv->topLevelItem(0));
     }

@@ -154,6 +154,7 @@ void GoodsWindow::fill(const GoodsQuery& query) {
             setRow(new QTreeWidgetItem(lvSp), g);
         }
     });
+    fitColumns(lvSp);
     if (lvSp->topLevelItemCount() > 0) {
         lvSp->setCurrentItem(lvSp->topLevelItem(0));
     }
@@ -175,6 +176,9 @@ void GoodsWindow::setRow(QTreeWidgetItem* item, const Goods& goods) {
         item->setForeground(kCode, Qt::red);
     }
     item->setText(kStock, generalFormat(goods.stock));
+    for (int figure : {kJj, kSj, kJf, kStock}) {
+        item->setTextAlignment(figure, Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void GoodsWindow::countRows() {

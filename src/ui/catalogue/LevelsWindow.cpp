@@ -71,6 +71,7 @@ void LevelsWindow::load() {
             setRow(new QTreeWidgetItem(Lv), level);
         }
     });
+    fitColumns(Lv);
     if (Lv->topLevelItemCount() > 0) {
         Lv->setCurrentItem(Lv->topLevelItem(0));
     }

@@ -135,6 +135,7 @@ void RechargeRulesWindow::load() {
         new QTreeWidgetItem(Lv2, {ratio.level, ratioText(ratio.bonusRatio)});
     }
     for (QTreeWidget* l : {Lv1, Lv2}) {
+        fitColumns(l);
         if (l->topLevelItemCount() > 0) {
             l->setCurrentItem(l->topLevelItem(0));
         }

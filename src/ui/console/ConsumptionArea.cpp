@@ -291,12 +291,12 @@ void ConsumptionArea::showMber(const QString& cardNumber) {
         lblName->setText(m->name);
         lblSex->setText(sexText(m->sex));
         lblLv->setText(m->level);
-        lblKnye->setText(shownAmount(m->balance));
+        lblKnye->setText(amountText(m->balance, ctx_.session().decimals));
         lblJf->setText(QString::number(m->points));
         lblTel->setText(m->phone);
         lblJrsj->setText(shownTime(m->createdAt));
         lblDqsj->setText(m->hasExpiry ? shownTime(m->expiry) : QStringLiteral("无限制"));
-        lblCzje->setText(shownAmount(m->totalRecharged));
+        lblCzje->setText(amountText(m->totalRecharged, ctx_.session().decimals));
         lblPs->setText(m->remark);
         NowMberSt = memberState(*m, ctx_.clock().now());
         cmdShowPho->setVisible(!m->photo.isEmpty());
@@ -304,7 +304,7 @@ void ConsumptionArea::showMber(const QString& cardNumber) {
         lvXiangxi->clear();
     }
     lvInfo->setTable(account.consumptions);
-    lblXfje->setText(shownAmount(account.consumptionTotal));
+    lblXfje->setText(amountText(account.consumptionTotal, ctx_.session().decimals));
     lblXfcs->setText(QString::number(account.consumptions.rowCount()) + QStringLiteral("次"));
     lvCz->setTable(account.recharges);
     lvTx->setTable(account.events);

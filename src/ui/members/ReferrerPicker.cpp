@@ -72,6 +72,7 @@ void ReferrerPicker::find() {
         item->setText(3, c.createdAt.isValid() ? c.createdAt.toString("yyyy-MM-dd HH:mm:ss")
                                                : QString());
     }
+    fitColumns(lvJsr);
     if (lvJsr->topLevelItemCount() > 0) {
         lvJsr->setCurrentItem(lvJsr->topLevelItem(0));
     }

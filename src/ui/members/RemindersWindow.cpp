@@ -87,6 +87,8 @@ void RemindersWindow::load() {
         }
         chkShow->setChecked(ctx_.settings().isYes(QStringLiteral("showtx")));
     });
+    fitColumns(lvSr);
+    fitColumns(lvSj);
 }
 
 void RemindersWindow::showBirthdays() {

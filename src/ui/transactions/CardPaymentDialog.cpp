@@ -17,8 +17,9 @@ CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
     : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmCpay");
     setWindowTitle(QStringLiteral("会员卡结账"));
-    QLabel* lblXfje = namedLabel(this, "lblXfje", generalFormat(cart.total()));
+    QLabel* lblXfje = figureLabel(this, "lblXfje", yuanText(ctx, cart.total()));
     QLabel* lblKnye = namedLabel(this, "lblKnye");
+    lblKnye->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txtPwd = new QLineEdit(this);
     txtPwd->setObjectName("txtPwd");
     txtPwd->setEchoMode(QLineEdit::Password);
@@ -28,11 +29,9 @@ CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("消费金额："), this), 0, 0);
-    grid->addWidget(lblXfje, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("元"), this), 0, 2);
+    grid->addWidget(lblXfje, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("卡内余额："), this), 1, 0);
-    grid->addWidget(lblKnye, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("元"), this), 1, 2);
+    grid->addWidget(lblKnye, 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("会员密码："), this), 2, 0);
     grid->addWidget(txtPwd, 2, 1, 1, 2);
     auto* layout = new QVBoxLayout(this);
@@ -44,7 +43,7 @@ CardPaymentDialog::CardPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
 
     runGuarded(ctx_, this, [&] {
         if (const std::optional<Member> m = findMember(ctx_.store(), cart.cardNumber())) {
-            lblKnye->setText(generalFormat(m->balance));
+            lblKnye->setText(yuanText(ctx_, m->balance));
         }
     });
 }

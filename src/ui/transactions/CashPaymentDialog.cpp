@@ -15,25 +15,22 @@ CashPaymentDialog::CashPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
     : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmMpay");
     setWindowTitle(QStringLiteral("现金结账"));
-    QLabel* lblXfje = namedLabel(this, "lblXfje", generalFormat(cart.total()));
+    QLabel* lblXfje = figureLabel(this, "lblXfje", yuanText(ctx, cart.total()));
     txtXjfk = new QLineEdit(this);
     txtXjfk->setObjectName("txtXjfk");
-    lblZlje = new QLabel(this);
-    lblZlje->setObjectName("lblZlje");
+    lblZlje = figureLabel(this, "lblZlje");
     cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
     QPushButton* cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("消费金额："), this), 0, 0);
-    grid->addWidget(lblXfje, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("元"), this), 0, 2);
+    grid->addWidget(lblXfje, 0, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("现金付款："), this), 1, 0);
     grid->addWidget(txtXjfk, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("元"), this), 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("找零金额："), this), 2, 0);
-    grid->addWidget(lblZlje, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("元"), this), 2, 2);
+    grid->addWidget(lblZlje, 2, 1, 1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttonRow({cmdOK, cmdCC}));
@@ -49,7 +46,7 @@ CashPaymentDialog::CashPaymentDialog(AppContext& ctx, const Cart& cart, QWidget*
 
 void CashPaymentDialog::showChange() {
     const Money change = leadingAmount(txtXjfk->text()) - cart_.total();
-    lblZlje->setText(generalFormat(ctx_.session().roundAmount(change)));
+    lblZlje->setText(yuanText(ctx_, ctx_.session().roundAmount(change)));
 }
 
 void CashPaymentDialog::pay() {

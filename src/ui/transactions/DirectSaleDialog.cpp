@@ -111,7 +111,8 @@ void DirectSaleDialog::confirm() {
     }
 
     setResult(DirectSaleResult{outcome->amount, outcome->balance});
-    ctx_.notices().announce(saleNotice(cardNumber_, outcome->amount, outcome->balance));
+    ctx_.notices().announce(
+        saleNotice(cardNumber_, outcome->amount, outcome->balance, ctx_.session().decimals));
     if (printReceipt_) {
         DirectSaleReceipt receipt;
         receipt.cardNumber = cardNumber_;

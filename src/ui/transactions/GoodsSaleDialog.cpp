@@ -56,8 +56,8 @@ std::optional<PostedSale> runPayment(AppContext& ctx, const Cart& cart, QWidget*
 
 } // namespace
 
-QString yuanText(const Money& amount) {
-    return generalFormat(amount) + QStringLiteral("元");
+QString yuanText(const AppContext& ctx, const Money& amount) {
+    return amountText(amount, ctx.session().decimals);
 }
 
 GoodsSale cartSale(AppContext& ctx, const Cart& cart, const SalePayment& payment) {
@@ -79,9 +79,11 @@ std::optional<SaleOutcome> postCart(AppContext& ctx, QWidget* parent, const Cart
     }
     if (*outcome) {
         const PostedSale& posted = outcome->value();
-        ctx.notices().announce(saleNotice(cart.cardNumber(), posted.amount, posted.balance));
+        ctx.notices().announce(
+            saleNotice(cart.cardNumber(), posted.amount, posted.balance, ctx.session().decimals));
         sendConsumptionSms(ctx, *ctx.devices().sms, cart.memberName(), cart.cardNumber(),
-                           yuanText(posted.amount), posted.smsBalanceText);
+                           generalFormat(posted.amount) + QStringLiteral("元"),
+                           posted.smsBalanceText);
     }
     return outcome;
 }
@@ -158,7 +160,7 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     txtNum->installEventFilter(this);
     QPushButton* cmdEdit = plainButton(cartBox, "cmdEdit", QStringLiteral("修改(&E)"));
     QPushButton* cmdDel = plainButton(cartBox, "cmdDel", QStringLiteral("删除选中项(&D)"));
-    lblJe = namedLabel(cartBox, "lblJe");
+    lblJe = figureLabel(cartBox, "lblJe");
     auto* editRow = new QHBoxLayout;
     editRow->addWidget(new QLabel(QStringLiteral("修改选中项目的购买数量："), cartBox));
     editRow->addWidget(txtNum);
@@ -236,10 +238,11 @@ bool GoodsSaleDialog::setId(const QString& cardNumber) {
     lblID->setText(QStringLiteral("会员卡号：") + cardNumber);
     lblName->setText(QStringLiteral("会员姓名：") + m.name);
     lblLv->setText(QStringLiteral("会员级别：") + m.level);
-    lblYe->setText(QStringLiteral("卡内余额：") + shownAmount(m.balance));
+    lblYe->setText(QStringLiteral("卡内余额：") + yuanText(ctx_, m.balance));
     lblLjcs->setText(QStringLiteral("累计消费次数：") +
                      QString::number(account.consumptions.rowCount()) + QStringLiteral("次"));
-    lblLjje->setText(QStringLiteral("累计消费金额：") + shownAmount(account.consumptionTotal));
+    lblLjje->setText(QStringLiteral("累计消费金额：") +
+                     yuanText(ctx_, Money::fromReal(account.consumptionTotal)));
     return true;
 }
 
@@ -291,7 +294,7 @@ void GoodsSaleDialog::search() {
                          QStringLiteral("单价"), QStringLiteral("积分")};
         for (const Goods& g : found.mid(0, kMaxHits)) {
             hits_ << g.code;
-            table.rows << QStringList{g.code, g.name, yuanText(Money::fromReal(g.salePrice)),
+            table.rows << QStringList{g.code, g.name, yuanText(ctx_, Money::fromReal(g.salePrice)),
                                       QString::number(g.points)};
         }
         lvShowList->setTable(table);
@@ -352,12 +355,12 @@ void GoodsSaleDialog::showLines(int selectRow) {
     for (const CartLine& line : cart_.lines()) {
         table.rows << QStringList{line.code,
                                   line.name,
-                                  yuanText(line.price),
+                                  yuanText(ctx_, line.price),
                                   generalFormat(line.discount) + QStringLiteral("%"),
-                                  yuanText(line.discountedPrice),
+                                  yuanText(ctx_, line.discountedPrice),
                                   generalFormat(line.quantity),
                                   QString::number(line.goodsPoints),
-                                  yuanText(line.amount)};
+                                  yuanText(ctx_, line.amount)};
     }
     lvSp->setTable(table);
     if (selectRow >= 0 && selectRow < cart_.size()) {
@@ -367,7 +370,7 @@ void GoodsSaleDialog::showLines(int selectRow) {
 }
 
 void GoodsSaleDialog::showTotal() {
-    lblJe->setText(yuanText(cart_.total()));
+    lblJe->setText(yuanText(ctx_, cart_.total()));
 }
 
 void GoodsSaleDialog::changeQuantity() {

@@ -99,7 +99,7 @@ std::optional<PostedSale> submitPayment(AppContext& ctx, QWidget* dialog, QPushB
                                         const Cart& cart, const SalePayment& payment,
                                         SaleRefusal fieldRefusal, QLineEdit* field);
 
-// "1元": an amount as the dialogs show it with its unit.
-QString yuanText(const Money& amount);
+// "1.00元": an amount as the counter shows it, with the shop's decimals and its unit.
+QString yuanText(const AppContext& ctx, const Money& amount);
 
 } // namespace norvex

@@ -69,6 +69,7 @@ void LevelUpgradeDialog::load() {
         item->setText(kName, level.name);
         item->setText(kThreshold, QString::number(level.points));
     }
+    fitColumns(lvTb);
     if (lvTb->topLevelItemCount() > 0) {
         lvTb->setCurrentItem(lvTb->topLevelItem(0));
     }

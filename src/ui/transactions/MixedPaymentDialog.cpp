@@ -29,7 +29,7 @@ MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const Cart& cart, QWidge
     : ResultDialog(parent), ctx_(ctx), cart_(cart) {
     setObjectName("FrmApay");
     setWindowTitle(QStringLiteral("两种方式结合付款"));
-    QLabel* lblXfje = namedLabel(this, "lblXfje", generalFormat(cart.total()));
+    QLabel* lblXfje = figureLabel(this, "lblXfje", yuanText(ctx, cart.total()));
     auto* payBox = new QGroupBox(QStringLiteral("付款方式"), this);
     chkXj = new QCheckBox(QStringLiteral("现  金："), payBox);
     chkXj->setObjectName("chkXj");
@@ -39,8 +39,7 @@ MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const Cart& cart, QWidge
     chkCzk->setObjectName("chkCzk");
     txtCzk = new QLineEdit(payBox);
     txtCzk->setObjectName("txtCzk");
-    lblZlje = new QLabel(this);
-    lblZlje->setObjectName("lblZlje");
+    lblZlje = figureLabel(this, "lblZlje");
     cmdOK = namedButton(this, "cmdOK", QStringLiteral("确定(&O)"));
     cmdOK->setDefault(true);
     QPushButton* cmdCC = namedButton(this, "cmdCC", QStringLiteral("取消(&C)"));
@@ -54,14 +53,12 @@ MixedPaymentDialog::MixedPaymentDialog(AppContext& ctx, const Cart& cart, QWidge
     payGrid->addWidget(new QLabel(QStringLiteral("元"), payBox), 1, 2);
     auto* amountRow = new QHBoxLayout;
     amountRow->addWidget(new QLabel(QStringLiteral("消费金额："), this));
-    amountRow->addWidget(lblXfje);
-    amountRow->addWidget(new QLabel(QStringLiteral("元"), this));
     amountRow->addStretch();
+    amountRow->addWidget(lblXfje);
     auto* changeRow = new QHBoxLayout;
     changeRow->addWidget(new QLabel(QStringLiteral("找零金额："), this));
-    changeRow->addWidget(lblZlje);
-    changeRow->addWidget(new QLabel(QStringLiteral("元"), this));
     changeRow->addStretch();
+    changeRow->addWidget(lblZlje);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(amountRow);
     layout->addWidget(payBox);
@@ -93,7 +90,7 @@ void MixedPaymentDialog::showChange() {
     // The change is the sum of the ticked entries less the amount.
     const Money offered =
         tickedEntry(chkCzk, txtCzk).value_or(Money()) + tickedEntry(chkXj, txtXj).value_or(Money());
-    lblZlje->setText(generalFormat(ctx_.session().roundAmount(offered - cart_.total())));
+    lblZlje->setText(yuanText(ctx_, ctx_.session().roundAmount(offered - cart_.total())));
 }
 
 void MixedPaymentDialog::refuse(SaleRefusal refusal, const QString& message) {

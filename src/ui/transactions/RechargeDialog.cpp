@@ -166,7 +166,8 @@ void RechargeDialog::confirm() {
     }
 
     setResult(RechargeResult{cardNumber_, outcome->credit, outcome->balance});
-    ctx_.notices().announce(rechargeNotice(outcome->credit, outcome->balance));
+    ctx_.notices().announce(
+        rechargeNotice(outcome->credit, outcome->balance, ctx_.session().decimals));
     lblYe->setText(balanceLabel(outcome->balance));
     if (printing) {
         RechargeReceipt receipt;

@@ -87,8 +87,8 @@ void ReturnDialog::giveBack() {
         txtThje->selectAll();
         return;
     }
-    ctx_.notices().announce(
-        returnNotice(outcome->amount, outcome->toStoredValue, outcome->balance));
+    ctx_.notices().announce(returnNotice(outcome->amount, outcome->toStoredValue, outcome->balance,
+                                         ctx_.session().decimals));
     setResult(ReturnResult{outcome->amount, outcome->toStoredValue, outcome->balance});
     accept();
 }

@@ -156,7 +156,7 @@ void TransferDialog::confirm() {
         return;
     }
     setResult(TransferResult{t.payerCard, t.receiverCard, outcome->amount});
-    ctx_.notices().announce(transferNotice(outcome->amount));
+    ctx_.notices().announce(transferNotice(outcome->amount, ctx_.session().decimals));
     ctx_.prompter().inform(this, QStringLiteral("转账成功！"));
     accept();
 }

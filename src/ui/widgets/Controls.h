@@ -5,10 +5,13 @@
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTreeWidget>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace norvex {
@@ -30,6 +33,28 @@ template <class Control> Control* named(QWidget* parent, const char* name) {
 inline QLabel* namedLabel(QWidget* parent, const char* name, const QString& text = QString()) {
     auto* label = named<QLabel>(parent, name);
     label->setText(text);
+    return label;
+}
+
+// Columns as wide as their header and what they hold (within reason), the last one stretching;
+// called after a list is filled.
+inline void fitColumns(QTreeWidget* list) {
+    list->header()->setStretchLastSection(true);
+    list->header()->setResizeContentsPrecision(200);
+    for (int column = 0; column < list->columnCount() - 1; ++column) {
+        list->resizeColumnToContents(column);
+        list->setColumnWidth(column, std::clamp(list->columnWidth(column) + 12, 48, 360));
+    }
+}
+
+// A figure the cashier reads from a step away: the amount due, the change.
+inline QLabel* figureLabel(QWidget* parent, const char* name, const QString& text = QString()) {
+    auto* label = namedLabel(parent, name, text);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    font.setBold(true);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
 

@@ -9,6 +9,8 @@
 #include "ui/widgets/ReportList.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -177,6 +179,8 @@ ImportWindow::ImportWindow(AppContext& ctx, ImportKind kind, QWidget* parent)
     auto* previewBox =
         new QGroupBox(QStringLiteral("预览（前%1行，按导入后的样子显示）").arg(kPreviewRows), this);
     lvPreview = named<ReportList>(previewBox, "lvPreview");
+    // The preview is what the operator reads most; the refusals scroll in what is left.
+    lvPreview->setMinimumHeight(240);
     auto* previewLayout = new QVBoxLayout(previewBox);
     previewLayout->addWidget(lvPreview);
 
@@ -185,6 +189,7 @@ ImportWindow::ImportWindow(AppContext& ctx, ImportKind kind, QWidget* parent)
     lblResult->setWordWrap(true);
     lvRefused = named<ReportList>(resultBox, "lvRefused");
     lvRefused->setTable({{QStringLiteral("行号"), QStringLiteral("有误的原因")}, {}});
+    lvRefused->setMinimumHeight(100);
     auto* resultLayout = new QVBoxLayout(resultBox);
     resultLayout->addWidget(lblResult);
     resultLayout->addWidget(lvRefused, 1);
@@ -202,7 +207,7 @@ ImportWindow::ImportWindow(AppContext& ctx, ImportKind kind, QWidget* parent)
     layout->addWidget(previewBox, 3);
     layout->addWidget(resultBox, 2);
     layout->addLayout(buttonRow({cmdCheck, cmdImport, cmdClose}));
-    resize(900, 640);
+    resize(900, 680);
 
     connect(cmdChoose, &QPushButton::clicked, this, &ImportWindow::chooseFile);
     connect(chkHeader, &QCheckBox::toggled, this, &ImportWindow::headerSwitched);
@@ -243,8 +248,11 @@ QStringList ImportWindow::fileCells(int row) const {
 }
 
 void ImportWindow::chooseFile() {
+    // Another file is most likely beside the one chosen before.
+    const QString folder =
+        txtFile->text().isEmpty() ? QDir::homePath() : QFileInfo(txtFile->text()).absolutePath();
     const QString path =
-        ctx_.prompter().openFile(this, QStringLiteral("选择要导入的文件"), QString(),
+        ctx_.prompter().openFile(this, QStringLiteral("选择要导入的文件"), folder,
                                  QStringLiteral("表格文件 (*.xlsx *.xls *.csv);;所有文件 (*)"));
     if (path.isEmpty()) {
         return;
@@ -265,6 +273,8 @@ void ImportWindow::chooseFile() {
         columnCount_ = std::max(columnCount_, int(row.size()));
     }
     txtFile->setText(path);
+    lvRefused->clear();
+    lblResult->clear();
     chkHeader->setEnabled(true);
     const QStringList header = firstRow();
     const QList<int> guessed = kind_ == ImportKind::Members ? columnList(guessMemberColumns(header))

@@ -6,6 +6,7 @@
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
 #include "ui/Guard.h"
+#include "ui/import/ImportWindow.h"
 #include "ui/widgets/Controls.h"
 
 #include <QGroupBox>
@@ -87,6 +88,8 @@ GoodsWindow::GoodsWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     cmdDiscount = namedButton(this, "cmdDiscount", QStringLiteral("设置折扣(&S)"));
     cmdExcel = namedButton(this, "cmdExcel", QStringLiteral("导出为E&xcel"));
     cmdExcel->setEnabled(false);
+    btnImport = namedButton(this, "btnImport", QStringLiteral("导入(&I)"));
+    btnImport->setEnabled(ctx_.session().hasPermission(int(Right::Settings)));
     cmdClose = namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"));
 
     mnuRight = new QMenu(this);
@@ -101,7 +104,8 @@ GoodsWindow::GoodsWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     top->addWidget(categories, 1);
     top->addWidget(goods, 4);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cmdAddgoods, cmdEditgoods, cmdDelgoods, cmdDiscount, cmdExcel}) {
+    for (QPushButton* b :
+         {cmdAddgoods, cmdEditgoods, cmdDelgoods, cmdDiscount, cmdExcel, btnImport}) {
         buttons->addWidget(b);
     }
     buttons->addStretch();
@@ -126,13 +130,11 @@ GoodsWindow::GoodsWindow(AppContext& ctx, QWidget* parent) : QDialog(parent), ct
     connect(mnuEna, &QAction::triggered, this, [this] { setGoodsState(true); });
     connect(cmdDiscount, &QPushButton::clicked, this, &GoodsWindow::discounts);
     connect(cmdExcel, &QPushButton::clicked, this, &GoodsWindow::exportGoods);
+    connect(btnImport, &QPushButton::clicked, this, &GoodsWindow::importGoods);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(lvSp, &QWidget::customContextMenuRequested, this, &GoodsWindow::showMenu);
 
-    Lb->addItem(QString::fromUtf8(kAllCategories));
-    runGuarded(ctx_, this, [&] { Lb->addItems(listCategories(ctx_.store())); });
-    // Opens on every goods, as if "全部类别" had been clicked.
-    Lb->setCurrentRow(0);
+    fillCategories();
     fill(GoodsQuery::all());
     ctx_.closeBusy();
 }
@@ -141,6 +143,14 @@ void GoodsWindow::showEvent(QShowEvent* event) {
     // The export is handed in after construction, so its button is settled on showing.
     cmdExcel->setEnabled(bool(exportList));
     QDialog::showEvent(event);
+}
+
+void GoodsWindow::fillCategories() {
+    Lb->clear();
+    Lb->addItem(QString::fromUtf8(kAllCategories));
+    runGuarded(ctx_, this, [&] { Lb->addItems(listCategories(ctx_.store())); });
+    // Opens on every goods, as if "全部类别" had been clicked.
+    Lb->setCurrentRow(0);
 }
 
 void GoodsWindow::fill(const GoodsQuery& query) {
@@ -394,6 +404,20 @@ void GoodsWindow::exportGoods() {
     }
     if (exportList) {
         exportList(goodsTable());
+    }
+}
+
+void GoodsWindow::importGoods() {
+    if (!ctx_.session().hasPermission(int(Right::Settings))) {
+        ctx_.denyMessage(this);
+        return;
+    }
+    ImportWindow window(ctx_, ImportKind::Goods, this);
+    showImportWindow(window);
+    if (window.importedCount() > 0) {
+        // The import may have added categories as well as goods.
+        fillCategories();
+        fill(GoodsQuery::all());
     }
 }
 

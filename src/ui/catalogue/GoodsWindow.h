@@ -33,6 +33,7 @@ public:
     // Show the goods entry dialog and the discounts of the selected goods.
     ShowDialog showEntryDialog = execDialog;
     ShowDialog showDiscountDialog = execDialog;
+    ShowDialog showImportWindow = execDialog;
 
     // The goods list as shown, for export.
     ReportTable goodsTable() const;
@@ -52,12 +53,14 @@ private slots:
     void setGoodsState(bool enabled);
     void discounts();
     void exportGoods();
+    void importGoods();
     void showMenu(const QPoint& pos);
 
 private:
     void fill(const GoodsQuery& query);
     void setRow(QTreeWidgetItem* item, const Goods& goods);
     void countRows();
+    void fillCategories();
     QTreeWidgetItem* selectedGoods() const;
 
     AppContext& ctx_;
@@ -76,6 +79,7 @@ private:
     QPushButton* cmdDelgoods;
     QPushButton* cmdDiscount;
     QPushButton* cmdExcel;
+    QPushButton* btnImport; // 导入: goods from a file; only with the settings right
     QPushButton* cmdClose;
     QMenu* mnuRight;
     QAction* mnuEdit;

@@ -6,6 +6,7 @@
 #include "core/store/Schema.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
+#include "ui/import/ImportWindow.h"
 #include "ui/members/AdvancedSearchDialog.h"
 #include "ui/members/LossReportDialog.h"
 #include "ui/members/MemberDialog.h"
@@ -63,6 +64,10 @@ MemberListArea::MemberListArea(AppContext& ctx, QWidget* parent) : QWidget(paren
         actions->addWidget(CmdGl[i]);
         connect(CmdGl[i], &QPushButton::clicked, this, [this, i] { runAction(i); });
     }
+    btnImport = namedButton(this, "btnImport", QStringLiteral("导入"));
+    btnImport->setEnabled(ctx_.session().hasPermission(1));
+    actions->addWidget(btnImport);
+    connect(btnImport, &QPushButton::clicked, this, &MemberListArea::importFile);
     actions->addStretch();
 
     auto* search = new QHBoxLayout;
@@ -107,6 +112,8 @@ void MemberListArea::enter() {
     comLv->addItem(QStringLiteral("不限制"));
     runGuarded(ctx_, this, [&] { comLv->addItems(levelNames(ctx_.store())); });
     comLv->setCurrentIndex(0);
+    // The operator may have changed since the area was last shown.
+    btnImport->setEnabled(ctx_.session().hasPermission(1));
     cardScope_.reset();
     cardScope_ =
         std::make_unique<CardTargetScope>(ctx_, kCardMemberList, txtIDName, [this] { query(); });
@@ -267,6 +274,24 @@ void MemberListArea::exportAll(bool printMode) {
         return;
     }
     exportReport(ctx_, this, lines, QStringLiteral("会员信息"), printMode);
+}
+
+void MemberListArea::importFile() {
+    if (!ctx_.session().hasPermission(1)) {
+        ctx_.denyMessage(this);
+        return;
+    }
+    ImportWindow window(ctx_, ImportKind::Members, this);
+    showImportWindow(window);
+    if (window.importedCount() == 0) {
+        return;
+    }
+    if (hasList_) {
+        reloadList();
+    } else {
+        NowMberListPage = 1;
+        showMberList(simpleMemberSearch(QString(), QString()));
+    }
 }
 
 void MemberListArea::addMember() {

@@ -2,6 +2,7 @@
 
 #include "core/members/AdvancedSearch.h"
 #include "ui/CardRouting.h"
+#include "ui/catalogue/EntryDialog.h"
 #include "ui/widgets/ReportList.h"
 
 #include <QComboBox>
@@ -50,6 +51,8 @@ public:
     // Screens of other parts, opened with the selected card number after this area's checks.
     std::function<void(const QString& card)> openRecharge; // 会员充值
     std::function<void(const QString& card)> openTransfer; // 会员转账 (the member paying out)
+    // Shows the member import window.
+    ShowDialog showImportWindow = execDialog;
 
     // The simple search, the disabled list and the paging buttons' work.
     void query();
@@ -71,6 +74,7 @@ public:
     QPushButton* cmdShowJy;
     QPushButton* cmdQxjy;
     std::array<QPushButton*, 9> CmdGl{};
+    QPushButton* btnImport; // 导入: members from a file; only for operators who may add members
 
 private:
     // The shared opening checks of an action; false after showing the first refusal.
@@ -84,6 +88,7 @@ private:
     void reportLost();
     void advancedSearch();
     void exportAll(bool printMode);
+    void importFile();
 
     AppContext& ctx_;
     bool hasList_ = false;

@@ -105,6 +105,25 @@ RELS = """<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 </Relationships>"""
 
 
+GOODS_HEADER = ["商品编号", "商品名称", "商品类别", "进价", "售价", "库存"]
+# A bar code kept as a number, as shops' spreadsheets often hold it.
+GOODS = [
+    ["G1", "可乐", "饮料", 2, 3.5, 24],
+    ["G2", "薯片", "零食", 3, "五元", 10],
+    [6901234567890, "矿泉水", "饮料", 0.8, 1.5, 100],
+]
+
+
+def write_goods_xlsx():
+    book = openpyxl.Workbook()
+    sheet = book.active
+    sheet.title = "商品"
+    sheet.append(GOODS_HEADER)
+    for row in GOODS:
+        sheet.append(row)
+    book.save(os.path.join(HERE, "goods.xlsx"))
+
+
 def write_parts_xlsx():
     with zipfile.ZipFile(os.path.join(HERE, "parts.xlsx"), "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("xl/workbook.xml", WORKBOOK)
@@ -120,3 +139,4 @@ if __name__ == "__main__":
     write_xlsx()
     write_xls()
     write_parts_xlsx()
+    write_goods_xlsx()

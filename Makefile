@@ -1,10 +1,11 @@
 # make run   installs what is missing, builds, and starts the program
 # make test  installs what is missing, builds, and runs every test
+# make package  builds the Debian package norvex_<version>_<arch>.deb here
 BUILD ?= build
 BENCH_BUILD ?= build-release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench format clean
+.PHONY: all deps configure build run test package bench format clean
 
 all: build
 
@@ -22,6 +23,12 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The package is made in the build folder and copied here, ready for "apt install ./norvex_….deb".
+package: build
+	@rm -rf $(BUILD)/package
+	cd $(BUILD) && cpack -B package
+	cp $(BUILD)/package/norvex_*.deb .
 
 # Benchmarks on generated stores (kept in $(BENCH_BUILD)/bench-data between runs).
 # The member panel runs first: it makes again any cached store of an older schema.

@@ -8,6 +8,7 @@
 #include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace norvex {
 
@@ -80,6 +81,20 @@ bool QtPrompter::question(QWidget* parent, PromptIcon icon, const QString& title
     QMessageBox box(boxIcon(icon), title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+int QtPrompter::choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                       const QStringList& answers, int defaultAnswer) {
+    QMessageBox box(boxIcon(icon), title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (const QString& answer : answers) {
+        buttons.append(box.addButton(answer, QMessageBox::AcceptRole));
+    }
+    if (defaultAnswer >= 0 && defaultAnswer < buttons.size()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[defaultAnswer]));
+    }
+    box.exec();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 QString QtPrompter::input(QWidget* parent, const QString& title, const QString& label,

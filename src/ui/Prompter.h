@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -21,6 +22,10 @@ public:
     // A yes/no question; true for yes.
     virtual bool question(QWidget* parent, PromptIcon icon, const QString& title,
                           const QString& text, bool defaultYes) = 0;
+    // One of several answers, shown as buttons in the given order; the index of the one chosen,
+    // or -1 when the box is closed without an answer.
+    virtual int choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+                       const QStringList& answers, int defaultAnswer) = 0;
     // A line of text; ok is false when the operator cancels.
     virtual QString input(QWidget* parent, const QString& title, const QString& label,
                           const QString& initial, bool* ok) = 0;
@@ -63,6 +68,8 @@ public:
                  const QString& text) override;
     bool question(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
                   bool defaultYes) override;
+    int choose(QWidget* parent, PromptIcon icon, const QString& title, const QString& text,
+               const QStringList& answers, int defaultAnswer) override;
     QString input(QWidget* parent, const QString& title, const QString& label,
                   const QString& initial, bool* ok) override;
     QString openFile(QWidget* parent, const QString& title, const QString& folder,

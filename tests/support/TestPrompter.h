@@ -5,24 +5,27 @@
 #include <QList>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 
 namespace norvex::test {
 
 // Records every prompt and answers from a script instead of blocking on a dialog.
 class TestPrompter : public Prompter {
 public:
-    enum class Kind { Message, Question, Input, OpenFile, SaveFile, Folder };
+    enum class Kind { Message, Question, Choice, Input, OpenFile, SaveFile, Folder };
     struct Shown {
         Kind kind;
         PromptIcon icon;
         QString title;
         QString text;
-        bool defaultYes = false; // questions: the answer Enter would give
+        bool defaultYes = false;  // questions: the answer Enter would give
+        QStringList answers = {}; // choices: the buttons offered
     };
 
     // Answers, taken in order by the prompts that ask something.
     QQueue<bool> yesNo;    // questions; unscripted ones answer no
     QQueue<QString> texts; // input boxes, file and folder choosers; unscripted ones cancel
+    QQueue<int> choices;   // choices among buttons; unscripted ones take the default
 
     QList<Shown> shown;
 
@@ -37,6 +40,11 @@ public:
                   bool defaultYes) override {
         shown.append({Kind::Question, icon, title, text, defaultYes});
         return yesNo.isEmpty() ? false : yesNo.dequeue();
+    }
+    int choose(QWidget*, PromptIcon icon, const QString& title, const QString& text,
+               const QStringList& answers, int defaultAnswer) override {
+        shown.append({Kind::Choice, icon, title, text, false, answers});
+        return choices.isEmpty() ? defaultAnswer : choices.dequeue();
     }
     QString input(QWidget*, const QString& title, const QString& label, const QString&,
                   bool* ok) override {

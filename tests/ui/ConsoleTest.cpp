@@ -3,6 +3,7 @@
 #include "Rows.h"
 #include "Widgets.h"
 
+#include "core/Version.h"
 #include "devices/drawer/CashDrawer.h"
 #include "devices/opener/DocumentOpener.h"
 #include "ui/AppContext.h"
@@ -285,6 +286,20 @@ private slots:
         QCOMPARE(handedOver.size(), 1);
         QVERIFY(!c.main->isVisible());
         QVERIFY(c.main->isJiaoban);
+    }
+
+    void theAboutBoxShowsTheProgramsVersion() {
+        Console c;
+        QStringList labels;
+        test::whenModal([&](QWidget* about) {
+            for (const QLabel* label : about->findChildren<QLabel*>()) {
+                labels << label->text();
+            }
+            static_cast<QDialog*>(about)->accept();
+        });
+        c.click("cmdAbout");
+        QVERIFY2(labels.contains(QStringLiteral("版本：") + QString::fromLatin1(kVersion)),
+                 qPrintable(labels.join(" | ")));
     }
 };
 

@@ -123,8 +123,12 @@ class CounterDayTest : public QObject {
 private slots:
     void aDayAtTheCounter() {
         Shop shop;
+        // The shop starts from an empty store; nothing but that question is asked.
+        shop.prompter.choices.enqueue(0);
         QVERIFY(shop.login->startUp());
-        QVERIFY2(shop.prompter.empty(), qPrintable(shop.prompts()));
+        QCOMPARE(shop.prompter.shown.size(), 1);
+        QCOMPARE(shop.prompter.last().answers.value(0), QString("空白数据"));
+        shop.prompter.clear();
 
         // The catalogue the day needs: a level with an opening balance and a 10% discount.
         Level gold;

@@ -51,7 +51,17 @@ struct Fixture {
         ctx = std::make_unique<AppContext>(dir.path(), key, clock, prompter);
         login = std::make_unique<LoginWindow>(*ctx);
     }
-    bool start() { return login->startUp(); }
+    bool firstStartAsked = false;
+    // A first start asks for an empty or a demo store (FirstStartTest); these tests take the
+    // empty one and look at what follows.
+    bool start() {
+        const bool started = login->startUp();
+        if (!prompter.empty() && prompter.shown.first().kind == test::TestPrompter::Kind::Choice) {
+            firstStartAsked = true;
+            prompter.shown.removeFirst();
+        }
+        return started;
+    }
     void logIn(const QString& name, const QString& password) {
         login->comCzy->setEditText(name);
         login->txtPwd->setText(password);
@@ -72,6 +82,7 @@ private slots:
     void startUpListsOperatorsWithoutComplaint() {
         Fixture f;
         QVERIFY(f.start());
+        QVERIFY(f.firstStartAsked);
         QVERIFY2(f.prompter.empty(), qPrintable(f.prompter.empty() ? "" : f.prompter.last().text));
         auto* combo = f.login->findChild<QComboBox*>("comCzy");
         QVERIFY(combo);

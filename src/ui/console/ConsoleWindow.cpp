@@ -6,6 +6,7 @@
 #include "HelpWindow.h"
 #include "HotKeys.h"
 #include "MemberListArea.h"
+#include "core/Version.h"
 #include "devices/drawer/CashDrawer.h"
 #include "devices/opener/DocumentOpener.h"
 #include "ui/AppContext.h"
@@ -79,7 +80,7 @@ QToolButton* launcher(QWidget* parent, const QString& name, const QString& capti
 
 // The program's version as the about box shows it.
 QString versionText() {
-    return QStringLiteral("%1.%2.%3").arg(0).arg(1).arg(0);
+    return QString::fromLatin1(kVersion);
 }
 
 } // namespace

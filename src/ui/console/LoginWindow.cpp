@@ -2,6 +2,7 @@
 
 #include "BusyNotice.h"
 #include "ConsoleWindow.h"
+#include "core/demo/DemoStore.h"
 #include "core/store/StoreKey.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,6 +88,23 @@ bool LoginWindow::startUp() {
     }
     // Every step runs even after a failure; the last failure is reported at the end.
     QString failure;
+    if (!QFileInfo::exists(ctx_.storePath())) {
+        switch (askFirstStore()) {
+        case FirstStore::Cancelled:
+            return false;
+        case FirstStore::Empty:
+            break; // opening the store creates it
+        case FirstStore::Demo:
+            ctx_.showBusy(QStringLiteral("正在生成演示数据..."));
+            try {
+                createDemoStore(ctx_.storePath(), ctx_.storeKey(), ctx_.clock().now());
+            } catch (const StoreError& e) {
+                failure = e.message();
+            }
+            ctx_.closeBusy();
+            break;
+        }
+    }
     StartSplash splash;
     splash.show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -123,6 +142,24 @@ bool LoginWindow::startUp() {
         }
     }
     return true;
+}
+
+LoginWindow::FirstStore LoginWindow::askFirstStore() {
+    const QString text =
+        QStringLiteral("数据文件夹 %1 中还没有存储文件。\n\n"
+                       "选择“空白数据”，从零开始录入自己店铺的资料；\n"
+                       "选择“演示数据”，生成一家店铺最近一个月的会员、商品和营业记录，"
+                       "用来熟悉本系统。")
+            .arg(QDir::toNativeSeparators(ctx_.dataFolder()));
+    switch (ctx_.prompter().choose(this, PromptIcon::Question, QStringLiteral("首次启动"), text,
+                                   {QStringLiteral("空白数据"), QStringLiteral("演示数据")}, 0)) {
+    case 0:
+        return FirstStore::Empty;
+    case 1:
+        return FirstStore::Demo;
+    default:
+        return FirstStore::Cancelled;
+    }
 }
 
 void LoginWindow::showEvent(QShowEvent* event) {

@@ -18,8 +18,9 @@ class LoginWindow : public QWidget {
 public:
     explicit LoginWindow(AppContext& ctx, QWidget* parent = nullptr);
 
-    // Refuses a second copy, opens the store, lists the operators, loads the settings and the
-    // skin. False when the program should end.
+    // Refuses a second copy, opens the store (on a first start the operator chooses an empty
+    // store or the demo store), lists the operators, loads the settings and the skin. False when
+    // the program should end.
     bool startUp();
 
     QComboBox* comCzy;
@@ -41,6 +42,8 @@ private slots:
     void login();
 
 private:
+    enum class FirstStore { Empty, Demo, Cancelled };
+    FirstStore askFirstStore();
     void fillOperators();
 
     AppContext& ctx_;

@@ -126,15 +126,16 @@ QString writeWorkbook(const QString& path, const ReportTable& table, const QStri
     }
     put(0, 2, title, titleFormat);
 
-    // The buffer must live until the workbook is closed: the picture is copied only then.
+    // The picture's bytes are kept until the workbook is closed.
     QByteArray png;
+    bool pictured = true;
     if (!chart.isNull() && written) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         chart.save(&buffer, "PNG");
         const int below =
             table.isEmpty() ? 2 : 3 + table.rowCount() + (table.totals.isEmpty() ? 0 : 1) + 1;
-        written =
+        pictured =
             worksheet_insert_image_buffer(sheet, lxw_row_t(below), 0,
                                           reinterpret_cast<const unsigned char*>(png.constData()),
                                           size_t(png.size())) == LXW_NO_ERROR;
@@ -143,6 +144,9 @@ QString writeWorkbook(const QString& path, const ReportTable& table, const QStri
     const lxw_error closed = workbook_close(workbook);
     if (!written) {
         return QStringLiteral("报表内容超出了电子表格的容量");
+    }
+    if (!pictured) {
+        return QStringLiteral("图表无法写入文件");
     }
     if (closed != LXW_NO_ERROR) {
         return QString::fromUtf8(lxw_strerror(closed));

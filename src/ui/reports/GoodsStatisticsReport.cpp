@@ -101,8 +101,8 @@ GoodsStatisticsReport::GoodsStatisticsReport(AppContext& ctx, QWidget* parent)
     layout->addLayout(filters);
     layout->addWidget(picShow);
     auto* listAndChart = new QHBoxLayout;
-    listAndChart->addWidget(lvTb, 3);
-    listAndChart->addWidget(chart, 2);
+    listAndChart->addWidget(lvTb, 2);
+    listAndChart->addWidget(chart, 1);
     layout->addLayout(listAndChart, 1);
     layout->addLayout(buttonRow({cmdExcel, cmdPrint, cmdClose}));
     resize(980, 600);

@@ -6,6 +6,7 @@
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPen>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
@@ -43,6 +44,9 @@ QChart* turnoverChart(const std::vector<TurnoverFigures>& figures) {
     auto* stored = new QBarSet(QStringLiteral("储值卡"));
     auto* returns = new QLineSeries;
     returns->setName(QStringLiteral("退货金额"));
+    // Red, so returns never read as one of the bars.
+    returns->setPen(QPen(QColor(0xd0, 0x30, 0x30), 2));
+    returns->setPointsVisible(true);
     QStringList periods;
     double low = 0;
     double high = 0;
@@ -64,7 +68,12 @@ QChart* turnoverChart(const std::vector<TurnoverFigures>& figures) {
 
     auto* axisX = new QBarCategoryAxis;
     axisX->append(periods);
-    // Past a month of days the labels would run into each other.
+    // Many periods turn their labels upright so they do not run into each other; past a month
+    // of days they are left out.
+    if (periods.size() > 8) {
+        axisX->setLabelsAngle(-90);
+        axisX->setTruncateLabels(false);
+    }
     axisX->setLabelsVisible(periods.size() <= 31);
     chart->addAxis(axisX, Qt::AlignBottom);
     QValueAxis* axisY = valueAxis(low, high);

@@ -61,12 +61,16 @@ bool QtReportPrinter::paint(QPrinter& printer, const ReportPage& page) {
     const int columns = int(page.headers.size());
     painter.setFont(bodyFont);
     const QFontMetricsF metrics(bodyFont, &printer);
+    QFont boldFont = bodyFont;
+    boldFont.setBold(true);
+    // Headers and totals are set in bold, which runs wider.
+    const QFontMetricsF boldMetrics(boldFont, &printer);
     const double rowHeight = metrics.height() * 1.6;
     // Columns share the width in proportion to their widest text.
     QList<double> widths(columns, 0);
     for (int c = 0; c < columns; ++c) {
-        widths[c] = std::max(metrics.horizontalAdvance(page.headers[c]),
-                             metrics.horizontalAdvance(page.totals.value(c)));
+        widths[c] = std::max(boldMetrics.horizontalAdvance(page.headers[c]),
+                             boldMetrics.horizontalAdvance(page.totals.value(c)));
         for (const QStringList& row : page.rows) {
             widths[c] = std::max(widths[c], metrics.horizontalAdvance(row.value(c)));
         }
@@ -104,17 +108,16 @@ bool QtReportPrinter::paint(QPrinter& printer, const ReportPage& page) {
         y += rowHeight * 1.5;
     };
     auto paintRow = [&](const QStringList& texts, bool bold) {
-        QFont f = bodyFont;
-        f.setBold(bold);
-        painter.setFont(f);
+        painter.setFont(bold ? boldFont : bodyFont);
+        const QFontMetricsF& m = bold ? boldMetrics : metrics;
         double x = area.left();
         for (int c = 0; c < columns; ++c) {
             const QRectF cell(x, y, widths[c] * scale, rowHeight);
             painter.drawRect(cell);
-            painter.drawText(cell.adjusted(metrics.averageCharWidth() * 0.5, 0, 0, 0),
-                             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                             metrics.elidedText(texts.value(c), Qt::ElideRight,
-                                                cell.width() - metrics.averageCharWidth()));
+            painter.drawText(
+                cell.adjusted(m.averageCharWidth() * 0.5, 0, 0, 0),
+                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                m.elidedText(texts.value(c), Qt::ElideRight, cell.width() - m.averageCharWidth()));
             x += cell.width();
         }
         y += rowHeight;

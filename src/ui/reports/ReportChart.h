@@ -29,7 +29,7 @@ public:
     void clearFigures();
 
     // The chart drawn at `size`; null when no figures are shown.
-    QImage picture(QSize size = {960, 480}) const;
+    QImage picture(QSize size = {800, 400}) const;
 
 private:
     void install(std::function<QChart*()> build);

@@ -77,9 +77,9 @@ private slots:
             search->click();
             QCOMPARE(list->table().rows.size(), 2);
             QCOMPARE(list->table().rows[0],
-                     QStringList({"A1", QStringLiteral("饮料"), "Cola", QStringLiteral("瓶"), "6",
-                                  "3", "30", "12", "40%  "}));
-            QCOMPARE(list->table().rows[1].mid(5), QStringList({"1", "3", "2", "66.66%  "}));
+                     QStringList({"A1", QStringLiteral("饮料"), "Cola", QStringLiteral("瓶"),
+                                  "6.00", "3", "30.00", "12.00", "40%  "}));
+            QCOMPARE(list->table().rows[1].mid(5), QStringList({"1", "3.00", "2.00", "66.66%  "}));
             QVERIFY(search->isEnabled());
             QVERIFY(child<QLabel>(screen, "picShow")->isHidden());
 

@@ -81,11 +81,11 @@ QList<ScreenCase> screens() {
     return {
         {"FrmCzjl", [](AppContext& c) { return new RechargeRecordsReport(c); },
          QStringLiteral("会员充值记录查询"), kCardRechargeRecords, "cmdSearch", 1, 5,
-         QStringLiteral("110元")},
+         QStringLiteral("110.00元")},
         {"FrmJfcx", [](AppContext& c) { return new RedemptionRecordsReport(c); },
          QStringLiteral("积分兑换统计"), kCardPointsQuery, "cmdSearch", 1, 3, QStringLiteral("20")},
         {"FrmZgjl", [](AppContext& c) { return new TransferRecordsReport(c); },
-         QStringLiteral("转账记录查询"), kCardNowhere, "cmdSearch", 1, 6, QStringLiteral("5元")},
+         QStringLiteral("转账记录查询"), kCardNowhere, "cmdSearch", 1, 6, QStringLiteral("5.00元")},
         {"FrmThjl", [](AppContext& c) { return new ReturnRecordsReport(c); },
          QStringLiteral("退货记录查询"), kCardReturnRecords, "cmdSearch", 1, 5,
          QStringLiteral("退款至储值卡")},
@@ -101,7 +101,7 @@ QList<ScreenCase> screens() {
          QStringLiteral("系统日志查询"), kCardNowhere, "cmdSearch", 1, 2,
          QStringLiteral("登录系统")},
         {"LedgerReport", [](AppContext& c) { return new LedgerReport(c); },
-         QStringLiteral("余额积分明细"), kCardLedger, "cmdSearch", 1, 5, QStringLiteral("110元")},
+         QStringLiteral("余额积分明细"), kCardLedger, "cmdSearch", 1, 5, QStringLiteral("110.00元")},
     };
 }
 
@@ -269,7 +269,7 @@ private slots:
         test::child<QPushButton>(screen, "cmdSearch")->click();
         QCOMPARE(counter.prompter.shown.size(), 2);
         QCOMPARE(reportList(screen)->table().rows,
-                 QList<QStringList>({{"M2", QStringLiteral("李四"), QStringLiteral("3元")}}));
+                 QList<QStringList>({{"M2", QStringLiteral("李四"), QStringLiteral("3.00元")}}));
     }
 
     void exportCancelledWritesNothingAndTheLogIsNotExported() {

@@ -86,14 +86,14 @@ private slots:
             QCOMPARE(column(records, 0),
                      QStringList({QString::number(late), QString::number(early)}));
             QCOMPARE(records->table().rows[1][3], QStringLiteral("张三"));
-            QCOMPARE(records->table().rows[1][5], QStringLiteral("50.5元"));
+            QCOMPARE(records->table().rows[1][5], QStringLiteral("50.50元"));
             QCOMPARE(column(lines, 0), QStringList({"SP" + QString::number(late)}));
             QVERIFY(child<QPushButton>(screen, "cmdSearch")->isEnabled());
             QVERIFY(child<QLabel>(screen, "picShow1")->isHidden());
 
             clickRow(records, 1);
             QCOMPARE(column(lines, 0), QStringList({"SP" + QString::number(early)}));
-            QCOMPARE(lines->table().rows[0][2], QStringLiteral("50.5元"));
+            QCOMPARE(lines->table().rows[0][2], QStringLiteral("50.50元"));
 
             // A card read into the summary tab fills its card field and searches at once.
             readCard(ctx, "XXXX100000000001");
@@ -159,10 +159,10 @@ private slots:
             child<QPushButton>(screen, "cmdSearch1")->click();
             auto* days = child<ReportList>(screen, "lvTb1");
             const QList<QStringList> expectedDays = {
-                {"2026-05-17", "0元", "0元", "0元", "0元"},
-                {"2026-05-18", "15元", "5元", "10元", "3元"},
-                {"2026-05-19", "0元", "0元", "0元", "0元"},
-                {"2026-05-20", "0元", "0元", "0元", "0元"},
+                {"2026-05-17", "0.00元", "0.00元", "0.00元", "0.00元"},
+                {"2026-05-18", "15.00元", "5.00元", "10.00元", "3.00元"},
+                {"2026-05-19", "0.00元", "0.00元", "0.00元", "0.00元"},
+                {"2026-05-20", "0.00元", "0.00元", "0.00元", "0.00元"},
             };
             QCOMPARE(days->table().rows, expectedDays);
             QCOMPARE(days->table().headers.first(), QStringLiteral("日期"));
@@ -180,7 +180,8 @@ private slots:
             child<QPushButton>(screen, "cmdSearch2")->click();
             QCOMPARE(column(months, 0),
                      QStringList({"2026-01", "2026-02", "2026-03", "2026-04", "2026-05"}));
-            QCOMPARE(column(months, 1), QStringList({"0元", "0元", "2.5元", "0元", "15元"}));
+            QCOMPARE(column(months, 1),
+                     QStringList({"0.00元", "0.00元", "2.50元", "0.00元", "15.00元"}));
             child<QComboBox>(screen, "comM1")->setCurrentText("6");
             child<QPushButton>(screen, "cmdSearch2")->click();
             QVERIFY(months->isEmpty());

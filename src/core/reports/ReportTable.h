@@ -19,6 +19,10 @@ struct ReportTable {
     QList<QStringList> rows;
     // The kind of each column by position; a column not listed holds text.
     QList<ColumnKind> kinds = {};
+    // The "合计" row under the rows, kept apart so it never sorts among them; empty when none.
+    QStringList totals = {};
+    // The days the rows cover, as printed over them; empty when the report has no range.
+    QString period = {};
 
     ColumnKind kind(int column) const { return kinds.value(column, ColumnKind::Text); }
 

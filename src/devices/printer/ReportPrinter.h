@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -8,11 +10,18 @@ class QWidget;
 
 namespace norvex {
 
-// A report as it goes to paper: its title, column headers and rows of formatted texts.
+// A report as it goes to paper: its title, column headers and rows of formatted texts, under a
+// heading of the shop, the days covered and the time of printing; the totals row and the chart,
+// when the report has them, follow the rows.
 struct ReportPage {
     QString title;
     QStringList headers;
     QList<QStringList> rows;
+    QStringList totals = {}; // "合计" row; empty when none
+    QString shopName = {};
+    QString period = {}; // empty when the report covers no range of days
+    QDateTime printedAt = {};
+    QImage chart = {}; // null when none
 };
 
 // What came of a preview: printed, closed without printing, or a printer that failed.

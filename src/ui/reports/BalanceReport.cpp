@@ -12,7 +12,11 @@ namespace norvex {
 
 BalanceReport::BalanceReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent,
-                   {"FrmYuee", QStringLiteral("余额一览"), QStringLiteral("会员余额报表")}) {
+                   {"FrmYuee",
+                    QStringLiteral("余额一览"),
+                    QStringLiteral("会员余额报表"),
+                    true,
+                    {QStringLiteral("余额")}}) {
     QLineEdit* txtID = addField(QStringLiteral("会员卡号："), "txtID");
     QPushButton* cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
     QPushButton* cmdAll = namedButton(this, "cmdAll", QStringLiteral("列出所有会员余额(&A)"));

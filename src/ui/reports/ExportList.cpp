@@ -2,12 +2,14 @@
 
 #include <QAbstractButton>
 
+#include "core/catalogue/ShopSettings.h"
 #include "core/store/DataFolder.h"
 #include "devices/opener/DocumentOpener.h"
 #include "devices/printer/ReportPrinter.h"
 #include "ui/AppContext.h"
 #include "ui/widgets/ReportList.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,9 +37,11 @@ int textColumns(const QString& text) {
     return n;
 }
 
-// Writes the workbook to `path`: title in C1, headers in row 3, rows from row 4. Returns an
-// empty text on success, else what went wrong.
-QString writeWorkbook(const QString& path, const ReportTable& table, const QString& title) {
+// Writes the workbook to `path`: title in C1, headers in row 3, rows from row 4, the totals row
+// after them and the chart, as a PNG picture, two rows below. Returns an empty text on success,
+// else what went wrong.
+QString writeWorkbook(const QString& path, const ReportTable& table, const QString& title,
+                      const QImage& chart) {
     const QByteArray fileName = QFile::encodeName(path);
     lxw_workbook* workbook = workbook_new(fileName.constData());
     if (!workbook) {
@@ -62,6 +66,9 @@ QString writeWorkbook(const QString& path, const ReportTable& table, const QStri
     lxw_format* countFormat = workbook_add_format(workbook);
     format_set_border(countFormat, LXW_BORDER_THIN);
     format_set_num_format(countFormat, "0");
+    lxw_format* totalsFormat = workbook_add_format(workbook);
+    format_set_border(totalsFormat, LXW_BORDER_THIN);
+    format_set_bold(totalsFormat);
 
     bool written = true;
     auto put = [&](int row, int column, const QString& text, lxw_format* format) {
@@ -111,12 +118,35 @@ QString writeWorkbook(const QString& path, const ReportTable& table, const QStri
                 putCell(3 + r, c, table.rows[r].value(c));
             }
         }
+        if (!table.totals.isEmpty()) {
+            for (int c = 0; c < columns; ++c) {
+                put(3 + table.rowCount(), c, table.totals.value(c), totalsFormat);
+            }
+        }
     }
     put(0, 2, title, titleFormat);
+
+    // The picture's bytes are kept until the workbook is closed.
+    QByteArray png;
+    bool pictured = true;
+    if (!chart.isNull() && written) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        chart.save(&buffer, "PNG");
+        const int below =
+            table.isEmpty() ? 2 : 3 + table.rowCount() + (table.totals.isEmpty() ? 0 : 1) + 1;
+        pictured =
+            worksheet_insert_image_buffer(sheet, lxw_row_t(below), 0,
+                                          reinterpret_cast<const unsigned char*>(png.constData()),
+                                          size_t(png.size())) == LXW_NO_ERROR;
+    }
 
     const lxw_error closed = workbook_close(workbook);
     if (!written) {
         return QStringLiteral("报表内容超出了电子表格的容量");
+    }
+    if (!pictured) {
+        return QStringLiteral("图表无法写入文件");
     }
     if (closed != LXW_NO_ERROR) {
         return QString::fromUtf8(lxw_strerror(closed));
@@ -127,7 +157,7 @@ QString writeWorkbook(const QString& path, const ReportTable& table, const QStri
 // Writes the workbook beside the target and puts it in place only when it is whole, so a failed
 // write never leaves a damaged file under the operator's name.
 bool saveWorkbook(AppContext& ctx, QWidget* parent, const QString& target, const ReportTable& table,
-                  const QString& title) {
+                  const QString& title, const QImage& chart) {
     const QFileInfo info(target);
     QString failure;
     QTemporaryFile part(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
@@ -136,7 +166,7 @@ bool saveWorkbook(AppContext& ctx, QWidget* parent, const QString& target, const
         failure = part.errorString();
     } else {
         part.close();
-        failure = writeWorkbook(part.fileName(), table, title);
+        failure = writeWorkbook(part.fileName(), table, title, chart);
         if (failure.isEmpty() && !makePrivate(part.fileName())) {
             failure = QStringLiteral("无法把文件设为只有本人可读");
         }
@@ -159,10 +189,19 @@ bool saveWorkbook(AppContext& ctx, QWidget* parent, const QString& target, const
     return false;
 }
 
+// The shop name for the printout's heading; a store that cannot be read leaves it out.
+QString shopName(AppContext& ctx) {
+    try {
+        return readShopSettings(ctx.settings()).shopName.trimmed();
+    } catch (const StoreError&) {
+        return {};
+    }
+}
+
 } // namespace
 
 bool exportReport(AppContext& ctx, QWidget* parent, const ReportTable& table, const QString& title,
-                  bool printMode) {
+                  bool printMode, const QImage& chart) {
     if (!ctx.session().hasPermission(kExportRight)) {
         ctx.denyMessage(parent);
         return false;
@@ -193,13 +232,14 @@ bool exportReport(AppContext& ctx, QWidget* parent, const ReportTable& table, co
         return false;
     }
 
-    if (!saveWorkbook(ctx, parent, target, table, title)) {
+    if (!saveWorkbook(ctx, parent, target, table, title, chart)) {
         return false;
     }
 
     if (printMode) {
-        const PrintResult printed =
-            ctx.devices().reportPrinter->preview(parent, {title, table.headers, table.rows});
+        const ReportPage page{title,         table.headers, table.rows,        table.totals,
+                              shopName(ctx), table.period,  ctx.clock().now(), chart};
+        const PrintResult printed = ctx.devices().reportPrinter->preview(parent, page);
         if (printed == PrintResult::Failed) {
             ctx.prompter().error(parent, QStringLiteral("报表打印失败，请检查打印机！"));
         }
@@ -216,17 +256,18 @@ bool exportReport(AppContext& ctx, QWidget* parent, const ReportTable& table, co
 }
 
 bool exportReport(AppContext& ctx, QWidget* parent, const ReportList* list, const QString& title,
-                  bool printMode) {
-    return exportReport(ctx, parent, list->table(), title, printMode);
+                  bool printMode, const QImage& chart) {
+    return exportReport(ctx, parent, list->table(), title, printMode, chart);
 }
 
 void connectExportButtons(AppContext& ctx, QWidget* parent, QAbstractButton* excel,
-                          QAbstractButton* print, const ReportList* list, const QString& title) {
-    QObject::connect(excel, &QAbstractButton::clicked, parent, [&ctx, parent, list, title] {
-        exportReport(ctx, parent, list, title, false);
-    });
-    QObject::connect(print, &QAbstractButton::clicked, parent,
-                     [&ctx, parent, list, title] { exportReport(ctx, parent, list, title, true); });
+                          QAbstractButton* print, const ReportList* list, const QString& title,
+                          std::function<QImage()> chart) {
+    const auto run = [&ctx, parent, list, title, chart](bool printMode) {
+        exportReport(ctx, parent, list, title, printMode, chart ? chart() : QImage());
+    };
+    QObject::connect(excel, &QAbstractButton::clicked, parent, [run] { run(false); });
+    QObject::connect(print, &QAbstractButton::clicked, parent, [run] { run(true); });
 }
 
 } // namespace norvex

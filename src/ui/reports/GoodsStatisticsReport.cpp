@@ -2,9 +2,11 @@
 
 #include "core/catalogue/Goods.h"
 #include "core/reports/GoodsStatistics.h"
+#include "core/reports/ReportTotals.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
 #include "ui/reports/ExportList.h"
+#include "ui/reports/ReportChart.h"
 #include "ui/widgets/Controls.h"
 #include "ui/widgets/ReportList.h"
 
@@ -22,6 +24,33 @@ namespace {
 
 const QString kAnyCategory = QStringLiteral("不限");
 const QString kReportTitle = QStringLiteral("商品消费统计报表");
+const QString kQuantity = QStringLiteral("售出数量");
+const QString kAmount = QStringLiteral("售出金额（元）");
+const QString kProfit = QStringLiteral("利润（元）");
+
+// The list as the operator reads it: amounts with the store's decimals, and the totals, whose
+// profit rate is that of the summed profit on the summed amount.
+ReportTable shownTable(const QList<GoodsStatisticsRow>& rows, int decimals) {
+    ReportTable table = goodsStatisticsTable(rows);
+    fixAmounts(table, {QStringLiteral("进价（元）")}, decimals);
+    addTotals(table, {kQuantity, kAmount, kProfit}, decimals);
+    if (!table.totals.isEmpty()) {
+        Money amount;
+        Money profit;
+        for (const GoodsStatisticsRow& row : rows) {
+            amount += Money::fromReal(row.amount);
+            profit += Money::fromReal(row.profit);
+        }
+        const int rate = int(table.headers.indexOf(QStringLiteral("利润率")));
+        if (rate >= 0 && !amount.isZero()) {
+            // Cut to cents as each row's rate is.
+            table.totals[rate] =
+                profit.times(Money::yuan(100)).dividedBy(amount).truncateCents().toString() +
+                QStringLiteral("%  ");
+        }
+    }
+    return table;
+}
 
 } // namespace
 
@@ -48,6 +77,8 @@ GoodsStatisticsReport::GoodsStatisticsReport(AppContext& ctx, QWidget* parent)
     picShow->setObjectName("picShow");
     picShow->setAlignment(Qt::AlignCenter);
     picShow->hide();
+    chart = new ReportChart(this);
+    chart->setObjectName("chartTb");
 
     cmdSearch = namedButton(this, "cmdSearch", QStringLiteral("查询(&S)"));
     auto* cmdExcel = namedButton(this, "cmdExcel", QStringLiteral("导出&Excel"));
@@ -69,18 +100,23 @@ GoodsStatisticsReport::GoodsStatisticsReport(AppContext& ctx, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(picShow);
-    layout->addWidget(lvTb, 1);
+    auto* listAndChart = new QHBoxLayout;
+    listAndChart->addWidget(lvTb, 2);
+    listAndChart->addWidget(chart, 1);
+    layout->addLayout(listAndChart, 1);
     layout->addLayout(buttonRow({cmdExcel, cmdPrint, cmdClose}));
-    resize(900, 560);
+    resize(980, 600);
 
     connect(cmdSearch, &QPushButton::clicked, this, &GoodsStatisticsReport::search);
-    connectExportButtons(ctx_, this, cmdExcel, cmdPrint, lvTb, kReportTitle);
+    connectExportButtons(ctx_, this, cmdExcel, cmdPrint, lvTb, kReportTitle,
+                         [this] { return chart->picture(); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     ctx_.closeBusy();
 }
 
 void GoodsStatisticsReport::search() {
     lvTb->setTable(goodsStatisticsTable({}));
+    chart->clearFigures();
     cmdSearch->setEnabled(false);
     picShow->show();
     restartReader(ctx_);
@@ -90,8 +126,13 @@ void GoodsStatisticsReport::search() {
     query.end = dtEnd->date();
     query.category = comLb->currentText() == kAnyCategory ? QString() : comLb->currentText();
     query.goodsCode = txtSpID->text();
-    runGuarded(ctx_, this,
-               [&] { lvTb->setTable(goodsStatisticsTable(goodsStatistics(ctx_.store(), query))); });
+    QList<GoodsStatisticsRow> rows;
+    if (runGuarded(ctx_, this, [&] { rows = goodsStatistics(ctx_.store(), query); })) {
+        ReportTable table = shownTable(rows, ctx_.session().decimals);
+        table.period = periodText(query.start, query.end);
+        lvTb->setTable(std::move(table));
+        chart->showTopGoods(rows);
+    }
 
     picShow->hide();
     cmdSearch->setEnabled(true);

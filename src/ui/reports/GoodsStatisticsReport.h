@@ -13,10 +13,12 @@ class QPushButton;
 namespace norvex {
 
 class AppContext;
+class ReportChart;
 class ReportList;
 
-// "商品消费统计": goods sold in a date range per goods code, with profit and profit rate.
-// Reads only; card reads are ignored while it is open.
+// "商品消费统计": goods sold in a date range per goods code, with profit and profit rate, their
+// totals, and the best-selling goods as a chart beside the list. Reads only; card reads are
+// ignored while it is open.
 class GoodsStatisticsReport : public QDialog {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ private:
     QComboBox* comLb;
     QLineEdit* txtSpID;
     ReportList* lvTb;
+    ReportChart* chart;
     QPushButton* cmdSearch;
     QLabel* picShow;
 };

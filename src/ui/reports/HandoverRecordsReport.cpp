@@ -1,6 +1,7 @@
 #include "ui/reports/HandoverRecordsReport.h"
 
 #include "core/reports/RecordQueries.h"
+#include "core/reports/ReportTotals.h"
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
 #include "ui/widgets/Controls.h"
@@ -16,8 +17,12 @@ namespace norvex {
 
 HandoverRecordsReport::HandoverRecordsReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent,
-                   {"FrmJbgl", QStringLiteral("交班历史查询"), QStringLiteral("交班记录报表"),
-                    /*closeButton=*/false}) {
+                   {"FrmJbgl",
+                    QStringLiteral("交班历史查询"),
+                    QStringLiteral("交班记录报表"),
+                    /*closeButton=*/false,
+                    {QStringLiteral("消费金额"), QStringLiteral("实收充值金额"),
+                     QStringLiteral("退货返还现金"), QStringLiteral("退货返还储值")}}) {
     const QDateTime now = ctx_.clock().now();
     const auto frame = [&](int n, const QString& caption, HandoverWindow by) {
         auto* box = new QGroupBox(caption, this);
@@ -67,7 +72,7 @@ HandoverRecordsReport::HandoverRecordsReport(AppContext& ctx, QWidget* parent)
 
 void HandoverRecordsReport::search(HandoverWindow by, const QDateTime& start,
                                    const QDateTime& end) {
-    runSearch([&] { return queryHandovers(ctx_.store(), by, start, end); });
+    runSearch([&] { return queryHandovers(ctx_.store(), by, start, end); }, periodText(start, end));
 }
 
 } // namespace norvex

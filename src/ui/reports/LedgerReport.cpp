@@ -13,8 +13,11 @@ namespace norvex {
 
 LedgerReport::LedgerReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent,
-                   {"LedgerReport", QStringLiteral("余额积分明细"),
-                    QStringLiteral("会员余额积分明细报表")}) {
+                   {"LedgerReport",
+                    QStringLiteral("余额积分明细"),
+                    QStringLiteral("会员余额积分明细报表"),
+                    true,
+                    {QStringLiteral("余额变动"), QStringLiteral("积分变动")}}) {
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     addDateRange(QStringLiteral("变动时间："), dtStart, dtEnd);

@@ -1,6 +1,7 @@
 #include "MemberConsumptionReport.h"
 
 #include "core/reports/ConsumptionReports.h"
+#include "core/reports/ReportTotals.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
 #include "ui/reports/ExportList.h"
@@ -165,6 +166,9 @@ void MemberConsumptionReport::searchRecords() {
                                    txtID->text()};
     ReportTable records;
     if (runGuarded(ctx_, this, [&] { records = consumptionRecords(ctx_.store(), filter); })) {
+        addTotals(records, {QStringLiteral("消费金额"), QStringLiteral("所得积分")},
+                  ctx_.session().decimals);
+        records.period = periodText(filter.from, filter.to);
         lvXfjl->setTable(std::move(records));
         if (!lvXfjl->isEmpty()) {
             lvXfjl->selectRow(0);
@@ -186,6 +190,9 @@ void MemberConsumptionReport::showLinesOf(int row) {
     restartReader(ctx_);
     ReportTable lines;
     if (runGuarded(ctx_, this, [&] { lines = consumptionLines(ctx_.store(), id); })) {
+        fixAmounts(lines, {QStringLiteral("商品单价"), QStringLiteral("折后单价")},
+                   ctx_.session().decimals);
+        addTotals(lines, {QStringLiteral("消费金额")}, ctx_.session().decimals);
         lvXfxx->setTable(std::move(lines));
     }
     picShow2->hide();
@@ -204,6 +211,11 @@ void MemberConsumptionReport::searchDetail() {
                                    txtID2->text()};
     ReportTable lines;
     if (runGuarded(ctx_, this, [&] { lines = consumptionDetail(ctx_.store(), filter); })) {
+        fixAmounts(lines, {QStringLiteral("商品单价"), QStringLiteral("折后单价")},
+                   ctx_.session().decimals);
+        addTotals(lines, {QStringLiteral("数量"), QStringLiteral("消费金额")},
+                  ctx_.session().decimals);
+        lines.period = periodText(filter.from, filter.to);
         lvXfmx->setTable(std::move(lines));
     }
     picShow3->hide();

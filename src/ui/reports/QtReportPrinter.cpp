@@ -61,11 +61,16 @@ bool QtReportPrinter::paint(QPrinter& printer, const ReportPage& page) {
     const int columns = int(page.headers.size());
     painter.setFont(bodyFont);
     const QFontMetricsF metrics(bodyFont, &printer);
+    QFont boldFont = bodyFont;
+    boldFont.setBold(true);
+    // Headers and totals are set in bold, which runs wider.
+    const QFontMetricsF boldMetrics(boldFont, &printer);
     const double rowHeight = metrics.height() * 1.6;
     // Columns share the width in proportion to their widest text.
     QList<double> widths(columns, 0);
     for (int c = 0; c < columns; ++c) {
-        widths[c] = metrics.horizontalAdvance(page.headers[c]);
+        widths[c] = std::max(boldMetrics.horizontalAdvance(page.headers[c]),
+                             boldMetrics.horizontalAdvance(page.totals.value(c)));
         for (const QStringList& row : page.rows) {
             widths[c] = std::max(widths[c], metrics.horizontalAdvance(row.value(c)));
         }
@@ -78,44 +83,83 @@ bool QtReportPrinter::paint(QPrinter& printer, const ReportPage& page) {
     const double scale = total > area.width() ? area.width() / total : 1.0;
 
     double y = 0;
-    auto paintTitle = [&] {
+    auto paintHeading = [&] {
         painter.setFont(titleFont);
         const QFontMetricsF titleMetrics(titleFont, &printer);
         const QRectF titleRect(area.left(), y, area.width(), titleMetrics.height() * 1.5);
         painter.drawText(titleRect, Qt::AlignCenter, page.title);
-        y += titleRect.height() + rowHeight * 0.5;
+        y += titleRect.height();
         painter.setFont(bodyFont);
+        if (!page.shopName.isEmpty()) {
+            painter.drawText(QRectF(area.left(), y, area.width(), rowHeight), Qt::AlignCenter,
+                             page.shopName);
+            y += rowHeight;
+        }
+        const QRectF line(area.left(), y, area.width(), rowHeight);
+        if (!page.period.isEmpty()) {
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                             QStringLiteral("日期范围：") + page.period);
+        }
+        if (page.printedAt.isValid()) {
+            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                             QStringLiteral("打印时间：") +
+                                 page.printedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        }
+        y += rowHeight * 1.5;
     };
     auto paintRow = [&](const QStringList& texts, bool bold) {
-        QFont f = bodyFont;
-        f.setBold(bold);
-        painter.setFont(f);
+        painter.setFont(bold ? boldFont : bodyFont);
+        const QFontMetricsF& m = bold ? boldMetrics : metrics;
         double x = area.left();
         for (int c = 0; c < columns; ++c) {
             const QRectF cell(x, y, widths[c] * scale, rowHeight);
             painter.drawRect(cell);
-            painter.drawText(cell.adjusted(metrics.averageCharWidth() * 0.5, 0, 0, 0),
-                             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                             metrics.elidedText(texts.value(c), Qt::ElideRight,
-                                                cell.width() - metrics.averageCharWidth()));
+            painter.drawText(
+                cell.adjusted(m.averageCharWidth() * 0.5, 0, 0, 0),
+                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                m.elidedText(texts.value(c), Qt::ElideRight, cell.width() - m.averageCharWidth()));
             x += cell.width();
         }
         y += rowHeight;
     };
+    auto paintBodyRow = [&](const QStringList& texts, bool bold) {
+        if (y + rowHeight > area.height()) {
+            if (!printer.newPage()) {
+                return false;
+            }
+            y = 0;
+            paintRow(page.headers, true);
+        }
+        paintRow(texts, bold);
+        return true;
+    };
 
-    paintTitle();
+    paintHeading();
     if (!page.rows.isEmpty()) {
         paintRow(page.headers, true);
         for (const QStringList& row : page.rows) {
-            if (y + rowHeight > area.height()) {
-                if (!printer.newPage()) {
-                    return false;
-                }
-                y = 0;
-                paintRow(page.headers, true);
+            if (!paintBodyRow(row, false)) {
+                return false;
             }
-            paintRow(row, false);
         }
+        if (!page.totals.isEmpty() && !paintBodyRow(page.totals, true)) {
+            return false;
+        }
+    }
+    if (!page.chart.isNull()) {
+        // The chart keeps its proportions across the page width; it takes a page of its own
+        // when the rest of this one is too short for it.
+        QSizeF size = QSizeF(page.chart.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        y += rowHeight;
+        if (y + size.height() > area.height()) {
+            if (!printer.newPage()) {
+                return false;
+            }
+            y = 0;
+        }
+        painter.drawImage(QRectF(QPointF(area.left() + (area.width() - size.width()) / 2, y), size),
+                          page.chart);
+        y += size.height();
     }
     return painter.end();
 }

@@ -13,7 +13,8 @@ class Prompter;
 
 // Previews a report in a window over Qt's print preview: "打印" prints it through the print
 // system (CUPS) on the default printer, "保存为PDF" writes it to a file the operator picks. The
-// report is laid out as a title centred on top and the headers and rows as a ruled table.
+// report is laid out as a title centred on top over the shop name, the days covered and the print
+// time, then the headers, rows and totals as a ruled table, then the chart, if any.
 class QtReportPrinter : public ReportPrinter {
 public:
     explicit QtReportPrinter(Prompter& prompter);

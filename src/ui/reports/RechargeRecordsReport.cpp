@@ -13,9 +13,12 @@
 namespace norvex {
 
 RechargeRecordsReport::RechargeRecordsReport(AppContext& ctx, QWidget* parent)
-    : RecordReport(
-          ctx, parent,
-          {"FrmCzjl", QStringLiteral("会员充值记录查询"), QStringLiteral("会员充值记录报表")}) {
+    : RecordReport(ctx, parent,
+                   {"FrmCzjl",
+                    QStringLiteral("会员充值记录查询"),
+                    QStringLiteral("会员充值记录报表"),
+                    true,
+                    {QStringLiteral("付款金额"), QStringLiteral("实际入账")}}) {
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     addDateRange(QStringLiteral("充值时间："), dtStart, dtEnd);

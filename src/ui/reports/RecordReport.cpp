@@ -1,6 +1,7 @@
 #include "ui/reports/RecordReport.h"
 
 #include "core/members/Registration.h"
+#include "core/reports/ReportTotals.h"
 #include "ui/AppContext.h"
 #include "ui/CardRouting.h"
 #include "ui/Guard.h"
@@ -26,7 +27,7 @@ const QString kAny = QStringLiteral("不限");
 } // namespace
 
 RecordReport::RecordReport(AppContext& ctx, QWidget* parent, Frame frame)
-    : QDialog(parent), ctx_(ctx), exportTitle_(frame.exportTitle) {
+    : QDialog(parent), ctx_(ctx), exportTitle_(frame.exportTitle), totalled_(frame.totalled) {
     setObjectName(QString::fromLatin1(frame.objectName));
     setWindowTitle(frame.title);
 
@@ -79,6 +80,8 @@ void RecordReport::addDateRange(const QString& caption, QDateEdit*& start, QDate
     const QDate today = ctx_.clock().today();
     start = datePicker(this, startName, today);
     end = datePicker(this, endName, today);
+    rangeStart_ = start;
+    rangeEnd_ = end;
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("从"), this));
     row->addWidget(start);
@@ -122,7 +125,7 @@ void RecordReport::addSearchButtons(QList<QPushButton*> buttons) {
     searchButtons_.append(buttons);
 }
 
-bool RecordReport::runSearch(const std::function<ReportTable()>& query) {
+bool RecordReport::runSearch(const std::function<ReportTable()>& query, const QString& period) {
     ReportTable empty;
     empty.headers = lvTb->table().headers;
     lvTb->setTable(empty);
@@ -132,7 +135,15 @@ bool RecordReport::runSearch(const std::function<ReportTable()>& query) {
     picShow->show();
     restartReader(ctx_);
 
-    const bool done = runGuarded(ctx_, this, [&] { lvTb->setTable(query()); });
+    const QString searched = !period.isEmpty() || !rangeStart_
+                                 ? period
+                                 : periodText(rangeStart_->date(), rangeEnd_->date());
+    const bool done = runGuarded(ctx_, this, [&] {
+        ReportTable table = query();
+        addTotals(table, totalled_, ctx_.session().decimals);
+        table.period = searched;
+        lvTb->setTable(std::move(table));
+    });
 
     picShow->hide();
     for (QPushButton* b : searchButtons_) {

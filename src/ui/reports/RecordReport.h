@@ -24,7 +24,8 @@ class ReportList;
 
 // The shared frame of the record query screens: filters above, the report list lvTb, the busy
 // panel picShow and the export/print (cmdExcel, cmdPrint) and close (cmdClose) buttons below. A
-// screen adds its filters to `filters`, names its search, and hands its query to runSearch.
+// screen adds its filters to `filters`, names its search, and hands its query to runSearch. The
+// list ends in a "合计" row of the columns the screen names.
 class RecordReport : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,7 @@ protected:
         QString title;
         QString exportTitle; // empty: no export and print buttons
         bool closeButton = true;
+        QStringList totalled = {}; // columns summed into the "合计" row
     };
     RecordReport(AppContext& ctx, QWidget* parent, Frame frame);
 
@@ -54,7 +56,8 @@ protected:
 
     // Clears the list, disables the search buttons and shows the busy panel while `query`
     // runs; a store failure is shown as an error box, leaves the list empty and gives false.
-    bool runSearch(const std::function<ReportTable()>& query);
+    // The rows get their totals and the period searched: `period`, else the date range's days.
+    bool runSearch(const std::function<ReportTable()>& query, const QString& period = {});
 
     // "不限" reads as no filter.
     static QString choice(const QComboBox* box);
@@ -72,6 +75,9 @@ private:
     void exportList(bool printMode);
 
     QString exportTitle_;
+    QStringList totalled_;
+    QDateEdit* rangeStart_ = nullptr;
+    QDateEdit* rangeEnd_ = nullptr;
     QLabel* picShow;
     std::unique_ptr<CardTargetScope> cardTarget_;
 };

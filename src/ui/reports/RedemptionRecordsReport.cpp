@@ -13,9 +13,12 @@
 namespace norvex {
 
 RedemptionRecordsReport::RedemptionRecordsReport(AppContext& ctx, QWidget* parent)
-    : RecordReport(
-          ctx, parent,
-          {"FrmJfcx", QStringLiteral("积分兑换统计"), QStringLiteral("积分兑换统计报表")}) {
+    : RecordReport(ctx, parent,
+                   {"FrmJfcx",
+                    QStringLiteral("积分兑换统计"),
+                    QStringLiteral("积分兑换统计报表"),
+                    true,
+                    {QStringLiteral("兑换积分")}}) {
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     addDateRange(QStringLiteral("兑换时间："), dtStart, dtEnd);

@@ -14,7 +14,11 @@ namespace norvex {
 
 ReturnRecordsReport::ReturnRecordsReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent,
-                   {"FrmThjl", QStringLiteral("退货记录查询"), QStringLiteral("退货记录报表")}) {
+                   {"FrmThjl",
+                    QStringLiteral("退货记录查询"),
+                    QStringLiteral("退货记录报表"),
+                    true,
+                    {QStringLiteral("退款金额")}}) {
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     addDateRange(QStringLiteral("退货时间："), dtStart, dtEnd);

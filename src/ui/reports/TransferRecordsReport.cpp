@@ -15,7 +15,11 @@ namespace norvex {
 
 TransferRecordsReport::TransferRecordsReport(AppContext& ctx, QWidget* parent)
     : RecordReport(ctx, parent,
-                   {"FrmZgjl", QStringLiteral("转账记录查询"), QStringLiteral("转账记录报表")}) {
+                   {"FrmZgjl",
+                    QStringLiteral("转账记录查询"),
+                    QStringLiteral("转账记录报表"),
+                    true,
+                    {QStringLiteral("转账金额")}}) {
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     addDateRange(QStringLiteral("转账时间："), dtStart, dtEnd);

@@ -1,9 +1,11 @@
 #include "TurnoverReport.h"
 
+#include "core/reports/ReportTotals.h"
 #include "core/reports/Turnover.h"
 #include "ui/AppContext.h"
 #include "ui/Guard.h"
 #include "ui/reports/ExportList.h"
+#include "ui/reports/ReportChart.h"
 #include "ui/widgets/Controls.h"
 #include "ui/widgets/ReportList.h"
 
@@ -16,6 +18,23 @@ namespace {
 
 constexpr int kFirstYear = 1980;
 constexpr int kLastYear = 2299;
+
+// The list as the operator reads it: figures with the store's decimals and their totals.
+ReportTable shownTable(AppContext& ctx, const std::vector<TurnoverFigures>& figures,
+                       const QString& periodHeader, const QString& period) {
+    ReportTable table = turnoverTable(figures, periodHeader);
+    addTotals(table, table.headers.mid(1), ctx.session().decimals);
+    table.period = period;
+    return table;
+}
+
+// The list and its chart side by side, the list as wide as its columns need.
+QHBoxLayout* listAndChart(ReportList* list, ReportChart* chart) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(list, 5);
+    row->addWidget(chart, 6);
+    return row;
+}
 
 QComboBox* numberList(QWidget* parent, const char* name, int first, int last,
                       const QString& current) {
@@ -33,7 +52,7 @@ QComboBox* numberList(QWidget* parent, const char* name, int first, int last,
 TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
     setObjectName("FrmYyqk");
     setWindowTitle(QStringLiteral("营业情况统计"));
-    resize(760, 520);
+    resize(960, 600);
     // No card read is taken here; the target in force at opening comes back on close.
     cardScope_.emplace(ctx_, kCardNowhere);
     const QDate today = ctx_.clock().today();
@@ -51,6 +70,7 @@ TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(paren
     dtStart = datePicker(Pic2, "dtStart", today);
     dtEnd = datePicker(Pic2, "dtEnd", today);
     lvTb1 = named<ReportList>(Pic2, "lvTb1");
+    chart1 = named<ReportChart>(Pic2, "chartTb1");
     cmdSearch1 = namedButton(Pic2, "cmdSearch1", QStringLiteral("统计"));
     auto* cmdExcel1 = namedButton(Pic2, "cmdExcel1", QStringLiteral("导出&Excel"));
     auto* cmdPrint1 = namedButton(Pic2, "cmdPrint1", QStringLiteral("打印(&P)"));
@@ -63,7 +83,7 @@ TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(paren
     dayFilter->addStretch();
     auto* days = new QVBoxLayout(Pic2);
     days->addLayout(dayFilter);
-    days->addWidget(lvTb1);
+    days->addLayout(listAndChart(lvTb1, chart1), 1);
     days->addLayout(buttonRow({cmdSearch1, cmdExcel1, cmdPrint1, cmdClose1}));
 
     Pic1 = new QWidget(this);
@@ -74,6 +94,7 @@ TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(paren
     comY2 = numberList(Pic1, "comY2", kFirstYear, kLastYear, year);
     comM2 = numberList(Pic1, "comM2", 1, 12, QStringLiteral("1"));
     lvTb2 = named<ReportList>(Pic1, "lvTb2");
+    chart2 = named<ReportChart>(Pic1, "chartTb2");
     cmdSearch2 = namedButton(Pic1, "cmdSearch2", QStringLiteral("统计"));
     auto* cmdExcel2 = namedButton(Pic1, "cmdExcel2", QStringLiteral("导出&Excel"));
     auto* cmdPrint2 = namedButton(Pic1, "cmdPrint2", QStringLiteral("打印(&P)"));
@@ -91,7 +112,7 @@ TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(paren
     monthFilter->addStretch();
     auto* months = new QVBoxLayout(Pic1);
     months->addLayout(monthFilter);
-    months->addWidget(lvTb2);
+    months->addLayout(listAndChart(lvTb2, chart2), 1);
     months->addLayout(buttonRow({cmdSearch2, cmdExcel2, cmdPrint2, cmdClose2}));
 
     auto* tabs = new QHBoxLayout;
@@ -101,17 +122,17 @@ TurnoverReport::TurnoverReport(AppContext& ctx, QWidget* parent) : QDialog(paren
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tabs);
     layout->addWidget(picShow);
-    layout->addWidget(Pic2);
-    layout->addWidget(Pic1);
+    layout->addWidget(Pic2, 1);
+    layout->addWidget(Pic1, 1);
 
     connect(dcButton1, &QPushButton::clicked, this, [this] { showTab(0); });
     connect(dcButton2, &QPushButton::clicked, this, [this] { showTab(1); });
     connect(cmdSearch1, &QPushButton::clicked, this, &TurnoverReport::countDays);
     connect(cmdSearch2, &QPushButton::clicked, this, &TurnoverReport::countMonths);
     connectExportButtons(ctx_, this, cmdExcel1, cmdPrint1, lvTb1,
-                         QStringLiteral("日营业额统计报表"));
+                         QStringLiteral("日营业额统计报表"), [this] { return chart1->picture(); });
     connectExportButtons(ctx_, this, cmdExcel2, cmdPrint2, lvTb2,
-                         QStringLiteral("月营业额统计报表"));
+                         QStringLiteral("月营业额统计报表"), [this] { return chart2->picture(); });
     connect(cmdClose1, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdClose2, &QPushButton::clicked, this, &QDialog::reject);
     for (QPushButton* b : findChildren<QPushButton*>()) {
@@ -131,6 +152,7 @@ void TurnoverReport::showTab(int index) {
 
 void TurnoverReport::countDays() {
     lvTb1->clear();
+    chart1->clearFigures();
     cmdSearch1->setEnabled(false);
     picShow->show();
     restartReader(ctx_);
@@ -139,7 +161,9 @@ void TurnoverReport::countDays() {
     if (runGuarded(ctx_, this, [&] {
             figures = dailyTurnover(ctx_.store(), dtStart->date(), dtEnd->date());
         })) {
-        lvTb1->setTable(turnoverTable(figures, QStringLiteral("日期")));
+        lvTb1->setTable(shownTable(ctx_, figures, QStringLiteral("日期"),
+                                   periodText(dtStart->date(), dtEnd->date())));
+        chart1->showTurnover(figures);
     }
     ctx_.closeBusy();
     picShow->hide();
@@ -148,6 +172,7 @@ void TurnoverReport::countDays() {
 
 void TurnoverReport::countMonths() {
     lvTb2->clear();
+    chart2->clearFigures();
     cmdSearch2->setEnabled(false);
     picShow->show();
     restartReader(ctx_);
@@ -161,7 +186,13 @@ void TurnoverReport::countMonths() {
     std::vector<TurnoverFigures> figures;
     if (ok[0] && ok[1] && ok[2] && ok[3] &&
         runGuarded(ctx_, this, [&] { figures = monthlyTurnover(ctx_.store(), y1, m1, y2, m2); })) {
-        lvTb2->setTable(turnoverTable(figures, QStringLiteral("月份")));
+        const QString period = QStringLiteral("%1-%2 至 %3-%4")
+                                   .arg(y1)
+                                   .arg(m1, 2, 10, QLatin1Char('0'))
+                                   .arg(y2)
+                                   .arg(m2, 2, 10, QLatin1Char('0'));
+        lvTb2->setTable(shownTable(ctx_, figures, QStringLiteral("月份"), period));
+        chart2->showTurnover(figures);
     }
     ctx_.closeBusy();
     picShow->hide();

@@ -15,11 +15,12 @@
 namespace norvex {
 
 class AppContext;
+class ReportChart;
 class ReportList;
 
 // "营业情况统计": turnover per day over a date range and per month over a range of months,
-// one row per period including those without business. The console opens it modally; card
-// reads are ignored while it is open.
+// one row per period including those without business, their totals, and a chart of them beside
+// each list. The console opens it modally; card reads are ignored while it is open.
 class TurnoverReport : public QDialog {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ private:
     QDateEdit* dtStart;
     QDateEdit* dtEnd;
     ReportList* lvTb1;
+    ReportChart* chart1;
     QPushButton* cmdSearch1;
 
     QWidget* Pic1; // per month
@@ -49,6 +51,7 @@ private:
     QComboBox* comY2;
     QComboBox* comM2;
     ReportList* lvTb2;
+    ReportChart* chart2;
     QPushButton* cmdSearch2;
 };
 

@@ -1,5 +1,6 @@
 #include "ReportList.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QRegularExpression>
 
@@ -8,7 +9,14 @@
 namespace norvex {
 
 int ReportModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : table_.rowCount();
+    if (parent.isValid()) {
+        return 0;
+    }
+    return table_.rowCount() + (table_.totals.isEmpty() ? 0 : 1);
+}
+
+bool ReportModel::isTotalsRow(int row) const {
+    return !table_.totals.isEmpty() && row == table_.rowCount();
 }
 
 int ReportModel::columnCount(const QModelIndex& parent) const {
@@ -68,10 +76,24 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
         return figures_.value(index.column()) ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                                               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     }
+    const bool totals = isTotalsRow(index.row());
+    if (role == Qt::FontRole && totals) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     if (role != Qt::DisplayRole) {
         return {};
     }
-    return table_.cell(index.row(), index.column());
+    return totals ? table_.totals.value(index.column()) : table_.cell(index.row(), index.column());
+}
+
+Qt::ItemFlags ReportModel::flags(const QModelIndex& index) const {
+    // The totals row is read, never picked.
+    if (index.isValid() && isTotalsRow(index.row())) {
+        return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    }
+    return QAbstractTableModel::flags(index);
 }
 
 QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -90,10 +112,16 @@ ReportList::ReportList(QWidget* parent) : QTreeView(parent), model_(new ReportMo
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setStretchLastSection(true);
-    connect(this, &QTreeView::clicked, this,
-            [this](const QModelIndex& i) { emit rowClicked(i.row()); });
-    connect(this, &QTreeView::activated, this,
-            [this](const QModelIndex& i) { emit rowActivated(i.row()); });
+    connect(this, &QTreeView::clicked, this, [this](const QModelIndex& i) {
+        if (i.row() < model_->table().rowCount()) {
+            emit rowClicked(i.row());
+        }
+    });
+    connect(this, &QTreeView::activated, this, [this](const QModelIndex& i) {
+        if (i.row() < model_->table().rowCount()) {
+            emit rowActivated(i.row());
+        }
+    });
 }
 
 void ReportList::setTable(ReportTable table) {
@@ -128,7 +156,7 @@ void ReportList::clear() {
 
 int ReportList::selectedRow() const {
     const QModelIndex current = currentIndex();
-    return current.isValid() ? current.row() : -1;
+    return current.isValid() && current.row() < model_->table().rowCount() ? current.row() : -1;
 }
 
 void ReportList::selectRow(int row) {

@@ -19,15 +19,18 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
     bool isFigureColumn(int column) const;
+    bool isTotalsRow(int row) const;
 
     ReportTable table_;
     QList<bool> figures_; // right-aligned columns
 };
 
-// The on-screen report list: rows of already formatted texts under ordered headers.
+// The on-screen report list: rows of already formatted texts under ordered headers, and the
+// table's "合计" row, if any, in bold below them.
 class ReportList : public QTreeView {
     Q_OBJECT
 public:

@@ -63,6 +63,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -90,6 +91,15 @@ using namespace norvex;
 namespace {
 
 const QSize kScreen(1024, 768);
+
+QtMessageHandler testLog = nullptr;
+
+// The offscreen platform warns of every window feature it lacks; the rest goes to the test log.
+void dropPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.startsWith(QLatin1String("This plugin does not support"))) {
+        testLog(type, context, text);
+    }
+}
 
 // A shop a year into business whose last day is the counter's today, so every list has rows.
 struct Shop {
@@ -144,6 +154,24 @@ template <class W, class... Args> Factory make(Args... args) {
 
 template <class W> Factory withContext() {
     return [](Shop& s) { return std::make_unique<W>(s.ctx); };
+}
+
+// A report on the last week's records: every start date a week back, every query run.
+template <class W> Factory report() {
+    return [](Shop& s) {
+        auto w = std::make_unique<W>(s.ctx);
+        for (QDateEdit* start : w->template findChildren<QDateEdit*>()) {
+            if (start->objectName().startsWith(QLatin1String("dtStart"))) {
+                start->setDate(s.counter.clock.now().date().addDays(-6));
+            }
+        }
+        for (QPushButton* query : w->template findChildren<QPushButton*>()) {
+            if (query->objectName().startsWith(QLatin1String("cmdSearch"))) {
+                query->click();
+            }
+        }
+        return std::unique_ptr<QWidget>(std::move(w));
+    };
 }
 
 // The console on one of its four work areas, chosen with its button.
@@ -262,17 +290,17 @@ const std::vector<Window>& windows() {
         {"shop-settings", withContext<ShopSettingsWindow>()},
         {"card-settings", withContext<CardSettingsDialog>()},
         {"backup", withContext<BackupDialog>()},
-        {"report-consumption", withContext<MemberConsumptionReport>()},
-        {"report-turnover", withContext<TurnoverReport>()},
-        {"report-goods", withContext<GoodsStatisticsReport>()},
-        {"report-balance", withContext<BalanceReport>()},
-        {"report-ledger", withContext<LedgerReport>()},
-        {"report-recharges", withContext<RechargeRecordsReport>()},
-        {"report-redemptions", withContext<RedemptionRecordsReport>()},
-        {"report-returns", withContext<ReturnRecordsReport>()},
-        {"report-transfers", withContext<TransferRecordsReport>()},
-        {"report-handovers", withContext<HandoverRecordsReport>()},
-        {"report-operations", withContext<OperationLogReport>()},
+        {"report-consumption", report<MemberConsumptionReport>()},
+        {"report-turnover", report<TurnoverReport>()},
+        {"report-goods", report<GoodsStatisticsReport>()},
+        {"report-balance", report<BalanceReport>()},
+        {"report-ledger", report<LedgerReport>()},
+        {"report-recharges", report<RechargeRecordsReport>()},
+        {"report-redemptions", report<RedemptionRecordsReport>()},
+        {"report-returns", report<ReturnRecordsReport>()},
+        {"report-transfers", report<TransferRecordsReport>()},
+        {"report-handovers", report<HandoverRecordsReport>()},
+        {"report-operations", report<OperationLogReport>()},
     };
     return table;
 }
@@ -422,7 +450,12 @@ class WindowsFitTest : public QObject {
     std::unique_ptr<Shop> shop_;
 
 private slots:
-    void initTestCase() { shop_ = std::make_unique<Shop>(); }
+    void initTestCase() {
+        testLog = qInstallMessageHandler(dropPlatformNotes);
+        shop_ = std::make_unique<Shop>();
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(testLog); }
 
     void screenIsTheSmallestTheShopUses() {
         QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), kScreen);
@@ -475,8 +508,8 @@ private slots:
     void everyWindowFitsAndShowsItsWholeTexts_data() {
         QTest::addColumn<int>("window");
         QTest::addColumn<int>("skin");
-        // Every skin shares the default's sizes and font size; the bare style is the other case.
-        for (const int skin : {-1, 0}) {
+        // The bare style, then every skin: they share the font size but not paddings and borders.
+        for (int skin = -1; skin < kSkinCount; ++skin) {
             for (int i = 0; i < int(windows().size()); ++i) {
                 QTest::addRow("%s/%s", windows()[i].file,
                               skin < 0 ? "no-skin" : skinTable()[skin].file)

@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Modal.h"
 #include "StoreGenerator.h"
 
 #include "core/catalogue/Levels.h"
@@ -40,6 +41,7 @@
 #include "ui/reports/LedgerReport.h"
 #include "ui/reports/MemberConsumptionReport.h"
 #include "ui/reports/OperationLogReport.h"
+#include "ui/reports/QtReportPrinter.h"
 #include "ui/reports/RechargeRecordsReport.h"
 #include "ui/reports/RedemptionRecordsReport.h"
 #include "ui/reports/ReturnRecordsReport.h"
@@ -108,7 +110,6 @@ struct Shop {
     Database& db = ctx.store();
     QString member;       // a member with stored value and sales
     qint64 consumption{}; // one of that member's sales
-    QString otherMember;
     Cart cart;
 
     Shop() {
@@ -127,8 +128,6 @@ struct Shop {
                            "GROUP BY MberID ORDER BY count(*) DESC LIMIT 1")
                      .toString();
         consumption = db.scalar("SELECT max(id) FROM con WHERE MberID = ?", {member}).toLongLong();
-        otherMember =
-            db.scalar("SELECT id FROM mber WHERE st = 0 AND id <> ? LIMIT 1", {member}).toString();
         const QString name = db.scalar("SELECT name FROM mber WHERE id = ?", {member}).toString();
         const QString level = db.scalar("SELECT lv FROM mber WHERE id = ?", {member}).toString();
         cart = Cart(member, name, level);
@@ -146,6 +145,8 @@ struct Window {
     const char* file; // the picture's name, and the row's
     Factory make;
     bool maximised = false; // as the console opens; the others open at their own size
+    // For a window only ever opened modally: what opens it from the window made.
+    std::function<void(QWidget*)> openModal = {};
 };
 
 template <class W, class... Args> Factory make(Args... args) {
@@ -196,6 +197,10 @@ const std::vector<Window>& windows() {
         {"busy-notice", make<BusyNotice>()},
         {"console", console("cmdMemxf"), true},
         {"console-restored", console("cmdMemxf")},
+        {"about", console("cmdMemxf"), true,
+         [](QWidget* console) {
+             console->findChild<QPushButton*>(QStringLiteral("cmdAbout"))->click();
+         }},
         {"console-members", console("cmdMemgl"), true},
         {"console-reports", console("cmdMemtj"), true},
         {"console-settings", console("cmdSysz"), true},
@@ -301,6 +306,19 @@ const std::vector<Window>& windows() {
         {"report-transfers", report<TransferRecordsReport>()},
         {"report-handovers", report<HandoverRecordsReport>()},
         {"report-operations", report<OperationLogReport>()},
+        {"print-preview", make<QWidget>(), false,
+         [](QWidget* parent) {
+             ReportPage page{QStringLiteral("会员消费记录报表"),
+                             {QStringLiteral("流水编号"), QStringLiteral("会员卡号"),
+                              QStringLiteral("消费金额")},
+                             {}};
+             for (int i = 0; i < 40; ++i) {
+                 page.rows << QStringList{QString::number(1800 - i), QStringLiteral("452758893540"),
+                                          QStringLiteral("%1元").arg(20 + i * 7)};
+             }
+             test::TestPrompter prompter;
+             QtReportPrinter(prompter).preview(parent, page);
+         }},
     };
     return table;
 }
@@ -427,6 +445,27 @@ void present(QWidget* w, bool maximised) {
     QCoreApplication::processEvents();
 }
 
+// Opens the window (or the modal one it leads to) as the program would and hands it to `look`
+// while it is up.
+void examine(const Window& window, Shop& shop, const std::function<void(QWidget*)>& look) {
+    std::unique_ptr<QWidget> w = window.make(shop);
+    present(w.get(), window.maximised);
+    if (!window.openModal) {
+        look(w.get());
+        return;
+    }
+    bool opened = false;
+    test::whenModal([&](QWidget* modal) {
+        opened = true;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        look(modal);
+        modal->close();
+    });
+    window.openModal(w.get());
+    QVERIFY2(opened, window.file);
+}
+
 // More than a handful of colours: a picture of a window, not an empty frame.
 bool looksDrawn(const QImage& image) {
     QSet<QRgb> colours;
@@ -523,13 +562,15 @@ private slots:
         QFETCH(int, skin);
         qApp->setStyleSheet(QString());
         QVERIFY(applySkin(skin));
-        std::unique_ptr<QWidget> w = windows()[window].make(*shop_);
-        present(w.get(), windows()[window].maximised);
-
-        const QSize frame = w->frameGeometry().size();
+        QSize frame;
+        QStringList cut;
+        examine(windows()[window], *shop_, [&](QWidget* w) {
+            frame = w->frameGeometry().size();
+            cut = cutTexts(w);
+        });
+        QVERIFY(frame.isValid());
         QVERIFY2(frame.width() <= kScreen.width() && frame.height() <= kScreen.height(),
                  qPrintable(QStringLiteral("frame %1x%2").arg(frame.width()).arg(frame.height())));
-        const QStringList cut = cutTexts(w.get());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }
 
@@ -544,10 +585,10 @@ private slots:
         qApp->setStyleSheet(QString());
         QVERIFY(applySkin(0));
         for (const Window& window : windows()) {
-            std::unique_ptr<QWidget> w = window.make(*shop_);
-            present(w.get(), window.maximised);
             const QString path = QDir(folder).filePath(QString::fromLatin1(window.file) + ".png");
-            QVERIFY2(w->grab().save(path), qPrintable(path));
+            bool saved = false;
+            examine(window, *shop_, [&](QWidget* w) { saved = w->grab().save(path); });
+            QVERIFY2(saved, qPrintable(path));
         }
         for (const Window& window : windows()) {
             const QString path = QDir(folder).filePath(QString::fromLatin1(window.file) + ".png");

@@ -175,6 +175,15 @@ template <class W> Factory report() {
     };
 }
 
+// The window on its other page, chosen with its button.
+Factory onPage(Factory make, const char* pageButton) {
+    return [make, pageButton](Shop& s) {
+        std::unique_ptr<QWidget> w = make(s);
+        w->findChild<QPushButton*>(QString::fromLatin1(pageButton))->click();
+        return w;
+    };
+}
+
 // The console on one of its four work areas, chosen with its button.
 Factory console(const char* areaButton) {
     return [areaButton](Shop& s) {
@@ -293,10 +302,13 @@ const std::vector<Window>& windows() {
         {"operators", withContext<OperatorsWindow>()},
         {"operator", withContext<OperatorDialog>()},
         {"shop-settings", withContext<ShopSettingsWindow>()},
+        {"shop-settings-receipt", onPage(withContext<ShopSettingsWindow>(), "dcButton1")},
         {"card-settings", withContext<CardSettingsDialog>()},
         {"backup", withContext<BackupDialog>()},
         {"report-consumption", report<MemberConsumptionReport>()},
+        {"report-consumption-lines", onPage(report<MemberConsumptionReport>(), "cmdTab1")},
         {"report-turnover", report<TurnoverReport>()},
+        {"report-turnover-months", onPage(report<TurnoverReport>(), "dcButton2")},
         {"report-goods", report<GoodsStatisticsReport>()},
         {"report-balance", report<BalanceReport>()},
         {"report-ledger", report<LedgerReport>()},

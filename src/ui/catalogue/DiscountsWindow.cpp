@@ -72,7 +72,7 @@ DiscountsWindow::DiscountsWindow(AppContext& ctx, const QString& spid, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
     layout->addLayout(buttons);
-    resize(460, 380);
+    resize(520, 380); // the button row in full under the roomiest skin
 
     connect(cmdAdd, &QPushButton::clicked, this, &DiscountsWindow::add);
     connect(cmdDel, &QPushButton::clicked, this, &DiscountsWindow::remove);

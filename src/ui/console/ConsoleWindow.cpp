@@ -384,7 +384,7 @@ ConsoleWindow::ConsoleWindow(AppContext& ctx, QWidget* parent) : QMainWindow(par
         mnuSkin[i]->setChecked(i == skin);
     }
     PicXf->txtMber->setFocus(); // ready for the first swipe
-    resize(1100, 720);
+    resize(1000, 700);          // restored size; within 1024x768 with the window frame
     hotKeys_ = std::make_unique<HotKeys>(ctx_, *this);
 }
 

@@ -219,6 +219,7 @@ GoodsSaleDialog::GoodsSaleDialog(AppContext& ctx, QWidget* parent)
     (lastPayment == 0 ? optCPay : lastPayment == 1 ? optXPay : optCxpay)->setChecked(true);
     showLines(-1);
     showTotal();
+    resize(780, 560); // room for the cart's columns and the edit row's buttons at 1024x768
 }
 
 GoodsSaleDialog::~GoodsSaleDialog() {

@@ -35,17 +35,7 @@ int reportDecimals(int storeDecimals) {
 
 QString fixedAmount(const Money& x, int decimals) {
     decimals = std::clamp(decimals, 0, 6);
-    QString text = x.round(decimals).toString();
-    if (decimals == 0) {
-        return text;
-    }
-    qsizetype point = text.indexOf(u'.');
-    if (point < 0) {
-        text += u'.';
-        point = text.size() - 1;
-    }
-    const qsizetype have = text.size() - point - 1;
-    return text + QString(decimals - have, u'0');
+    return x.round(decimals).toString(decimals);
 }
 
 void fixAmounts(ReportTable& table, const QStringList& columns, int decimals) {

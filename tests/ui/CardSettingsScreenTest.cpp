@@ -194,16 +194,16 @@ private slots:
         s.writeSetting("ckh", "4");
         s.writeSetting("bt", "57600");
         SimulatedCardReader& reader = f.reader();
-        reader.ReaderMode = 0;
+        reader.readerMode = 0;
         ConsoleControls console;
         QVERIFY(connectReader(f.ctx, console.panel, console.cmdConnect));
         QCOMPARE(console.panel->text(), QString("IC卡刷卡器连接成功。"));
         QVERIFY(console.cmdConnect->isHidden());
         QVERIFY(reader.connected);
-        QCOMPARE(reader.ReaderMode, 2);
-        QCOMPARE(reader.CardKey, QString("A1B2C3D4E5F6"));
-        QCOMPARE(reader.PortNumber, 4.0);
-        QCOMPARE(reader.BaudRate, 57600);
+        QCOMPARE(reader.readerMode, 2);
+        QCOMPARE(reader.cardKey, QString("A1B2C3D4E5F6"));
+        QCOMPARE(reader.portNumber, 4.0);
+        QCOMPARE(reader.baudRate, 57600);
         QCOMPARE(reader.signals_, QList<qint32>{10});
         QVERIFY(f.prompter.empty());
 
@@ -214,7 +214,7 @@ private slots:
         // Settings changed since are used by the next connect; a second loss is shown again.
         s.writeSetting("ckh", "2");
         QVERIFY(connectReader(f.ctx, console.panel, console.cmdConnect));
-        QCOMPARE(reader.PortNumber, 2.0);
+        QCOMPARE(reader.portNumber, 2.0);
         QVERIFY(console.cmdConnect->isHidden());
         reader.breakLink();
         QVERIFY(console.cmdConnect->isVisible());
@@ -256,7 +256,7 @@ private slots:
         f.ctx.setReader(std::move(watching));
         QVERIFY(connectReader(f.ctx, console.panel, console.cmdConnect));
         QCOMPARE(reader->seen, QString("正在连接IC卡刷卡器..."));
-        QCOMPARE(reader->CardKey, QString("FFFFFFFFFFFF"));
+        QCOMPARE(reader->cardKey, QString("FFFFFFFFFFFF"));
     }
 };
 

@@ -110,9 +110,9 @@ const QStringList kHandshake = {"MODE 2", "KEY A1B2C3D4E5F6", "HELLO"};
 
 void configure(SerialCardReader& reader, const FakeReader& fake) {
     reader.devicePath = fake.path();
-    reader.ReaderMode = 2;
-    reader.CardKey = "A1B2C3D4E5F6";
-    reader.BaudRate = 19200;
+    reader.readerMode = 2;
+    reader.cardKey = "A1B2C3D4E5F6";
+    reader.baudRate = 19200;
     reader.handshakeTimeoutMs = 500;
 }
 
@@ -207,8 +207,8 @@ private slots:
         SerialCardReader reader;
         configure(reader, fake);
         reader.devicePath = path == "pty" ? fake.path() : path;
-        reader.PortNumber = portNumber;
-        reader.CardKey = key;
+        reader.portNumber = portNumber;
+        reader.cardKey = key;
         QElapsedTimer elapsed;
         elapsed.start();
         QVERIFY(!reader.connectLink());

@@ -12,10 +12,10 @@ class CardReader : public QObject {
 public:
     using QObject::QObject;
 
-    int ReaderMode = 2;
-    QString CardKey;       // key for reading the card's sectors
-    double PortNumber = 1; // serial port number (1 is the first port)
-    qint32 BaudRate = 9600;
+    int readerMode = 2;
+    QString cardKey;       // key for reading the card's sectors
+    double portNumber = 1; // serial port number (1 is the first port)
+    qint32 baudRate = 9600;
 
     // True when the link to the reader is up.
     virtual bool connectLink() = 0;

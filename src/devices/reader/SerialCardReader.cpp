@@ -62,12 +62,12 @@ QString SerialCardReader::portDevicePath(double portNumber, const QString& devic
 bool SerialCardReader::connectLink() {
     closePort(); // a second connectLink starts from scratch
 
-    const QString path = devicePath.isEmpty() ? portDevicePath(PortNumber) : devicePath;
-    if (path.isEmpty() || BaudRate <= 0 || !isLineSafe(CardKey)) {
+    const QString path = devicePath.isEmpty() ? portDevicePath(portNumber) : devicePath;
+    if (path.isEmpty() || baudRate <= 0 || !isLineSafe(cardKey)) {
         return false;
     }
     port_.setPortName(path);
-    if (!port_.setBaudRate(BaudRate) || !port_.setDataBits(QSerialPort::Data8) ||
+    if (!port_.setBaudRate(baudRate) || !port_.setDataBits(QSerialPort::Data8) ||
         !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
         !port_.setFlowControl(QSerialPort::NoFlowControl)) {
         return false;
@@ -81,8 +81,8 @@ bool SerialCardReader::connectLink() {
     state_ = State::Handshaking;
     handshake_ = Handshake::Waiting;
 
-    writeLine("MODE " + QByteArray::number(ReaderMode));
-    writeLine("KEY " + CardKey.toLatin1());
+    writeLine("MODE " + QByteArray::number(readerMode));
+    writeLine("KEY " + cardKey.toLatin1());
     writeLine("HELLO");
 
     const QDeadlineTimer deadline(handshakeTimeoutMs);

@@ -16,8 +16,8 @@ namespace norvex {
 // is ignored, and a line cut across several transfers is put back together before use.
 //
 // Host to reader:
-//   MODE <n>       reader mode (ReaderMode), first line after opening the port
-//   KEY <key>      key of the cards' sectors (CardKey), after MODE
+//   MODE <n>       reader mode (readerMode), first line after opening the port
+//   KEY <key>      key of the cards' sectors (cardKey), after MODE
 //   HELLO          asks for the handshake; the reader answers READY, or ERR when it refuses
 //   BEEP <n>       acknowledge to the operator (signal)
 //   READ OFF       stop reporting cards (enableReading(false))
@@ -42,7 +42,7 @@ public:
     explicit SerialCardReader(QObject* parent = nullptr);
     ~SerialCardReader() override;
 
-    // The device to open; when empty it is derived from PortNumber (see portDevicePath).
+    // The device to open; when empty it is derived from portNumber (see portDevicePath).
     QString devicePath;
     // How long connectLink waits for the reader's READY.
     int handshakeTimeoutMs = 1500;

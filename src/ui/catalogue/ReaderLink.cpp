@@ -27,7 +27,7 @@ bool connectReader(AppContext& ctx, QLabel* statusPanel, QPushButton* connectBut
         showStatus(statusPanel, failed);
         return false;
     }
-    reader->ReaderMode = 2;
+    reader->readerMode = 2;
     showStatus(statusPanel, QStringLiteral("正在从服务器上获取IC卡密码..."));
     QString key, port, baudRate;
     const bool read = runGuarded(ctx, connectButton->window(), [&] {
@@ -40,10 +40,10 @@ bool connectReader(AppContext& ctx, QLabel* statusPanel, QPushButton* connectBut
         showStatus(statusPanel, failed);
         return false;
     }
-    reader->CardKey = key;
+    reader->cardKey = key;
     showStatus(statusPanel, QStringLiteral("正在连接IC卡刷卡器..."));
-    reader->PortNumber = settingInteger(port).value_or(0);
-    reader->BaudRate = settingInteger(baudRate).value_or(0);
+    reader->portNumber = settingInteger(port).value_or(0);
+    reader->baudRate = settingInteger(baudRate).value_or(0);
 
     if (!reader->connectLink()) {
         showStatus(statusPanel, failed);

@@ -74,6 +74,19 @@ TEST(ReportTotalsTest, AYuanHeaderMarksAmountsWithoutAUnitInTheCells) {
     EXPECT_EQ(t.rows[1][1], QString());
 }
 
+// A member's own records are padded to the shop's decimals but never rounded on screen.
+TEST(ReportTotalsTest, PaddedAmountsKeepEveryDecimalARecordHas) {
+    ReportTable t;
+    t.headers = {"编号", "消费金额", "备注"};
+    t.rows = {{"1", "2.001元", "补录"}, {"2", "3元", ""}, {"3", "", ""}, {"4", "-0.5元", ""}};
+    padAmounts(t, {"消费金额", "备注"}, 2);
+    EXPECT_EQ(t.rows[0][1], QStringLiteral("2.001元"));
+    EXPECT_EQ(t.rows[1][1], QStringLiteral("3.00元"));
+    EXPECT_EQ(t.rows[2][1], QString());
+    EXPECT_EQ(t.rows[3][1], QStringLiteral("-0.50元"));
+    EXPECT_EQ(t.rows[0][2], QStringLiteral("补录")); // no number: left as it is
+}
+
 TEST(ReportTotalsTest, AnEmptyListOrAnUnknownColumnGetsNoFigure) {
     ReportTable empty;
     empty.headers = {"会员卡号", "余额"};

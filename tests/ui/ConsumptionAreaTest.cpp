@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(c.label("lblDqsj"), QString("无限制"));
         QCOMPARE(c.label("lblXfje"), QString("0.00元"));
         QCOMPARE(c.label("lblXfcs"), QString("0次"));
-        QCOMPARE(c.label("lblLastJe"), QString("0元"));
+        QCOMPARE(c.label("lblLastJe"), QString("0.00元"));
         QCOMPARE(c.label("lblLastTime"), QString("无"));
         QCOMPARE(c.label("lblCzje"), QString("100.00元"));
         QVERIFY(c.list("lvXiangxi")->isEmpty());
@@ -124,7 +124,7 @@ private slots:
         const ReportTable detail = c.list("lvXiangxi")->table();
         QCOMPARE(detail.rowCount(), 1);
         QCOMPARE(detail.rows[0],
-                 (QStringList{"G1", "洗发水", "10元", "95%", "9.5元", "2", "", "19元"}));
+                 (QStringList{"G1", "洗发水", "10.00元", "95%", "9.50元", "2", "", "19.00元"}));
     }
 
     void anExpiredMemberIsShownButEveryActionIsRefused() {

@@ -17,14 +17,32 @@ bool isYuanColumn(const ReportTable& table, int column) {
     });
 }
 
-// The cell reshown with fixed decimals; a cell that is no number (blank, a note) stays.
-QString fixedCell(const QString& cell, int decimals) {
+// The cell reshown by `show`; a cell that is no number (blank, a note) stays.
+template <class Show> QString reshownCell(const QString& cell, Show show) {
     const QString trimmed = cell.trimmed();
     if (trimmed.isEmpty() || !(trimmed[0].isDigit() || trimmed[0] == u'-' || trimmed[0] == u'.')) {
         return cell;
     }
-    return fixedAmount(Money::parse(trimmed), decimals) +
-           (trimmed.endsWith(kYuan) ? kYuan : QString());
+    return show(Money::parse(trimmed)) + (trimmed.endsWith(kYuan) ? kYuan : QString());
+}
+
+QString fixedCell(const QString& cell, int decimals) {
+    return reshownCell(cell, [decimals](const Money& m) { return fixedAmount(m, decimals); });
+}
+
+template <class Show>
+void reshowColumns(ReportTable& table, const QStringList& columns, Show show) {
+    for (const QString& header : columns) {
+        const int c = int(table.headers.indexOf(header));
+        if (c < 0) {
+            continue;
+        }
+        for (QStringList& row : table.rows) {
+            if (c < row.size()) {
+                row[c] = reshownCell(row[c], show);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -40,17 +58,11 @@ QString fixedAmount(const Money& x, int decimals) {
 
 void fixAmounts(ReportTable& table, const QStringList& columns, int decimals) {
     const int shown = reportDecimals(decimals);
-    for (const QString& header : columns) {
-        const int c = int(table.headers.indexOf(header));
-        if (c < 0) {
-            continue;
-        }
-        for (QStringList& row : table.rows) {
-            if (c < row.size()) {
-                row[c] = fixedCell(row[c], shown);
-            }
-        }
-    }
+    reshowColumns(table, columns, [shown](const Money& m) { return fixedAmount(m, shown); });
+}
+
+void padAmounts(ReportTable& table, const QStringList& columns, int decimals) {
+    reshowColumns(table, columns, [decimals](const Money& m) { return m.toString(decimals); });
 }
 
 void addTotals(ReportTable& table, const QStringList& summed, int decimals) {

@@ -26,6 +26,10 @@ void addTotals(ReportTable& table, const QStringList& summed, int decimals);
 // reportDecimals(decimals), keeping a trailing "元".
 void fixAmounts(ReportTable& table, const QStringList& columns, int decimals);
 
+// Shows the columns named in `columns` with at least `decimals` decimals and every decimal an
+// amount really has (a single record is never rounded on screen), keeping a trailing "元".
+void padAmounts(ReportTable& table, const QStringList& columns, int decimals);
+
 // "2026-05-01 至 2026-05-20" (one day: that day alone).
 QString periodText(const QDate& from, const QDate& to);
 QString periodText(const QDateTime& from, const QDateTime& to);

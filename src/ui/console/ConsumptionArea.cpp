@@ -3,6 +3,7 @@
 #include "core/members/MemberAccount.h"
 #include "core/members/MemberSearch.h"
 #include "core/members/Reminders.h"
+#include "core/reports/ReportTotals.h"
 #include "core/store/Amount.h"
 #include "core/store/Schema.h"
 #include "ui/AppContext.h"
@@ -303,6 +304,10 @@ void ConsumptionArea::showMber(const QString& cardNumber) {
     } else {
         lvXiangxi->clear();
     }
+    const int decimals = ctx_.session().decimals;
+    padAmounts(account.consumptions, {QStringLiteral("消费金额")}, decimals);
+    padAmounts(account.recharges, {QStringLiteral("实收金额"), QStringLiteral("实际入账")},
+               decimals);
     lvInfo->setTable(account.consumptions);
     lblXfje->setText(amountText(account.consumptionTotal, ctx_.session().decimals));
     lblXfcs->setText(QString::number(account.consumptions.rowCount()) + QStringLiteral("次"));
@@ -310,7 +315,7 @@ void ConsumptionArea::showMber(const QString& cardNumber) {
     lvTx->setTable(account.events);
     lvDh->setTable(account.redemptions);
     if (account.consumptions.isEmpty()) {
-        lblLastJe->setText(QStringLiteral("0元"));
+        lblLastJe->setText(amountText(Money(), decimals));
         lblLastTime->setText(QStringLiteral("无"));
         lvXiangxi->clear();
     } else {
@@ -325,8 +330,13 @@ void ConsumptionArea::showDetail(qint64 consumptionId) {
     lvXiangxi->clear();
     picShowXX->show();
     restartReader(ctx_);
-    runGuarded(ctx_, this,
-               [&] { lvXiangxi->setTable(loadConsumptionDetail(ctx_.store(), consumptionId)); });
+    runGuarded(ctx_, this, [&] {
+        ReportTable lines = loadConsumptionDetail(ctx_.store(), consumptionId);
+        padAmounts(lines,
+                   {QStringLiteral("单价"), QStringLiteral("折后单价"), QStringLiteral("金额")},
+                   ctx_.session().decimals);
+        lvXiangxi->setTable(lines);
+    });
     picShowXX->hide();
 }
 

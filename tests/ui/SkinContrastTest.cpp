@@ -1,9 +1,13 @@
 #include "ui/Skins.h"
+#include "ui/widgets/Controls.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QColor>
+#include <QDateEdit>
 #include <QImage>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTest>
 
 #include <cmath>
@@ -280,6 +284,34 @@ private slots:
             const QColor b = colours(*checked).value(0);
             QVERIFY2(contrast(a, b) > 1.3,
                      qPrintable(name + ": checked " + b.name() + " beside " + a.name()));
+        }
+    }
+
+    // The calendar of a date entry opens on its whole month, last week included, in every skin.
+    void everySkinShowsTheCalendarsLastWeek() {
+        for (int skin = 0; skin < kSkinCount; ++skin) {
+            QVERIFY(applySkin(skin));
+            const QString name = QString::fromUtf8(skinTable()[skin].file);
+            QWidget window;
+            QDateEdit* picker = datePicker(&window, "dtFrom", QDate(2026, 8, 1));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            // The arrow at the right end opens the calendar.
+            const QPoint arrow(picker->width() - 6, picker->height() / 2);
+            QTest::mouseMove(picker, arrow);
+            QTest::mouseClick(picker, Qt::LeftButton, {}, arrow);
+            QCalendarWidget* calendar = picker->calendarWidget();
+            QTRY_VERIFY2(calendar->isVisible(), qPrintable(name));
+            const auto* days = calendar->findChild<QTableView*>();
+            QVERIFY(days);
+            const int last = days->model()->rowCount() - 1;
+            const int bottom = days->rowViewportPosition(last) + days->rowHeight(last);
+            QVERIFY2(bottom <= days->viewport()->height(),
+                     qPrintable(QStringLiteral("%1: last week ends at %2 of %3")
+                                    .arg(name)
+                                    .arg(bottom)
+                                    .arg(days->viewport()->height())));
+            calendar->window()->close();
         }
     }
 };

@@ -60,7 +60,7 @@ HandoverDialog::HandoverDialog(AppContext& ctx, Mode mode, QWidget* parent)
     TimeEnd->setObjectName("TimeEnd");
     for (QDateEdit* d : {dtStart, dtEnd}) {
         d->setDisplayFormat("yyyy-MM-dd");
-        d->setCalendarPopup(true);
+        withCalendar(d);
     }
     for (QTimeEdit* t : {TimeStart, TimeEnd}) {
         t->setDisplayFormat("HH:mm:ss");

@@ -35,7 +35,7 @@ QDateEdit* dateEdit(QWidget* parent, const char* name) {
     auto* edit = new QDateEdit(parent);
     edit->setObjectName(name);
     edit->setDisplayFormat("yyyy-MM-dd");
-    edit->setCalendarPopup(true);
+    withCalendar(edit);
     return edit;
 }
 

@@ -19,7 +19,7 @@ ReminderDialog::ReminderDialog(AppContext& ctx, QWidget* parent)
     dtTime = new QDateTimeEdit(ctx_.clock().now(), this);
     dtTime->setObjectName("dtTime");
     dtTime->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    dtTime->setCalendarPopup(true);
+    withCalendar(dtTime);
     comLx = new QComboBox(this);
     comLx->setObjectName("comLx");
     comLx->addItems(eventKinds());

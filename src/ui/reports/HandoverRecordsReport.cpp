@@ -30,7 +30,7 @@ HandoverRecordsReport::HandoverRecordsReport(AppContext& ctx, QWidget* parent)
         const auto date = [&](const QString& name) {
             auto* p = new QDateEdit(now.date(), box);
             p->setObjectName(name);
-            p->setCalendarPopup(true);
+            withCalendar(p);
             p->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
             return p;
         };

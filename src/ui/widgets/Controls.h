@@ -3,12 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -58,11 +60,22 @@ inline QLabel* figureLabel(QWidget* parent, const char* name, const QString& tex
     return label;
 }
 
+// A calendar popup on a date entry, shown whole.
+inline void withCalendar(QDateTimeEdit* edit) {
+    edit->setCalendarPopup(true);
+    // The month's rows share the calendar's height; a skin's header padding would otherwise give
+    // each row a minimum that pushes the last week out of sight.
+    if (auto* view = edit->calendarWidget()->findChild<QTableView*>()) {
+        view->verticalHeader()->setMinimumSectionSize(1);
+        view->horizontalHeader()->setMinimumSectionSize(1);
+    }
+}
+
 // A date entry with a calendar, showing the store's date form.
 inline QDateEdit* datePicker(QWidget* parent, const char* name, const QDate& day) {
     auto* picker = named<QDateEdit>(parent, name);
     picker->setDate(day);
-    picker->setCalendarPopup(true);
+    withCalendar(picker);
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return picker;
 }

@@ -51,6 +51,18 @@ private slots:
         marked.kinds = {ColumnKind::Amount};
         list.setTable(marked);
         QCOMPARE(alignment(0), int(Qt::AlignRight));
+
+        // Amounts and rates shown with their unit, as the goods cart shows them.
+        ReportTable units;
+        units.headers = {QStringLiteral("商品名称"), QStringLiteral("单价"), QStringLiteral("折扣"),
+                         QStringLiteral("金额")};
+        units.rows = {{QStringLiteral("洗发水"), QStringLiteral("2.50元"), QStringLiteral("95%"),
+                       QStringLiteral("-14.20元")}};
+        list.setTable(units);
+        QCOMPARE(alignment(0), int(Qt::AlignLeft));
+        QCOMPARE(alignment(1), int(Qt::AlignRight));
+        QCOMPARE(alignment(2), int(Qt::AlignRight));
+        QCOMPARE(alignment(3), int(Qt::AlignRight));
     }
 
     // Columns take the width of what they hold: a time is shown whole, a short figure column

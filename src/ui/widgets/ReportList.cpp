@@ -34,7 +34,8 @@ const QRegularExpression& figureHeader() {
 }
 
 bool looksLikeFigure(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    // A number, with the unit a screen writes after it ("2.50元", "95%", "3次").
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?(元|%|次|条)?$"));
     return number.match(text).hasMatch();
 }
 

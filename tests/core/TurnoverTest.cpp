@@ -1,3 +1,4 @@
+#include "Rows.h"
 #include "TempStore.h"
 
 #include "core/reports/Turnover.h"
@@ -19,17 +20,8 @@ QDateTime at(int y, int m, int d, int hh = 12, int mm = 0, int ss = 0) {
     return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
 }
 
-void consume(Database& db, double cash, double storedValue, const QDateTime& when) {
-    db.execute(
-        "INSERT INTO con(MberID, xjfk, czkfk, createtime, czy) VALUES ('C1', ?, ?, ?, 'admin')",
-        {cash, storedValue, when});
-}
-
-void giveBack(Database& db, double amount, const QDateTime& when) {
-    db.execute(
-        "INSERT INTO thjl(conid, MberID, je, createtime, czy) VALUES (1, 'C1', ?, ?, 'admin')",
-        {amount, when});
-}
+using test::consume;
+using test::giveBack;
 
 QStringList periods(const std::vector<TurnoverFigures>& figures) {
     QStringList keys;

@@ -2,6 +2,7 @@
 
 #include "core/store/Database.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QVariant>
 
@@ -41,6 +42,20 @@ inline void addMember(Database& db, const QString& id, Columns columns = {}) {
 inline void addGoods(Database& db, const QString& code, Columns columns = {}) {
     columns.insert(columns.begin(), {QStringLiteral("spid"), code});
     insertRow(db, QStringLiteral("sp"), columns);
+}
+
+// A sale of member C1 paid in cash and from stored value, written as it stands in the store.
+inline void consume(Database& db, double cash, double storedValue, const QDateTime& when) {
+    db.execute(
+        "INSERT INTO con(MberID, xjfk, czkfk, createtime, czy) VALUES ('C1', ?, ?, ?, 'admin')",
+        {cash, storedValue, when});
+}
+
+// A return of member C1's first sale.
+inline void giveBack(Database& db, double amount, const QDateTime& when) {
+    db.execute(
+        "INSERT INTO thjl(conid, MberID, je, createtime, czy) VALUES (1, 'C1', ?, ?, 'admin')",
+        {amount, when});
 }
 
 } // namespace norvex::test

@@ -1,4 +1,5 @@
 #include "Counter.h"
+#include "Rows.h"
 #include "Widgets.h"
 #include "Workbook.h"
 
@@ -38,17 +39,8 @@ using test::child;
 
 const QString kShop = QStringLiteral("幸福路店");
 
-void consume(Database& db, double cash, double storedValue, const QDateTime& when) {
-    db.execute(
-        "INSERT INTO con(MberID, xjfk, czkfk, createtime, czy) VALUES ('C1', ?, ?, ?, 'admin')",
-        {cash, storedValue, when});
-}
-
-void giveBack(Database& db, double amount, const QDateTime& when) {
-    db.execute(
-        "INSERT INTO thjl(conid, MberID, je, createtime, czy) VALUES (1, 'C1', ?, ?, 'admin')",
-        {amount, when});
-}
+using test::consume;
+using test::giveBack;
 
 void sell(Database& db, const QDateTime& when, const QString& code, const QString& name,
           double amount) {

@@ -149,9 +149,10 @@ void checkWarning(const test::TestPrompter& prompter, const char* text) {
     QCOMPARE(prompter.last().text, QString::fromUtf8(text));
 }
 
-const QStringList kCola = {"1001", "可乐", "饮料", "瓶", "1.5", "3", "0", "有效", "24"};
-const QStringList kJuice = {"1002", "O'Neil \"果汁\"", "饮料", "瓶", "1.5", "3", "0", "无效", "24"};
-const QStringList kChips = {"2001", "薯片", "零食", "瓶", "1.5", "3", "0", "有效", "24"};
+const QStringList kCola = {"1001", "可乐", "饮料", "瓶", "1.50", "3.00", "0", "有效", "24"};
+const QStringList kJuice = {"1002", "O'Neil \"果汁\"", "饮料", "瓶", "1.50", "3.00", "0", "无效",
+                            "24"};
+const QStringList kChips = {"2001", "薯片", "零食", "瓶", "1.50", "3.00", "0", "有效", "24"};
 
 } // namespace
 
@@ -300,8 +301,8 @@ private slots:
                                            "2026-05-20 09:15:30"}));
         // Appended whatever the filter, showing what was stored.
         QCOMPARE(rows(goodsList(*screen)),
-                 (QList<QStringList>{{"T'1\"", "Earl's \"Grey\"", "Joe's \"茶\"", "盒'\"", "12.5",
-                                      "20", "0", "有效", "0"}}));
+                 (QList<QStringList>{{"T'1\"", "Earl's \"Grey\"", "Joe's \"茶\"", "盒'\"", "12.50",
+                                      "20.00", "0", "有效", "0"}}));
         QCOMPARE(test::child<QLabel>(*screen, "lblAll")->text(), QString("总计：1"));
     }
 

@@ -178,8 +178,10 @@ void GoodsWindow::setRow(QTreeWidgetItem* item, const Goods& goods) {
     item->setText(kName, goods.name);
     item->setText(kCategory, goods.category);
     item->setText(kUnit, goods.unit);
-    item->setText(kJj, generalFormat(goods.purchasePrice));
-    item->setText(kSj, generalFormat(goods.salePrice));
+    // Prices in the shop's decimals, like every amount at the counter.
+    const int decimals = ctx_.session().decimals;
+    item->setText(kJj, Money::fromReal(goods.purchasePrice).toString(decimals));
+    item->setText(kSj, Money::fromReal(goods.salePrice).toString(decimals));
     item->setText(kJf, QString::number(goods.points));
     item->setText(kState, goods.enabled ? QStringLiteral("有效") : QStringLiteral("无效"));
     if (!goods.enabled) {

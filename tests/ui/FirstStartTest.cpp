@@ -1,13 +1,17 @@
 #include "Modal.h"
 #include "TestPrompter.h"
+#include "Widgets.h"
 
 #include "core/Clock.h"
 #include "core/members/Reminders.h"
 #include "core/store/Schema.h"
 #include "ui/AppContext.h"
 #include "ui/console/LoginWindow.h"
+#include "ui/reports/TurnoverReport.h"
+#include "ui/widgets/ReportList.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -97,6 +101,21 @@ private slots:
                  QStringLiteral("Norvex会员管理系统 - [%1]").arg(shop));
         // Only the notice about the delivered key may follow, and this store has its own key.
         QVERIFY(f.prompter.empty());
+        if (members == 0) {
+            return;
+        }
+        // The owner's first look: this month's turnover already has figures.
+        TurnoverReport report(f.ctx);
+        report.show();
+        test::click(report, "dcButton2");
+        for (const char* month : {"comM1", "comM2"}) {
+            test::child<QComboBox>(report, month)->setCurrentText("6");
+        }
+        test::click(report, "cmdSearch2");
+        const ReportTable& months = test::child<ReportList>(report, "lvTb2")->table();
+        QCOMPARE(months.rowCount(), 1);
+        QCOMPARE(months.cell(0, 0), QString("2026-06"));
+        QVERIFY2(Money::parse(months.cell(0, 1)) > Money(), qPrintable(months.cell(0, 1)));
     }
 
     void laterStartsAskNothingAndKeepTheDemo() {

@@ -48,6 +48,15 @@ void speakChinese(QTranslator& qtTranslator) {
     }
 }
 
+// The data folder held against a running program or a second command; says why when it is not.
+bool holdFolder(norvex::InstanceLock& lock, const QString& folder) {
+    if (lock.acquire() == norvex::InstanceLock::Outcome::Acquired) {
+        return true;
+    }
+    complain(QStringLiteral("数据文件夹 %1 正被使用或不能写入，未做任何更改。").arg(folder));
+    return false;
+}
+
 // --init: the empty store a first start would make, for scripts and installers.
 int initStore(const QString& folder) {
     const QString path = folder + "/" + norvex::kStoreFileName;
@@ -56,8 +65,7 @@ int initStore(const QString& folder) {
         return 0;
     }
     norvex::InstanceLock lock(folder);
-    if (lock.acquire() != norvex::InstanceLock::Outcome::Acquired) {
-        complain(QStringLiteral("数据文件夹 %1 正被使用或不能写入，未做任何更改。").arg(folder));
+    if (!holdFolder(lock, folder)) {
         return 1;
     }
     try {
@@ -82,8 +90,7 @@ int makeDemo(const QString& folder) {
         return 1;
     }
     norvex::InstanceLock lock(folder);
-    if (lock.acquire() != norvex::InstanceLock::Outcome::Acquired) {
-        complain(QStringLiteral("数据文件夹 %1 正被使用或不能写入，未做任何更改。").arg(folder));
+    if (!holdFolder(lock, folder)) {
         return 1;
     }
     try {

@@ -26,6 +26,7 @@
 #include "ui/console/HandoverDialog.h"
 #include "ui/console/HelpWindow.h"
 #include "ui/console/LoginWindow.h"
+#include "ui/import/ImportWindow.h"
 #include "ui/maintenance/BackupDialog.h"
 #include "ui/members/AdvancedSearchDialog.h"
 #include "ui/members/LossReportDialog.h"
@@ -265,6 +266,8 @@ const std::vector<Window>& windows() {
              FakeCamera::testPattern().save(path);
              return std::make_unique<PhotoViewer>(s.ctx, path);
          }},
+        {"import-members",
+         [](Shop& s) { return std::make_unique<ImportWindow>(s.ctx, ImportKind::Members); }},
         {"advanced-search", withContext<AdvancedSearchDialog>()},
         {"loss-report",
          [](Shop& s) { return std::make_unique<LossReportDialog>(s.ctx, s.member); }},
@@ -280,6 +283,8 @@ const std::vector<Window>& windows() {
                  s.ctx, *findLevel(s.db, QStringLiteral("金卡会员")), LevelDialog::Purpose::Edit);
          }},
         {"goods", withContext<GoodsWindow>()},
+        {"import-goods",
+         [](Shop& s) { return std::make_unique<ImportWindow>(s.ctx, ImportKind::Goods); }},
         {"goods-item",
          [](Shop& s) { return std::make_unique<GoodsItemDialog>(s.ctx, QStringLiteral("饮料")); }},
         {"discounts",

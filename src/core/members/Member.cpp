@@ -58,4 +58,15 @@ std::optional<Member> findMember(const Database& db, const QString& cardNumber) 
     return memberFromRow(s);
 }
 
+QString sexText(qint64 sex) {
+    switch (sex) {
+    case 1:
+        return QStringLiteral("男");
+    case 2:
+        return QStringLiteral("女");
+    default:
+        return QStringLiteral("未知");
+    }
+}
+
 } // namespace norvex

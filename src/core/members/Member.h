@@ -58,6 +58,8 @@ const char* ceilingRefusal(const Member& m, const MemberFigures& change);
 
 // The member of the current row of a "SELECT * FROM mber ..." statement.
 Member memberFromRow(const Statement& row);
+// "男", "女" or "未知" for the stored sex (1, 2, anything else).
+QString sexText(qint64 sex);
 std::optional<Member> findMember(const Database& db, const QString& cardNumber);
 
 } // namespace norvex

@@ -24,17 +24,6 @@ QString containsPattern(const QString& text) {
     return QLatin1Char('%') + literal + QLatin1Char('%');
 }
 
-QString sexText(qint64 sex) {
-    switch (sex) {
-    case 1:
-        return QStringLiteral("男");
-    case 2:
-        return QStringLiteral("女");
-    default:
-        return QStringLiteral("未知");
-    }
-}
-
 QString numberText(const Statement& row, const char* column) {
     return row.isNull(column) ? QString() : generalFormat(normalizeAmount(row.real(column)));
 }

@@ -1,5 +1,6 @@
 #include "Reminders.h"
 
+#include "core/members/Member.h"
 #include "core/store/Database.h"
 #include "core/store/Settings.h"
 
@@ -35,16 +36,6 @@ void bindWindow(Statement& s, const std::vector<MonthDayRange>& ranges) {
 void bindToday(Statement& s, const QDate& today) {
     s.bind(1, today.toString(QStringLiteral("yyyy-MM-dd")));
     s.bind(2, today.addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
-}
-
-QString sexText(qint64 sex) {
-    if (sex == 1) {
-        return QStringLiteral("男");
-    }
-    if (sex == 2) {
-        return QStringLiteral("女");
-    }
-    return QStringLiteral("未知");
 }
 
 MemberEvent eventFromRow(const Statement& row) {

@@ -27,12 +27,6 @@ ReportList* list(QWidget* parent, const char* name, const QStringList& headers) 
     return l;
 }
 
-QString sexText(int sex) {
-    return sex == 1   ? QStringLiteral("男")
-           : sex == 2 ? QStringLiteral("女")
-                      : QStringLiteral("未知");
-}
-
 } // namespace
 
 ConsumptionArea::ConsumptionArea(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {

@@ -60,16 +60,6 @@ QList<int> columnList(const GoodsColumns& g) {
     return {g.code, g.name, g.category, g.purchasePrice, g.salePrice, g.stock};
 }
 
-QString sexText(int sex) {
-    if (sex == 1) {
-        return QStringLiteral("男");
-    }
-    if (sex == 2) {
-        return QStringLiteral("女");
-    }
-    return QStringLiteral("未知");
-}
-
 QStringList storedCells(const MemberImportRow& row) {
     const Member& m = row.member;
     return {m.id,

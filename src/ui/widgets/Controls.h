@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTableView>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <initializer_list>
@@ -40,10 +40,11 @@ inline QLabel* namedLabel(QWidget* parent, const char* name, const QString& text
 
 // Columns as wide as their header and what they hold (within reason), the last one stretching;
 // called after a list is filled.
-inline void fitColumns(QTreeWidget* list) {
-    list->header()->setStretchLastSection(true);
-    list->header()->setResizeContentsPrecision(200);
-    for (int column = 0; column < list->columnCount() - 1; ++column) {
+inline void fitColumns(QTreeView* list) {
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(true);
+    header->setResizeContentsPrecision(200);
+    for (int column = 0; column < header->count(); ++column) {
         list->resizeColumnToContents(column);
         list->setColumnWidth(column, std::clamp(list->columnWidth(column) + 12, 48, 360));
     }

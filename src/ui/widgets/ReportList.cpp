@@ -1,5 +1,7 @@
 #include "ReportList.h"
 
+#include "ui/widgets/Controls.h"
+
 #include <QFont>
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -140,13 +142,7 @@ void ReportList::setTable(ReportTable table) {
 }
 
 void ReportList::fitColumns() {
-    header()->setResizeContentsPrecision(200);
-    const int last = model_->columnCount() - 1;
-    for (int column = 0; column <= last; ++column) {
-        resizeColumnToContents(column);
-        const int fitted = columnWidth(column) + 12;
-        setColumnWidth(column, std::clamp(fitted, 48, 360));
-    }
+    norvex::fitColumns(this);
 }
 
 void ReportList::clear() {

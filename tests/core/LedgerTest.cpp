@@ -255,6 +255,7 @@ TEST(LedgerUpgrade, AnUpgradedStoreOpensEveryMembersLedgerWithTodaysFigures) {
         "INSERT INTO mber(id, name, ye, jf, csje, createtime) VALUES ('B2', 'b', 0, 3000000000, "
         "0, ?)",
         {store.clock().now()});
+    test::makeVersion3(db);
     db.executeScript("DROP TABLE ledger; PRAGMA user_version = 2");
     store.close();
 

@@ -2,16 +2,20 @@
 // accounted for from the records the operations left.
 
 #include "TempStore.h"
+#include "TurnoverCheck.h"
 
 #include "core/catalogue/Goods.h"
 #include "core/catalogue/Levels.h"
 #include "core/maintenance/StoreCheck.h"
 #include "core/members/MemberAccount.h"
+#include "core/members/MemberList.h"
 #include "core/members/Registration.h"
+#include "core/reports/Turnover.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
 #include "core/store/Settings.h"
+#include "core/store/StoreProcedures.h"
 #include "core/transactions/DirectSale.h"
 #include "core/transactions/GoodsSale.h"
 #include "core/transactions/Recharge.h"
@@ -101,14 +105,20 @@ public:
     QHash<QString, qint64> earnedPoints;
     int posted = 0;
     int refused = 0;
+    // Amounts a cashier types in whole cents only; otherwise some carry a third decimal.
+    bool wholeCents = false;
+    int secondsPerOperation = 1;
 
 private:
     QDateTime now() {
-        // Every operation a second later, so records keep their order.
-        return store_.clock().now().addSecs(++tick_);
+        // Every operation later than the one before, so records keep their order.
+        return store_.clock().now().addSecs(++tick_ * secondsPerOperation);
     }
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
     Money money(double high) {
+        if (wholeCents) {
+            return Money::fromUnits(qint64(pick(0, int(high * 100))) * 10000);
+        }
         // Cents, sometimes with a third decimal a cashier might type.
         return Money::fromUnits(qint64(pick(0, int(high * 1000))) * 1000);
     }
@@ -308,4 +318,44 @@ TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
         ADD_FAILURE() << d.cardNumber.toStdString() << ": " << d.text.toStdString();
     }
     EXPECT_GT(db.scalar("SELECT count(*) FROM ledger").toInt(), counter.posted);
+}
+
+TEST(MoneyConservationTest, TheTurnoverFromTheDayTotalsIsTheTurnoverOfTheRows) {
+    test::TempStore store;
+    Database& db = store.db();
+    db.execute("PRAGMA synchronous = OFF");
+    Counter counter(store);
+    counter.wholeCents = true;
+    counter.secondsPerOperation = 37 * 60; // over five weeks, across a month's end
+    counter.setUp();
+    counter.run(1500);
+    const QDate first = store.clock().now().date();
+    const QDate last = first.addDays(45);
+    ASSERT_GT(db.scalar("SELECT count(DISTINCT substr(createtime, 1, 7)) FROM con").toInt(), 1);
+    ASSERT_GT(db.scalar("SELECT count(*) FROM thjl").toInt(), 20);
+    // Every day is answered by the totals themselves: none needs its rows added.
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM day_totals WHERE odd <> 0").toInt(), 0);
+    EXPECT_GT(dailyTurnover(db, first, last).at(1).turnover(), 0);
+    test::expectTurnoverFromTotalsAsFromRows(db, first.addDays(-1), last);
+
+    // Deletions: single consumptions, and a member with all of its records.
+    Statement some = db.query("SELECT id FROM con ORDER BY random() LIMIT 60");
+    std::vector<qint64> doomed;
+    while (some.next()) {
+        doomed.push_back(some.integer("id"));
+    }
+    for (qint64 id : doomed) {
+        deleteConsumption(db, id);
+    }
+    const QString leaving =
+        db.scalar("SELECT MberID FROM thjl WHERE MberID <> ? LIMIT 1", {QString(kWalkInCardNumber)})
+            .toString();
+    ASSERT_TRUE(deleteMember(db, test::actor(), leaving, store.clock().now()).deleted);
+    test::expectTurnoverFromTotalsAsFromRows(db, first.addDays(-1), last);
+
+    // A day holding a tenth of a cent is added row by row, the others still from the totals.
+    db.execute("INSERT INTO con(MberID, czkfk, xjfk, createtime) VALUES (?, 0.001, 2.5, ?)",
+               {QString(kWalkInCardNumber), QDateTime(first.addDays(3), QTime(12, 0))});
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM day_totals WHERE odd <> 0").toInt(), 1);
+    test::expectTurnoverFromTotalsAsFromRows(db, first.addDays(-1), last);
 }

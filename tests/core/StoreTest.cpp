@@ -129,15 +129,16 @@ TEST(Store, AnOlderStoreIsUpgradedKeepingItsRows) {
     test::TempStore store;
     const auto schemaOf = [](Database& db) {
         QStringList sql;
-        Statement s = db.query("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
-                               "sql IS NOT NULL ORDER BY name");
+        Statement s = db.query("SELECT type, name, sql FROM sqlite_master WHERE "
+                               "sql IS NOT NULL ORDER BY type, name");
         while (s.next()) {
-            sql << s.text("name") + ": " + s.text("sql");
+            sql << s.text("type") + " " + s.text("name") + ": " + s.text("sql");
         }
         return sql;
     };
     const QStringList current = schemaOf(store.db());
     // A store as version 1 made it.
+    test::makeVersion3(store.db());
     store.db().executeScript("DROP TABLE ledger; DROP INDEX xiangxi_conid; DROP INDEX jbjl_login; "
                              "CREATE INDEX xiangxi_conid ON xiangxi(conid); "
                              "INSERT INTO xiangxi(conid, spid) VALUES (7, 'A'); "

@@ -1,9 +1,11 @@
 #include "Rows.h"
 #include "TempStore.h"
+#include "TurnoverCheck.h"
 
 #include "core/reports/Turnover.h"
 #include "core/store/Amount.h"
 #include "core/store/Database.h"
+#include "core/store/Schema.h"
 
 #include <gtest/gtest.h>
 
@@ -196,4 +198,115 @@ TEST(TurnoverTest, FiguresEqualOneQueryPerPeriodOnARandomFixture) {
     }
     EXPECT_EQ(months[0].cash, 0);
     EXPECT_GT(months[1].cash, 0);
+}
+
+namespace {
+
+// Whole-cent business over the turn of February into March 2026, returns to cash and to the
+// card included, written straight into the store as another program might.
+void wholeCentBusiness(Database& db, quint32 seed) {
+    QRandomGenerator random(seed);
+    Transaction t(db);
+    for (int i = 0; i < 400; ++i) {
+        const QDateTime when = QDateTime(QDate(2026, 2, 20).addDays(random.bounded(20)),
+                                         QTime(0, 0).addSecs(random.bounded(86400)));
+        consume(db, random.bounded(100000) / 100.0, random.bounded(3) == 0 ? 0 : 12.34, when);
+        if (random.bounded(8) == 0) {
+            db.execute("INSERT INTO thjl(conid, MberID, je, thfs, createtime) "
+                       "VALUES (1, 'C1', ?, ?, ?)",
+                       {random.bounded(5000) / 100.0, random.bounded(2), when});
+        }
+    }
+    t.commit();
+}
+
+QStringList dayTotalsRows(Database& db) {
+    QStringList rows;
+    Statement s = db.query("SELECT * FROM day_totals WHERE sales <> 0 OR returns <> 0 "
+                           "ORDER BY day");
+    while (s.next()) {
+        QStringList cells;
+        for (int c = 0; c < s.columnCount(); ++c) {
+            cells << s.value(c).toString();
+        }
+        rows << cells.join(' ');
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(TurnoverTest, DaysTheTotalsCannotAnswerForAreAddedRowByRow) {
+    // Each row goes in among ordinary whole-cent business; the report from the totals must
+    // still read exactly as adding the rows does, whichever range it covers.
+    const struct {
+        const char* what;
+        const char* sql;
+        QVariant time;
+        QVariant amount;
+    } cases[] = {
+        {"a tenth of a cent",
+         "INSERT INTO con(MberID, xjfk, czkfk, createtime) VALUES ('C1', ?2, "
+         "0.001, ?1)",
+         at(2026, 3, 1, 9), 3.0},
+        {"a return of half a cent",
+         "INSERT INTO thjl(conid, je, thfs, createtime) VALUES (1, ?2, "
+         "1, ?1)",
+         at(2026, 3, 1, 9), 0.005},
+        {"a time without its clock",
+         "INSERT INTO con(MberID, xjfk, createtime) VALUES ('C1', ?2, ?1)", "2026-03-01", 7.0},
+        {"a time of another form",
+         "INSERT INTO con(MberID, xjfk, createtime) VALUES ('C1', ?2, ?1)", "2026-03-01T09:00:00",
+         7.0},
+        {"no time at all", "INSERT INTO con(MberID, xjfk, createtime) VALUES ('C1', ?2, ?1)",
+         QVariant(), 7.0},
+        {"an amount that is text",
+         "INSERT INTO con(MberID, xjfk, createtime) VALUES ('C1', ?2, ?1)", at(2026, 3, 2, 9),
+         "七元"},
+        {"sums past the amount limit",
+         "INSERT INTO con(MberID, xjfk, czkfk, createtime) "
+         "VALUES ('C1', ?2, ?2, ?1)",
+         at(2026, 3, 2, 9), 6e8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempStore store;
+        Database& db = store.db();
+        wholeCentBusiness(db, 7);
+        db.execute(c.sql, {c.time, c.amount});
+        if (QByteArrayView(c.what) != "sums past the amount limit") {
+            EXPECT_EQ(db.scalar("SELECT total(odd) FROM day_totals").toInt(), 1);
+        }
+        for (const auto& [from, to] : {std::pair{QDate(2026, 2, 18), QDate(2026, 3, 12)},
+                                       {QDate(2026, 2, 25), QDate(2026, 2, 28)},
+                                       {QDate(2026, 3, 1), QDate(2026, 3, 1)},
+                                       {QDate(2026, 3, 2), QDate(2026, 3, 5)}}) {
+            test::expectTurnoverFromTotalsAsFromRows(db, from, to);
+        }
+        // Taking the row out again leaves the totals answering for every day.
+        db.execute("DELETE FROM con WHERE rowid > 400");
+        db.execute("DELETE FROM thjl WHERE createtime IS ? AND je IS ?", {c.time, c.amount});
+        EXPECT_EQ(db.scalar("SELECT total(odd) FROM day_totals").toInt(), 0);
+    }
+}
+
+TEST(TurnoverTest, AnUpgradedStoreCarriesTheTotalsItsRowsGive) {
+    test::TempStore store;
+    wholeCentBusiness(store.db(), 11);
+    store.db().execute("DELETE FROM con WHERE id % 7 = 0");
+    store.db().execute("UPDATE con SET xjfk = xjfk + 1, createtime = ? WHERE id % 11 = 0",
+                       {at(2026, 3, 3, 8)});
+    const QStringList kept = dayTotalsRows(store.db());
+    ASSERT_GT(kept.size(), 15);
+
+    test::makeVersion3(store.db());
+    store.close();
+    std::unique_ptr<Database> db =
+        openStore(store.path(), test::kTestStoreKey, store.clock().now());
+    EXPECT_EQ(db->scalar("PRAGMA user_version").toInt(), kSchemaVersion);
+    EXPECT_EQ(dayTotalsRows(*db), kept);
+    test::expectTurnoverFromTotalsAsFromRows(*db, QDate(2026, 2, 1), QDate(2026, 3, 31));
+    // The upgraded store keeps its totals from then on.
+    consume(*db, 5, 5, at(2026, 2, 21, 10));
+    test::expectTurnoverFromTotalsAsFromRows(*db, QDate(2026, 2, 1), QDate(2026, 3, 31));
 }

@@ -28,6 +28,16 @@ inline Operator actor(const QString& name = QStringLiteral("admin")) {
 void seedStore(const QString& folder, const QByteArray& key,
                const QDateTime& now = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 0)));
 
+// Turns a store into one as version 3 made it, rows kept: no per-day totals (nor their
+// triggers) and the index on goods lines by code.
+inline void makeVersion3(Database& db) {
+    db.executeScript("DROP TRIGGER day_totals_con_ins; DROP TRIGGER day_totals_con_del; "
+                     "DROP TRIGGER day_totals_con_upd; DROP TRIGGER day_totals_thjl_ins; "
+                     "DROP TRIGGER day_totals_thjl_del; DROP TRIGGER day_totals_thjl_upd; "
+                     "DROP TABLE day_totals; CREATE INDEX xiangxi_spid ON xiangxi(spid); "
+                     "PRAGMA user_version = 3");
+}
+
 // A fresh encrypted store with the delivered rows, in a temporary folder of its own.
 // Copied from one made per test process: hashing the admin password is slow on purpose.
 class TempStore {

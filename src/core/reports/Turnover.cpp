@@ -109,9 +109,70 @@ void scanPeriods(const Database& db, const QString& sql, const QDate& from, cons
     flush();
 }
 
+// The periods' figures from the per-day totals of [from, until); false, with the periods left
+// as they were, when a day from `from` to `until` (both included: a time not in the store's form
+// may sort into the range from either end) holds a row the totals cannot answer for, or when a
+// period's sums could reach the amount limit. Whole cents add up exactly, so the sums are what
+// adding the rows one by one with a cut after each gives.
+bool fillFromDayTotals(const Database& db, std::vector<TurnoverFigures>& periods, const QDate& from,
+                       const QDate& until, int keyLength) {
+    struct Sums {
+        qint64 stored = 0, cash = 0, salesMagnitude = 0, returned = 0, returnsMagnitude = 0;
+    };
+    std::vector<Sums> sums(periods.size());
+    const QString fromDay = from.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString untilDay = until.toString(QStringLiteral("yyyy-MM-dd"));
+    Statement days =
+        db.query(QStringLiteral("SELECT day, odd, stored_cents, cash_cents, sales_magnitude, "
+                                "returned_stored_cents + returned_cash_cents, returns_magnitude "
+                                "FROM day_totals WHERE day >= ? AND day <= ? ORDER BY day"),
+                 {fromDay, untilDay});
+    const QByteArray untilKey = untilDay.toUtf8();
+    std::size_t current = 0;
+    while (days.next()) {
+        if (days.integerAt(1) != 0) {
+            return false;
+        }
+        const QByteArrayView day = days.utf8At(0);
+        if (day == QByteArrayView(untilKey)) {
+            continue;
+        }
+        const QString key =
+            QString::fromUtf8(day.first(std::min<qsizetype>(keyLength, day.size())));
+        while (current < periods.size() && periods[current].period < key) {
+            ++current;
+        }
+        if (current == periods.size() || periods[current].period != key) {
+            continue; // a day that names no period of the list
+        }
+        Sums& s = sums[current];
+        s.stored += days.integerAt(2);
+        s.cash += days.integerAt(3);
+        s.salesMagnitude += days.integerAt(4);
+        s.returned += days.integerAt(5);
+        s.returnsMagnitude += days.integerAt(6);
+    }
+    const double limit = kMaxAmount * 100;
+    for (const Sums& s : sums) {
+        if (double(s.salesMagnitude) >= limit || double(s.returnsMagnitude) >= limit) {
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        periods[i].storedValue = truncateCents(double(sums[i].stored) / 100);
+        periods[i].cash = truncateCents(double(sums[i].cash) / 100);
+        periods[i].returns = truncateCents(double(sums[i].returned) / 100);
+    }
+    return true;
+}
+
 // Consumptions and returns of [from, until) added into the periods, keys of keyLength chars.
 void fillPeriods(const Database& db, std::vector<TurnoverFigures>& periods, const QDate& from,
-                 const QDate& until, int keyLength) {
+                 const QDate& until, int keyLength, TurnoverSource source) {
+    if (source == TurnoverSource::DayTotals &&
+        fillFromDayTotals(db, periods, from, until, keyLength)) {
+        return;
+    }
     scanPeriods(db,
                 QStringLiteral("SELECT createtime, id AS rid, czkfk AS a, xjfk AS b FROM con "
                                "WHERE createtime >= ? AND createtime < ? ORDER BY createtime"),
@@ -133,7 +194,8 @@ double TurnoverFigures::turnover() const {
     return normalizeAmount(cash + storedValue);
 }
 
-std::vector<TurnoverFigures> dailyTurnover(const Database& db, const QDate& from, const QDate& to) {
+std::vector<TurnoverFigures> dailyTurnover(const Database& db, const QDate& from, const QDate& to,
+                                           TurnoverSource source) {
     std::vector<TurnoverFigures> days;
     if (!from.isValid() || !to.isValid() || from > to) {
         return days;
@@ -142,12 +204,12 @@ std::vector<TurnoverFigures> dailyTurnover(const Database& db, const QDate& from
     for (QDate d = from; d <= to; d = d.addDays(1)) {
         days.push_back({d.toString(QStringLiteral("yyyy-MM-dd"))});
     }
-    fillPeriods(db, days, from, to.addDays(1), 10);
+    fillPeriods(db, days, from, to.addDays(1), 10, source);
     return days;
 }
 
 std::vector<TurnoverFigures> monthlyTurnover(const Database& db, int fromYear, int fromMonth,
-                                             int toYear, int toMonth) {
+                                             int toYear, int toMonth, TurnoverSource source) {
     std::vector<TurnoverFigures> months;
     QDate first;
     QDate last;
@@ -167,7 +229,7 @@ std::vector<TurnoverFigures> monthlyTurnover(const Database& db, int fromYear, i
         }
     }
     if (!months.empty()) {
-        fillPeriods(db, months, first, last.addMonths(1), 7);
+        fillPeriods(db, months, first, last.addMonths(1), 7, source);
     }
     return months;
 }

@@ -21,14 +21,21 @@ struct TurnoverFigures {
     double turnover() const;
 };
 
+// Where the figures are read from. The per-day totals give exactly what adding the rows gives;
+// a range holding a day they cannot answer for (amounts finer than cents, a time not in the
+// store's form, sums near the amount limit) is added row by row all the same.
+enum class TurnoverSource { DayTotals, Rows };
+
 // One entry per calendar day from `from` to `to`, both included, oldest first; days without
 // business read 0. Nothing when `from` is after `to`.
-std::vector<TurnoverFigures> dailyTurnover(const Database& db, const QDate& from, const QDate& to);
+std::vector<TurnoverFigures> dailyTurnover(const Database& db, const QDate& from, const QDate& to,
+                                           TurnoverSource source = TurnoverSource::DayTotals);
 
 // One entry per month from fromYear-fromMonth to toYear-toMonth, both included; months without
 // business read 0. Nothing when the start month is after the end month.
 std::vector<TurnoverFigures> monthlyTurnover(const Database& db, int fromYear, int fromMonth,
-                                             int toYear, int toMonth);
+                                             int toYear, int toMonth,
+                                             TurnoverSource source = TurnoverSource::DayTotals);
 
 // The report list: the period under `periodHeader` ("日期" or "月份"), then "营业额", "储值卡",
 // "现金", "退货金额", each as its plain number followed by "元".

@@ -10,9 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace norvex {
+
+namespace {
+
+// Statements kept prepared per connection; the screens and postings use far fewer texts.
+constexpr qsizetype kMaxCachedStatements = 256;
+
+} // namespace
 
 QString engineErrorText(int code) {
     switch (code) {
@@ -72,28 +80,57 @@ QDateTime fromStoreText(const QString& text) {
 
 // ---- Statement ----
 
-Statement::Statement(const Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+// A prepared statement and the names of its result columns, shared by the connection's cache
+// and the Statement using it.
+struct PreparedEntry {
+    sqlite3_stmt* stmt = nullptr;
+    bool cached = false;         // kept by the connection when released
+    bool inUse = false;          // handed out to a Statement now
+    bool orphaned = false;       // the connection closed while it was in use
+    QHash<QString, int> columns; // as asked
+    QHash<QString, int> folded;  // lower-case names of the result
+
+    ~PreparedEntry() { sqlite3_finalize(stmt); }
+};
+
+Statement::Statement(const Database* db, std::shared_ptr<PreparedEntry> entry)
+    : db_(db), stmt_(entry->stmt), entry_(std::move(entry)) {
+    entry_->inUse = true;
+}
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), columns_(std::move(other.columns_)),
-      folded_(std::move(other.folded_)) {
+    : db_(other.db_), stmt_(other.stmt_), entry_(std::move(other.entry_)) {
     other.stmt_ = nullptr;
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
-        sqlite3_finalize(stmt_);
+        release();
         db_ = other.db_;
         stmt_ = other.stmt_;
-        columns_ = std::move(other.columns_);
-        folded_ = std::move(other.folded_);
+        entry_ = std::move(other.entry_);
         other.stmt_ = nullptr;
     }
     return *this;
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+    release();
+}
+
+// A cached statement goes back to the connection reset, with no values bound, so it holds no
+// read lock and carries nothing into its next use.
+void Statement::release() {
+    if (!entry_) {
+        return;
+    }
+    if (entry_->cached && !entry_->orphaned) {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    entry_->inUse = false;
+    entry_.reset(); // an uncached or orphaned statement is finalized with its entry
+    stmt_ = nullptr;
 }
 
 Statement& Statement::bind(int position, const QVariant& value) {
@@ -192,21 +229,23 @@ int Statement::run() {
 
 int Statement::indexOf(const QString& column) const {
     // Names are remembered as asked, so a row loop does not fold case on every read.
-    const auto known = columns_.constFind(column);
-    if (known != columns_.constEnd()) {
+    QHash<QString, int>& columns = entry_->columns;
+    const auto known = columns.constFind(column);
+    if (known != columns.constEnd()) {
         return *known;
     }
-    if (folded_.isEmpty()) {
+    QHash<QString, int>& folded = entry_->folded;
+    if (folded.isEmpty()) {
         const int n = sqlite3_column_count(stmt_);
         for (int i = 0; i < n; ++i) {
             const QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i)).toLower();
-            if (!folded_.contains(name)) {
-                folded_.insert(name, i);
+            if (!folded.contains(name)) {
+                folded.insert(name, i);
             }
         }
     }
-    const int index = folded_.value(column.toLower(), -1);
-    columns_.insert(column, index);
+    const int index = folded.value(column.toLower(), -1);
+    columns.insert(column, index);
     return index;
 }
 
@@ -219,6 +258,19 @@ static int requireColumn(const Statement& s, int index, const QString& column) {
         throw StoreError(QStringLiteral("没有名为 %1 的列").arg(column));
     }
     return index;
+}
+
+int Statement::column(const QString& name) const {
+    return requireColumn(*this, indexOf(name), name);
+}
+
+bool Statement::isNullAt(int index) const {
+    return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
+}
+
+QString Statement::textAt(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, index)) : QString();
 }
 
 bool Statement::isNull(const QString& column) const {
@@ -248,12 +300,7 @@ QVariant Statement::value(const QString& column) const {
 }
 
 QString Statement::text(const QString& column) const {
-    const int i = requireColumn(*this, indexOf(column), column);
-    if (sqlite3_column_type(stmt_, i) == SQLITE_NULL) {
-        return QString();
-    }
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
-                             sqlite3_column_bytes(stmt_, i));
+    return textAt(requireColumn(*this, indexOf(column), column));
 }
 
 double Statement::realAt(int index) const {
@@ -297,7 +344,7 @@ QString Statement::columnName(int index) const {
 
 // Inside another transaction a savepoint is used, so operations compose.
 Transaction::Transaction(Database& db) : db_(db), nested_(db.inTransaction()) {
-    db_.executeScript(nested_ ? "SAVEPOINT nv_tx" : "BEGIN IMMEDIATE");
+    db_.execute(nested_ ? QStringLiteral("SAVEPOINT nv_tx") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction() {
@@ -308,7 +355,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    db_.executeScript(nested_ ? "RELEASE nv_tx" : "COMMIT");
+    db_.execute(nested_ ? QStringLiteral("RELEASE nv_tx") : QStringLiteral("COMMIT"));
     done_ = true;
 }
 
@@ -331,7 +378,17 @@ ReadTransaction::~ReadTransaction() {
 Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
 
 Database::~Database() {
-    sqlite3_close_v2(db_);
+    clearStatementCache();
+    sqlite3_close_v2(db_); // a statement still in use keeps the connection until it is finalized
+}
+
+void Database::clearStatementCache() const {
+    for (const std::shared_ptr<PreparedEntry>& entry : std::as_const(prepared_)) {
+        if (entry->inUse) {
+            entry->orphaned = true; // finalized when its Statement lets go of it
+        }
+    }
+    prepared_.clear();
 }
 
 void Database::fail(const QString& what, int code) const {
@@ -384,6 +441,11 @@ StoreError openRefusal(const StoreError& e, const QString& path) {
 
 } // namespace
 
+qint64 pageCacheBytes(qint64 storeBytes) {
+    // Room for a quarter more than the file, as a store grows while it is open.
+    return std::clamp(storeBytes + storeBytes / 4, kMinPageCacheBytes, kMaxPageCacheBytes);
+}
+
 std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& key) {
     const QByteArray fileName = QFile::encodeName(path);
     // A new store is made private before the engine writes to it.
@@ -392,7 +454,8 @@ std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& 
         ::close(made);
     }
     sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // A connection is used from one thread only, so the engine's per-call mutex is left out.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
     std::unique_ptr<Database> db(new Database(raw, path));
     try {
@@ -420,9 +483,10 @@ std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& 
         db->executeScript(QStringLiteral("PRAGMA cipher_page_size = %1").arg(kStorePageSize));
         // A wrong key or a damaged file shows only at the first read.
         db->scalar("SELECT count(*) FROM sqlite_master");
-        db->executeScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
-                          "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -65536; "
-                          "PRAGMA case_sensitive_like = OFF");
+        db->executeScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
+                                         "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -%1; "
+                                         "PRAGMA case_sensitive_like = OFF")
+                              .arg(pageCacheBytes(QFileInfo(path).size()) / 1024));
     } catch (const StoreError& e) {
         throw openRefusal(e, path);
     }
@@ -434,18 +498,29 @@ std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& 
 }
 
 Statement Database::prepareStatement(const QString& sql, bool readOnly) const {
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        fail(QStringLiteral("语句无法执行"), rc);
+    std::shared_ptr<PreparedEntry> entry = prepared_.value(sql);
+    if (!entry || entry->inUse) {
+        // A statement whose text is already in use (a loop inside a loop) gets one of its own.
+        const bool cache = !entry;
+        entry = std::make_shared<PreparedEntry>();
+        const QByteArray utf8 = sql.toUtf8();
+        const int rc =
+            sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &entry->stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            fail(QStringLiteral("语句无法执行"), rc);
+        }
+        if (cache && entry->stmt) {
+            if (prepared_.size() >= kMaxCachedStatements) {
+                clearStatementCache(); // texts built from values would otherwise pile up
+            }
+            entry->cached = true;
+            prepared_.insert(sql, entry);
+        }
     }
-    if (readOnly && !sqlite3_stmt_readonly(stmt)) {
-        sqlite3_finalize(stmt);
+    if (readOnly && entry->stmt && !sqlite3_stmt_readonly(entry->stmt)) {
         throw StoreError(QStringLiteral("只读操作中不能执行写入的语句"), SQLITE_MISUSE, sql);
     }
-    return Statement(this, stmt);
+    return Statement(this, std::move(entry));
 }
 
 Statement Database::prepare(const QString& sql) {

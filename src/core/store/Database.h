@@ -39,6 +39,13 @@ QString engineErrorText(int code);
 // Every store is written with pages of this size.
 inline constexpr int kStorePageSize = 4096;
 
+// The page cache holds the whole store up to this size; pages beyond it are decrypted again
+// when read again.
+inline constexpr qint64 kMaxPageCacheBytes = qint64(512) << 20;
+inline constexpr qint64 kMinPageCacheBytes = qint64(64) << 20;
+// The page cache for a store file of this size.
+qint64 pageCacheBytes(qint64 storeBytes);
+
 // Text form of date/time values in the store: sortable, so ranges can use indexes.
 inline constexpr const char* kStoreDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 QString toStoreText(const QDateTime& t);
@@ -46,9 +53,14 @@ QString toStoreText(const QDate& d); // the day at 00:00:00
 QDateTime fromStoreText(const QString& text);
 
 class Database;
+struct PreparedEntry;
 
 // One prepared statement. Values are bound by position (1-based, as SQL's "?"), rows are read
-// by column name without regard to case.
+// by column name without regard to case, or by position: a loop over many rows resolves its
+// columns once with column() and reads them with the ...At functions.
+//
+// Statements come from the connection's cache: when one is destroyed it is reset and kept for
+// the next prepare of the same text, with its column names already resolved.
 class Statement {
 public:
     Statement(Statement&& other) noexcept;
@@ -75,22 +87,25 @@ public:
     QDateTime dateTime(const QString& column) const;
     int columnCount() const;
     QString columnName(int index) const;
+    // The position of a result column, without regard to case; throws when there is none.
+    int column(const QString& name) const;
     QVariant value(int index) const;
-    // Positional reads for long scans: no name lookup and no text conversion. The bytes stay
-    // valid until the next step.
+    // Positional reads for long scans: no name lookup. The bytes stay valid until the next step.
+    bool isNullAt(int index) const;
+    QString textAt(int index) const; // null reads as empty text
     double realAt(int index) const;
     qint64 integerAt(int index) const;
     QByteArrayView utf8At(int index) const;
 
 private:
     friend class Database;
-    Statement(const Database* db, sqlite3_stmt* stmt);
+    Statement(const Database* db, std::shared_ptr<PreparedEntry> entry);
     int indexOf(const QString& column) const;
+    void release();
 
     const Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
-    mutable QHash<QString, int> columns_; // as asked
-    mutable QHash<QString, int> folded_;  // lower-case names of the result
+    std::shared_ptr<PreparedEntry> entry_;
 };
 
 // Commits when commit() is called; rolls back when it leaves scope otherwise.
@@ -166,8 +181,11 @@ private:
     friend class ReadTransaction;
     Database(sqlite3* db, QString path);
     Statement prepareStatement(const QString& sql, bool readOnly) const;
+    void clearStatementCache() const;
     sqlite3* db_;
     QString path_;
+    // Prepared statements by their text; one in use is never handed out twice.
+    mutable QHash<QString, std::shared_ptr<PreparedEntry>> prepared_;
 };
 
 } // namespace norvex

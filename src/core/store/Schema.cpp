@@ -5,6 +5,7 @@
 #include "Settings.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <iterator>
 
@@ -24,6 +25,113 @@ CREATE TABLE ledger (
 CREATE INDEX ledger_member ON ledger(MberID, createtime, id);
 CREATE INDEX ledger_time ON ledger(createtime);
 )sql";
+
+// Per-day sums of consumptions and returns for the turnover report, kept by triggers in the
+// transaction of every posting, return and deletion. Amounts are whole cents; a row whose
+// amounts are not, or whose time is not in the store's form, counts in `odd`, and a report
+// over such a day adds the rows themselves. DAY, CENTS and ODD are written out in plain SQL by
+// dayTotalsSchema(), so any client of the file (the stock engine shell too) keeps the totals.
+static const char* const kDayTotalsTemplate = R"sql(
+CREATE TABLE day_totals (
+    day TEXT PRIMARY KEY, sales INTEGER NOT NULL DEFAULT 0,
+    stored_cents INTEGER NOT NULL DEFAULT 0, cash_cents INTEGER NOT NULL DEFAULT 0,
+    sales_magnitude INTEGER NOT NULL DEFAULT 0, returns INTEGER NOT NULL DEFAULT 0,
+    returned_stored_cents INTEGER NOT NULL DEFAULT 0,
+    returned_cash_cents INTEGER NOT NULL DEFAULT 0,
+    returns_magnitude INTEGER NOT NULL DEFAULT 0, odd INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+CREATE TRIGGER day_totals_con_ins AFTER INSERT ON con BEGIN
+    ADD_SALE(new, 1)
+END;
+CREATE TRIGGER day_totals_con_del AFTER DELETE ON con BEGIN
+    ADD_SALE(old, -1)
+END;
+CREATE TRIGGER day_totals_con_upd AFTER UPDATE OF createtime, czkfk, xjfk ON con BEGIN
+    ADD_SALE(old, -1)
+    ADD_SALE(new, 1)
+END;
+CREATE TRIGGER day_totals_thjl_ins AFTER INSERT ON thjl BEGIN
+    ADD_RETURN(new, 1)
+END;
+CREATE TRIGGER day_totals_thjl_del AFTER DELETE ON thjl BEGIN
+    ADD_RETURN(old, -1)
+END;
+CREATE TRIGGER day_totals_thjl_upd AFTER UPDATE OF createtime, je, thfs ON thjl BEGIN
+    ADD_RETURN(old, -1)
+    ADD_RETURN(new, 1)
+END;
+)sql";
+
+// A row's part of its day, times the sign: the day's row is made first when there is none.
+static const char* const kAddSale = R"sql(
+    INSERT OR IGNORE INTO day_totals(day) VALUES (DAY(@R.createtime));
+    UPDATE day_totals SET sales = sales + @S, stored_cents = stored_cents + @S * CENTS(@R.czkfk),
+        cash_cents = cash_cents + @S * CENTS(@R.xjfk),
+        sales_magnitude = sales_magnitude + @S * (abs(CENTS(@R.czkfk)) + abs(CENTS(@R.xjfk))),
+        odd = odd + @S * ODD(@R.createtime, @R.czkfk, @R.xjfk)
+    WHERE day = DAY(@R.createtime);)sql";
+static const char* const kAddReturn = R"sql(
+    INSERT OR IGNORE INTO day_totals(day) VALUES (DAY(@R.createtime));
+    UPDATE day_totals SET returns = returns + @S,
+        returned_stored_cents = returned_stored_cents
+            + @S * (CASE WHEN @R.thfs <> 0 THEN CENTS(@R.je) ELSE 0 END),
+        returned_cash_cents = returned_cash_cents
+            + @S * (CASE WHEN @R.thfs <> 0 THEN 0 ELSE CENTS(@R.je) END),
+        returns_magnitude = returns_magnitude + @S * abs(CENTS(@R.je)),
+        odd = odd + @S * ODD(@R.createtime, @R.je, 0)
+    WHERE day = DAY(@R.createtime);)sql";
+
+// Fills the table from the rows a store already holds (an upgrade).
+static const char* const kDayTotalsFill = R"sql(
+INSERT INTO day_totals(day, sales, stored_cents, cash_cents, sales_magnitude, returns,
+                       returned_stored_cents, returned_cash_cents, returns_magnitude, odd)
+SELECT day, sum(sales), sum(stored), sum(cash), sum(sm), sum(returns), sum(rs), sum(rc), sum(rm),
+       sum(odd)
+FROM (SELECT DAY(createtime) AS day, 1 AS sales, CENTS(czkfk) AS stored, CENTS(xjfk) AS cash,
+             abs(CENTS(czkfk)) + abs(CENTS(xjfk)) AS sm, 0 AS returns, 0 AS rs, 0 AS rc,
+             0 AS rm, ODD(createtime, czkfk, xjfk) AS odd FROM con
+      UNION ALL
+      SELECT DAY(createtime), 0, 0, 0, 0, 1, CASE WHEN thfs <> 0 THEN CENTS(je) ELSE 0 END,
+             CASE WHEN thfs <> 0 THEN 0 ELSE CENTS(je) END, abs(CENTS(je)),
+             ODD(createtime, je, 0) FROM thjl)
+GROUP BY day;
+)sql";
+
+// Writes out DAY(t), CENTS(x) and ODD(t, a, b) of the day totals' statements. Arguments are
+// column names or numbers.
+static QString dayTotalsSql(const char* text) {
+    QString sql = QString::fromLatin1(text);
+    for (const auto& [name, body] : {std::pair{"ADD_SALE", kAddSale}, {"ADD_RETURN", kAddReturn}}) {
+        for (const char* row : {"new", "old"}) {
+            for (const char* sign : {"1", "-1"}) {
+                QString expanded = QString::fromLatin1(body);
+                expanded.replace(QStringLiteral("@R"), QLatin1String(row))
+                    .replace(QStringLiteral("@S"), QLatin1String(sign));
+                sql.replace(QStringLiteral("%1(%2, %3)")
+                                .arg(QLatin1String(name), QLatin1String(row), QLatin1String(sign)),
+                            expanded.trimmed());
+            }
+        }
+    }
+    const QString arg = QStringLiteral("([\\w.]+)");
+    // Whole cents as the report's own rule tells them (beyond floating noise), within the
+    // amount limit; CENTS counts only those, so no sum can overflow.
+    const QString whole =
+        QStringLiteral("(typeof(%1) IN ('integer', 'real', 'null') AND abs(coalesce(%1, 0)) < 1e9 "
+                       "AND abs(coalesce(%1, 0) * 100 - round(coalesce(%1, 0) * 100)) <= 5e-5)");
+    static const QRegularExpression odd(QStringLiteral("ODD\\(%1, %1, %1\\)").arg(arg));
+    sql.replace(odd, QStringLiteral("(\\1 IS NULL OR \\1 NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-"
+                                    "[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' OR NOT %1 OR "
+                                    "NOT %2)")
+                         .arg(whole.arg(QStringLiteral("\\2")), whole.arg(QStringLiteral("\\3"))));
+    static const QRegularExpression cents(QStringLiteral("CENTS\\(%1\\)").arg(arg));
+    sql.replace(cents, QStringLiteral("(CASE WHEN %1 THEN CAST(round(coalesce(\\1, 0) * 100) AS "
+                                      "INTEGER) ELSE 0 END)")
+                           .arg(whole.arg(QStringLiteral("\\1"))));
+    static const QRegularExpression day(QStringLiteral("DAY\\(%1\\)").arg(arg));
+    sql.replace(day, QStringLiteral("coalesce(substr(\\1, 1, 10), '')"));
+    return sql;
+}
 
 static const char* const kTables = R"sql(
 CREATE TABLE mber (
@@ -91,7 +199,6 @@ CREATE INDEX mber_birthday ON mber(substr(csny, 6, 5), id, name, sex, lv);
 CREATE INDEX con_member ON con(MberID, createtime, czkfk, xjfk, jf, czy, ps);
 CREATE INDEX con_time ON con(createtime, czkfk, xjfk, czy, MberID, boolsp, jf);
 CREATE INDEX xiangxi_conid ON xiangxi(conid, spid, spmc, sl, je);
-CREATE INDEX xiangxi_spid ON xiangxi(spid);
 CREATE INDEX czjl_member ON czjl(MberID, createtime, ssje, czje, yhsm, czy, ps);
 CREATE INDEX czjl_time ON czjl(createtime, ssje, czje, czy, MberID);
 CREATE INDEX sjtx_member ON sjtx(MberID);
@@ -126,6 +233,8 @@ CREATE INDEX jbjl_login ON jbjl(logintime);
 )sql",
     // 2 -> 3: the balance ledger; each member opens it with today's balance and points.
     kLedgerTable,
+    // 3 -> 4: the per-day totals (made and filled below); no query reads goods lines by code.
+    "DROP INDEX IF EXISTS xiangxi_spid;",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1);
 
@@ -140,6 +249,10 @@ static void upgradeSchema(Database& db, int version, const QDateTime& now) {
                        "ORDER BY rowid",
                        {now, QStringLiteral("期初")});
         }
+        if (v + 1 == 4) {
+            db.executeScript(dayTotalsSql(kDayTotalsTemplate));
+            db.executeScript(dayTotalsSql(kDayTotalsFill));
+        }
     }
     db.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();
@@ -149,6 +262,7 @@ void createSchema(Database& db, const QDateTime& now) {
     Transaction tx(db);
     db.executeScript(kTables);
     db.executeScript(kLedgerTable);
+    db.executeScript(dayTotalsSql(kDayTotalsTemplate));
     db.executeScript(kIndexes);
 
     for (const auto& [key, value] : defaultSettings()) {

@@ -9,7 +9,7 @@ namespace norvex {
 
 class Database;
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 inline constexpr const char* kWalkInCardNumber = "000000000000";
 inline constexpr const char* kWalkInName = "无卡用户";
 inline constexpr const char* kAdminName = "admin";

@@ -6,8 +6,46 @@
 #include "ui/console/BusyNotice.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
+#include <stop_token>
 
 namespace norvex {
+
+namespace {
+
+// What a background load of the member search hands back: the members, or why it failed.
+struct LoadedMembers {
+    std::optional<MemberSearchIndex::Snapshot> snapshot;
+    QString failure;
+};
+
+// Runs on a worker thread, on a connection of its own that is opened, read and closed there.
+LoadedMembers loadMembers(const QString& path, const QByteArray& key, std::stop_token stop) {
+    LoadedMembers loaded;
+    if (stop.stop_requested()) {
+        return loaded;
+    }
+    try {
+        const std::unique_ptr<Database> db = Database::open(path, key);
+        loaded.snapshot = MemberSearchIndex::loadSnapshot(*db, stop);
+    } catch (const StoreError& e) {
+        loaded.failure = e.message() + QStringLiteral(" (") + e.detail() + QStringLiteral(")");
+    } catch (const std::exception& e) { // out of memory, most likely
+        loaded.failure = QString::fromLocal8Bit(e.what());
+    }
+    return loaded;
+}
+
+} // namespace
+
+struct AppContext::MemberSearchLoad {
+    std::stop_source stop;
+    QFutureWatcher<LoadedMembers> watcher;
+    bool handled = false;
+};
 
 QString AppContext::storePath() const {
     return dataFolder_ + QStringLiteral("/") + QString::fromLatin1(kStoreFileName);
@@ -27,15 +65,68 @@ MemberSearchIndex& AppContext::memberSearch() {
     return *memberSearch_;
 }
 
+bool AppContext::memberSearchLoading() const {
+    return memberSearchLoad_ && !memberSearchLoad_->handled;
+}
+
 void AppContext::closeStore() {
+    // A restore swaps the file once the last connection is closed, the load's among them.
+    stopMemberSearchLoad();
     memberSearch_.reset();
     store_.reset();
 }
 
 void AppContext::openStore() {
+    stopMemberSearchLoad();
     memberSearch_.reset();
     session_.storePath = storePath();
     store_ = norvex::openStore(session_.storePath, storeKey_, clock_.now());
+    // Loaded while the operator logs in, so the counter's first search does not wait for it.
+    memberSearch_ = std::make_unique<MemberSearchIndex>(*store_);
+    memberSearch_->setBuildOnSearch(false);
+    startMemberSearchLoad();
+}
+
+void AppContext::startMemberSearchLoad() {
+    memberSearchLoad_ = std::make_unique<MemberSearchLoad>();
+    QFutureWatcher<LoadedMembers>& watcher = memberSearchLoad_->watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &watcher,
+                     [this] { finishMemberSearchLoad(); });
+    watcher.setFuture(QtConcurrent::run(loadMembers, store_->path(), storeKey_,
+                                        memberSearchLoad_->stop.get_token()));
+}
+
+// On the GUI thread. A load for a store closed since then never gets here: stopping it deletes
+// the watcher, and the finish not yet delivered with it.
+void AppContext::finishMemberSearchLoad() {
+    MemberSearchLoad& load = *memberSearchLoad_;
+    load.handled = true;
+    LoadedMembers loaded = load.watcher.future().takeResult();
+    if (!memberSearch_) {
+        return;
+    }
+    if (!loaded.snapshot) {
+        qWarning("norvex member search: loading in the background failed, the next search "
+                 "loads instead: %s",
+                 qUtf8Printable(loaded.failure));
+        memberSearch_->setBuildOnSearch(true);
+        return;
+    }
+    if (!memberSearch_->isBuilt()) {
+        memberSearch_->adopt(std::move(*loaded.snapshot));
+    }
+}
+
+void AppContext::stopMemberSearchLoad() {
+    if (!memberSearchLoad_) {
+        return;
+    }
+    // A handled load has finished, and taking its result left nothing to wait for.
+    if (!memberSearchLoad_->handled) {
+        memberSearchLoad_->stop.request_stop();
+        memberSearchLoad_->watcher.waitForFinished();
+    }
+    memberSearchLoad_.reset();
 }
 
 AppContext::AppContext(QString dataFolder, QByteArray storeKey, Clock& clock, Prompter& prompter)
@@ -45,6 +136,7 @@ AppContext::AppContext(QString dataFolder, QByteArray storeKey, Clock& clock, Pr
 }
 
 AppContext::~AppContext() {
+    stopMemberSearchLoad();
     closeBusy();
 }
 

@@ -52,8 +52,12 @@ public:
     QString storePath() const;
 
     Settings settings() { return Settings(store()); }
-    // The counter's member search, kept in memory for the life of the store connection.
+    // The counter's member search, kept in memory for the life of the store connection. Opening
+    // the store starts loading it on a worker thread; until that is adopted, searches ask the
+    // store.
     MemberSearchIndex& memberSearch();
+    // True from opening the store until the background load of the member search is handled.
+    bool memberSearchLoading() const;
     Operators operators() { return Operators(store()); }
 
     // The busy notice "正在执行..." shown before slow work; closed by whoever finishes it.
@@ -67,6 +71,12 @@ public:
     }
 
 private:
+    struct MemberSearchLoad;
+    void startMemberSearchLoad();
+    void finishMemberSearchLoad();
+    // Asks a running load to stop and waits for it: its connection is closed when this returns.
+    void stopMemberSearchLoad();
+
     QString dataFolder_;
     QByteArray storeKey_;
     Clock& clock_;
@@ -77,6 +87,7 @@ private:
     Notices notices_;
     std::unique_ptr<Database> store_;
     std::unique_ptr<MemberSearchIndex> memberSearch_;
+    std::unique_ptr<MemberSearchLoad> memberSearchLoad_;
     InstanceLock instanceLock_{dataFolder_};
     BusyNotice* busy_ = nullptr;
 };

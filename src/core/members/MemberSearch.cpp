@@ -121,6 +121,11 @@ std::vector<MemberHit> MemberSearchIndex::search(const QString& text, int limit)
     if (db_.inTransaction() || utf8.contains('\n') || utf8.contains('\0')) {
         return readHits(db_, likeQueryRowids(db_, text, limit));
     }
+    if (!built_ && !buildOnSearch_) {
+        // The members found and the rows read for them come from the same state of the store.
+        const ReadTransaction snapshot(db_);
+        return readHits(db_, likeQueryRowids(db_, text, limit));
+    }
     // The change log and the members read agree even while another counter writes.
     const ReadTransaction snapshot(db_);
     sync();
@@ -153,38 +158,71 @@ void MemberSearchIndex::sync() {
 }
 
 void MemberSearchIndex::build(qint64 seq) {
-    invalidate();
+    invalidate(); // the old members go before the new ones are read
+    Snapshot snapshot;
+    snapshot.seq_ = seq;
+    readMembers(db_, snapshot, {});
+    adopt(std::move(snapshot));
+}
+
+std::optional<MemberSearchIndex::Snapshot> MemberSearchIndex::loadSnapshot(const Database& db,
+                                                                           std::stop_token stop) {
+    // The log's position and the members read agree even while another counter writes.
+    const ReadTransaction read(db);
+    Snapshot snapshot;
+    snapshot.seq_ = db.scalar("SELECT max(seq) FROM mber_change").toLongLong();
+    if (!readMembers(db, snapshot, stop)) {
+        return std::nullopt;
+    }
+    return snapshot;
+}
+
+bool MemberSearchIndex::readMembers(const Database& db, Snapshot& into,
+                                    const std::stop_token& stop) {
+    QByteArray& text = into.text_;
     // Rowids are dense unless many members were deleted: the highest is a cheap size estimate,
     // and growing by doubling would leave the discarded copies in the process.
     const auto estimate = std::size_t(
-        std::clamp<qint64>(db_.scalar("SELECT max(rowid) FROM mber").toLongLong(), 0, 1 << 24));
-    start_.reserve(estimate);
-    rowid_.reserve(estimate);
-    idHash_.reserve(estimate);
-    text_.reserve(qsizetype(estimate) * 24);
+        std::clamp<qint64>(db.scalar("SELECT max(rowid) FROM mber").toLongLong(), 0, 1 << 24));
+    into.start_.reserve(estimate);
+    into.rowid_.reserve(estimate);
+    into.idHash_.reserve(estimate);
+    text.reserve(qsizetype(estimate) * 24);
     // Read with the engine's own text, not through QString: a million rows are loaded here.
-    Statement s = db_.prepare("SELECT rowid, id, name FROM mber ORDER BY rowid");
-    while (s.next()) {
+    Statement s = db.prepare("SELECT rowid, id, name FROM mber ORDER BY rowid");
+    for (std::size_t row = 0; s.next(); ++row) {
+        if (row % 4096 == 0 && stop.stop_requested()) {
+            return false;
+        }
         const QByteArrayView id = s.utf8At(1);
         const QByteArrayView name = s.utf8At(2);
-        if (std::size_t(text_.size()) + std::size_t(id.size() + name.size()) + 2 >
+        if (std::size_t(text.size()) + std::size_t(id.size() + name.size()) + 2 >
             std::numeric_limits<std::uint32_t>::max()) {
             throw StoreError(QStringLiteral("会员太多，无法建立查找索引"));
         }
-        start_.push_back(std::uint32_t(text_.size()));
-        rowid_.push_back(s.integerAt(0));
-        idHash_.push_back(hashId(id.data() ? id.data() : "", std::size_t(id.size())));
-        appendLowered(text_, id.data() ? id.data() : "", int(id.size()));
-        text_.append('\n');
-        appendLowered(text_, name.data() ? name.data() : "", int(name.size()));
-        text_.append('\n');
+        into.start_.push_back(std::uint32_t(text.size()));
+        into.rowid_.push_back(s.integerAt(0));
+        into.idHash_.push_back(hashId(id.data() ? id.data() : "", std::size_t(id.size())));
+        appendLowered(text, id.data() ? id.data() : "", int(id.size()));
+        text.append('\n');
+        appendLowered(text, name.data() ? name.data() : "", int(name.size()));
+        text.append('\n');
     }
-    text_.squeeze();
-    start_.shrink_to_fit();
-    rowid_.shrink_to_fit();
-    idHash_.shrink_to_fit();
+    text.squeeze();
+    into.start_.shrink_to_fit();
+    into.rowid_.shrink_to_fit();
+    into.idHash_.shrink_to_fit();
+    return true;
+}
+
+void MemberSearchIndex::adopt(Snapshot snapshot) {
+    invalidate();
+    text_ = std::move(snapshot.text_);
+    start_ = std::move(snapshot.start_);
+    rowid_ = std::move(snapshot.rowid_);
+    idHash_ = std::move(snapshot.idHash_);
     stale_.assign(rowid_.size(), false);
-    seenSeq_ = seq;
+    seenSeq_ = snapshot.seq_;
     built_ = true;
 }
 

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sqlite3.h>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,8 +16,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 namespace norvex {
 
@@ -125,6 +129,66 @@ std::unique_ptr<Database> openBenchStore(qint64 members) {
         generate(path, members);
     }
     return openStore(path, storeKey(), benchNow());
+}
+
+EngineConnection::EngineConnection(const QString& path) {
+    const QByteArray key = storeKey();
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+        sqlite3_key(db_, key.constData(), int(key.size())) != SQLITE_OK) {
+        throw StoreError(QStringLiteral("cannot open %1 directly").arg(path));
+    }
+    const QByteArray pragmas =
+        QStringLiteral("PRAGMA cipher_page_size = %1; PRAGMA cache_size = -%2; "
+                       "SELECT count(*) FROM sqlite_master;")
+            .arg(kStorePageSize)
+            .arg(pageCacheBytes(QFileInfo(path).size()) / 1024)
+            .toUtf8();
+    if (sqlite3_exec(db_, pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        throw StoreError(QStringLiteral("cannot read %1 directly").arg(path));
+    }
+}
+
+EngineConnection::~EngineConnection() {
+    for (auto& [sql, statement] : statements_) {
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db_);
+}
+
+sqlite3_stmt* EngineConnection::statement(const char* sql) {
+    sqlite3_stmt*& statement = statements_[sql];
+    if (!statement) {
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            throw StoreError(QString::fromUtf8(sqlite3_errmsg(db_)));
+        }
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return statement;
+}
+
+double medianMilliseconds(const std::function<void()>& work, int runs) {
+    std::vector<qint64> times;
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        timer.start();
+        work();
+        times.push_back(timer.nsecsElapsed());
+    }
+    std::sort(times.begin(), times.end());
+    return double(times[times.size() / 2]) / 1e6;
+}
+
+void reportBesideEngine(benchmark::State& state, double programMs, double engineMs) {
+    state.counters["program_ms"] = programMs;
+    state.counters["engine_ms"] = engineMs;
+    state.counters["ratio"] = engineMs > 0 ? programMs / engineMs : 0;
+}
+
+void bindTime(sqlite3_stmt* statement, int position, const QDateTime& t) {
+    sqlite3_bind_text(statement, position, toStoreText(t).toUtf8().constData(), -1,
+                      SQLITE_TRANSIENT);
 }
 
 int runBenchmarks(int argc, char** argv, void (*registerBenchmarks)()) {

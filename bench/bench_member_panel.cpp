@@ -7,6 +7,8 @@
 //
 // "Cold" loads run on a connection opened just before, so every page is read and decrypted
 // again (the operating system's file cache stays warm); "warm" loads repeat on one connection.
+// Each line shows the program's median beside the engine's best for the same statements on the
+// same store (program_ms, engine_ms, ratio).
 
 #include "BenchStores.h"
 
@@ -16,6 +18,8 @@
 #include "core/store/Schema.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <QElapsedTimer>
 
@@ -191,6 +195,7 @@ public:
     // A connection of its own, with nothing read yet.
     std::unique_ptr<Database> openCold() const { return openStore(path_, storeKey(), benchNow()); }
     QString ordinaryCard() const { return ordinaryCard_; }
+    QString path() const { return path_; }
     qint64 detailConsumption() const { return detailConsumption_; }
 
 private:
@@ -228,36 +233,47 @@ private:
 };
 
 // Runs `load` once per iteration on the store's connection, warmed by a first load, or (cold)
-// on a connection opened just before, untimed: opening derives the key, about 0.1 s.
+// on a connection opened just before, untimed: opening derives the key, about 0.1 s. Returns
+// the median of the loads in milliseconds.
 template <typename Fn>
-void timedLoads(benchmark::State& state, BenchStore& store, bool cold, Fn load) {
+double timedLoads(benchmark::State& state, BenchStore& store, bool cold, Fn load) {
     if (!cold) {
         load(store.db());
     }
+    std::vector<double> times;
+    QElapsedTimer timer;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
             std::unique_ptr<Database> db = store.openCold();
             state.ResumeTiming();
+            timer.start();
             load(*db);
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
             state.PauseTiming();
             db.reset();
             state.ResumeTiming();
         } else {
+            timer.start();
             load(store.db());
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
     }
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
 }
 
-// The store's part of loadMemberAccount: its statements stepped and their values read, without
-// making the texts the panel shows. Returns the rows read.
-qint64 panelStoreWork(Database& db, const QString& card) {
+// The engine's best for the panel's store work: its statements prepared once on a connection
+// of the engine's own and every cell read as the engine hands it over. Returns the rows read.
+qint64 panelEngineWork(EngineConnection& engine, const QByteArray& card) {
     qint64 rows = 0;
     for (const char* sql : kPanelStatements) {
-        Statement s = db.query(sql, {card}); // prepared each time, as the panel does
-        while (s.next()) {
-            for (int c = 0; c < s.columnCount(); ++c) {
-                benchmark::DoNotOptimize(s.value(c));
+        sqlite3_stmt* s = engine.statement(sql);
+        sqlite3_bind_text(s, 1, card.constData(), int(card.size()), SQLITE_STATIC);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                sqlite3_column_text(s, c);
+                benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
             }
             ++rows;
         }
@@ -265,19 +281,34 @@ qint64 panelStoreWork(Database& db, const QString& card) {
     return rows;
 }
 
-enum class Load { Panel, StoreWork };
+// The engine's figure beside the program's: warm on one connection, cold on one opened just
+// before each run.
+double engineMilliseconds(BenchStore& store, bool cold, const QString& card) {
+    const QByteArray utf8 = card.toUtf8();
+    const QString path = store.path();
+    if (cold) {
+        std::vector<double> times;
+        for (int i = 0; i < 5; ++i) {
+            EngineConnection fresh(path);
+            times.push_back(medianMilliseconds([&] { panelEngineWork(fresh, utf8); }, 1));
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+    static std::map<QString, std::unique_ptr<EngineConnection>> warm;
+    auto& engine = warm[path];
+    if (!engine) {
+        engine = std::make_unique<EngineConnection>(path);
+    }
+    panelEngineWork(*engine, utf8);
+    return medianMilliseconds([&] { panelEngineWork(*engine, utf8); });
+}
 
-void memberAccount(benchmark::State& state, qint64 members, bool heavy, bool cold, Load what) {
+void memberAccount(benchmark::State& state, qint64 members, bool heavy, bool cold) {
     BenchStore& store = BenchStore::get(members);
     const QString card = heavy ? kHeavyCard : store.ordinaryCard();
-    if (what == Load::StoreWork) {
-        qint64 rows = 0;
-        timedLoads(state, store, cold, [&](Database& db) { rows = panelStoreWork(db, card); });
-        state.counters["rows"] = double(rows);
-        return;
-    }
     MemberAccount account;
-    timedLoads(state, store, cold, [&](Database& db) {
+    const double programMs = timedLoads(state, store, cold, [&](Database& db) {
         account = loadMemberAccount(db, card);
         benchmark::DoNotOptimize(account);
     });
@@ -289,6 +320,7 @@ void memberAccount(benchmark::State& state, qint64 members, bool heavy, bool col
     }
     state.counters["consumptions"] = double(account.consumptions.rows.size());
     state.counters["recharges"] = double(account.recharges.rows.size());
+    reportBesideEngine(state, programMs, engineMilliseconds(store, cold, card));
 }
 
 void consumptionDetail(benchmark::State& state, qint64 members, bool cold) {
@@ -322,18 +354,15 @@ void registerBenchmarks() {
             }
             b->ReportAggregatesOnly(true);
         };
-        const std::pair<Load, const char*> loads[] = {{Load::Panel, "MemberAccount/"},
-                                                      {Load::StoreWork, "MemberAccountStoreWork/"}};
-        for (const auto& [what, name] : loads) {
-            for (const bool heavy : {true, false}) {
-                for (const bool cold : {true, false}) {
-                    const std::string full = std::string(name) + (heavy ? "heavy" : "ordinary") +
-                                             (cold ? "/cold" : "/warm") + n;
-                    timing(benchmark::RegisterBenchmark(full.c_str(), memberAccount, members, heavy,
-                                                        cold, what)
-                               ->Unit(benchmark::kMillisecond),
-                           cold);
-                }
+        for (const bool heavy : {true, false}) {
+            for (const bool cold : {true, false}) {
+                const std::string full = std::string("MemberAccount/") +
+                                         (heavy ? "heavy" : "ordinary") +
+                                         (cold ? "/cold" : "/warm") + n;
+                timing(
+                    benchmark::RegisterBenchmark(full.c_str(), memberAccount, members, heavy, cold)
+                        ->Unit(benchmark::kMillisecond),
+                    cold);
             }
         }
         for (const bool cold : {true, false}) {

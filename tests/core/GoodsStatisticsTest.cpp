@@ -90,6 +90,24 @@ TEST_F(GoodsStatisticsTest, SumsPerCodeWithProfitAndRateInTheOrderCodesAreFirstM
     EXPECT_EQ(table.rows[0].mid(4), QStringList({"0.1", "3", "0.3", "0", "0%  "}));
 }
 
+TEST_F(GoodsStatisticsTest, FirstMeansEarliestTimeThenConsumptionThenLineWhateverTheStoreOrder) {
+    // Written out of time order, with a tie in time, and a sale whose lines are not in code
+    // order: the store's indexes would hand these back in another order.
+    sell(db(), at(kDay, 11), {{"C3", QStringLiteral("晚"), 1, 2}});
+    sell(db(), at(kDay, 9),
+         {{"B2", QStringLiteral("乙"), 1, 1}, {"A'1", QStringLiteral("甲"), 1, 3}});
+    sell(db(), at(kDay, 9), {{"A'1", QStringLiteral("甲二"), 2, 6}});
+    sell(db(), at(kDay, 10), {{"C3", QStringLiteral("早"), 1, 2}});
+
+    const auto rows = run();
+    ASSERT_EQ(codes(rows), QStringList({"B2", "A'1", "C3"}));
+    EXPECT_EQ(rows[0].name, QStringLiteral("乙"));
+    EXPECT_EQ(rows[1].name, QStringLiteral("甲"));
+    EXPECT_EQ(rows[1].quantity, 3);
+    EXPECT_EQ(rows[2].name, QStringLiteral("早"));
+    EXPECT_EQ(rows[2].amount, 4);
+}
+
 TEST_F(GoodsStatisticsTest, GoodsGoneFromTheCatalogueAndZeroAmountsStillListSafely) {
     sell(db(), at(kDay, 9), {{"GONE", QStringLiteral("旧货"), 2, 15.5}, {"C3", "Tea", 1, 0}});
 

@@ -28,9 +28,21 @@ QString shownTime(const QDateTime& t) {
 namespace {
 
 // A points cell: empty when the column is null.
-QString pointsText(const Statement& s, const char* column) {
-    return s.isNull(column) ? QString() : generalFormat(s.real(column));
+QString pointsText(const Statement& s, int column) {
+    return s.isNullAt(column) ? QString() : generalFormat(s.realAt(column));
 }
+
+// A list's statement and its columns, found once: a regular's lists run to thousands of rows.
+struct ListQuery {
+    Statement rows;
+    std::vector<int> at;
+    ListQuery(const Database& db, const QString& sql, const QVariant& value,
+              std::initializer_list<const char*> columns)
+        : rows(db.query(sql, {value})), at(rows.columns(columns)) {}
+    QString text(std::size_t i) const { return rows.textAt(at[i]); }
+    double real(std::size_t i) const { return rows.realAt(at[i]); }
+    QString points(std::size_t i) const { return pointsText(rows, at[i]); }
+};
 
 } // namespace
 
@@ -40,44 +52,46 @@ MemberAccount loadMemberAccount(const Database& db, const QString& cardNumber) {
 
     account.consumptions.headers = {"编号", "消费时间", "消费金额", "积分", "操作员", "备注"};
     double total = 0;
-    Statement con = db.query("SELECT id, createtime, czkfk, xjfk, jf, czy, ps FROM con "
-                             "WHERE MberID = ? ORDER BY createtime DESC",
-                             {cardNumber});
-    while (con.next()) {
-        const double amount = normalizeAmount(con.real("czkfk") + con.real("xjfk"));
+    ListQuery con(db,
+                  "SELECT id, createtime, czkfk, xjfk, jf, czy, ps FROM con "
+                  "WHERE MberID = ? ORDER BY createtime DESC",
+                  cardNumber, {"id", "createtime", "czkfk", "xjfk", "jf", "czy", "ps"});
+    while (con.rows.next()) {
+        const double amount = normalizeAmount(con.real(2) + con.real(3));
         total = normalizeAmount(total + amount);
-        account.consumptions.rows.append({con.text("id"), con.text("createtime"),
-                                          shownAmount(amount), pointsText(con, "jf"),
-                                          con.text("czy"), con.text("ps")});
+        account.consumptions.rows.append({con.text(0), con.text(1), shownAmount(amount),
+                                          con.points(4), con.text(5), con.text(6)});
     }
     account.consumptionTotal = truncateCents(total);
 
     account.recharges.headers = {"流水编号", "充值时间", "实收金额", "实际入账",
                                  "优惠说明", "操作员",   "备注"};
-    Statement cz = db.query("SELECT id, createtime, ssje, czje, yhsm, czy, ps FROM czjl "
-                            "WHERE MberID = ? ORDER BY createtime DESC",
-                            {cardNumber});
-    while (cz.next()) {
-        account.recharges.rows.append({cz.text("id"), cz.text("createtime"),
-                                       shownAmount(cz.real("ssje")), shownAmount(cz.real("czje")),
-                                       cz.text("yhsm"), cz.text("czy"), cz.text("ps")});
+    ListQuery cz(db,
+                 "SELECT id, createtime, ssje, czje, yhsm, czy, ps FROM czjl "
+                 "WHERE MberID = ? ORDER BY createtime DESC",
+                 cardNumber, {"id", "createtime", "ssje", "czje", "yhsm", "czy", "ps"});
+    while (cz.rows.next()) {
+        account.recharges.rows.append({cz.text(0), cz.text(1), shownAmount(cz.real(2)),
+                                       shownAmount(cz.real(3)), cz.text(4), cz.text(5),
+                                       cz.text(6)});
     }
 
     account.events.headers = {"编号", "提醒时间", "事件类型", "事件内容", "操作员"};
-    Statement tx = db.query("SELECT id, txsj, lx, ps, czy FROM sjtx WHERE MberID = ? ORDER BY id",
-                            {cardNumber});
-    while (tx.next()) {
-        account.events.rows.append({tx.text("id"), tx.text("txsj").left(10), tx.text("lx"),
-                                    tx.text("ps"), tx.text("czy")});
+    ListQuery tx(db, "SELECT id, txsj, lx, ps, czy FROM sjtx WHERE MberID = ? ORDER BY id",
+                 cardNumber, {"id", "txsj", "lx", "ps", "czy"});
+    while (tx.rows.next()) {
+        account.events.rows.append(
+            {tx.text(0), tx.text(1).left(10), tx.text(2), tx.text(3), tx.text(4)});
     }
 
     account.redemptions.headers = {"流水编号", "兑换时间", "兑换积分", "兑换说明", "操作员"};
-    Statement dh = db.query("SELECT id, createtime, jf, ps, czy FROM dhjl "
-                            "WHERE MberID = ? ORDER BY createtime DESC",
-                            {cardNumber});
-    while (dh.next()) {
-        account.redemptions.rows.append({dh.text("id"), dh.text("createtime"), pointsText(dh, "jf"),
-                                         dh.text("ps"), dh.text("czy")});
+    ListQuery dh(db,
+                 "SELECT id, createtime, jf, ps, czy FROM dhjl "
+                 "WHERE MberID = ? ORDER BY createtime DESC",
+                 cardNumber, {"id", "createtime", "jf", "ps", "czy"});
+    while (dh.rows.next()) {
+        account.redemptions.rows.append(
+            {dh.text(0), dh.text(1), dh.points(2), dh.text(3), dh.text(4)});
     }
     return account;
 }
@@ -85,12 +99,12 @@ MemberAccount loadMemberAccount(const Database& db, const QString& cardNumber) {
 ReportTable loadConsumptionDetail(const Database& db, qint64 consumptionId) {
     ReportTable table;
     table.headers = {"商品编码", "商品名称", "单价", "折扣", "折后单价", "数量", "积分", "金额"};
-    Statement s = db.query("SELECT * FROM xiangxi WHERE conid = ? ORDER BY rowid", {consumptionId});
-    while (s.next()) {
-        table.rows.append({s.text("spid"), s.text("spmc"), shownAmount(s.real("dj")),
-                           generalFormat(s.real("zk")) + QStringLiteral("%"),
-                           shownAmount(s.real("zhdj")), generalFormat(s.real("sl")),
-                           pointsText(s, "jf"), shownAmount(s.real("je"))});
+    ListQuery s(db, "SELECT * FROM xiangxi WHERE conid = ? ORDER BY rowid", consumptionId,
+                {"spid", "spmc", "dj", "zk", "zhdj", "sl", "jf", "je"});
+    while (s.rows.next()) {
+        table.rows.append({s.text(0), s.text(1), shownAmount(s.real(2)),
+                           generalFormat(s.real(3)) + QStringLiteral("%"), shownAmount(s.real(4)),
+                           generalFormat(s.real(5)), s.points(6), shownAmount(s.real(7))});
     }
     return table;
 }

@@ -81,15 +81,15 @@ ReportTable consumptionRecords(const Database& db, const ConsumptionFilter& filt
                                         "LEFT JOIN mber m ON m.id = c.MberID WHERE ") +
                              where + QStringLiteral(" ORDER BY c.createtime DESC, c.id DESC"),
                          values);
+    const std::vector<int> at = rows.columns(
+        {"id", "createtime", "MberID", "name", "lv", "xjfk", "czkfk", "jf", "czy", "ps"});
     while (rows.next()) {
-        const double paid =
-            normalizeAmount(rows.real(QStringLiteral("xjfk")) + rows.real(QStringLiteral("czkfk")));
-        table.rows.append({QString::number(rows.integer(QStringLiteral("id"))),
-                           rows.text(QStringLiteral("createtime")),
-                           rows.text(QStringLiteral("MberID")), rows.text(QStringLiteral("name")),
-                           rows.text(QStringLiteral("lv")), generalFormat(paid) + kYuan,
-                           number(rows, QStringLiteral("jf")), rows.text(QStringLiteral("czy")),
-                           rows.text(QStringLiteral("ps"))});
+        const double paid = normalizeAmount(rows.realAt(at[5]) + rows.realAt(at[6]));
+        table.rows.append(
+            {QString::number(rows.integerAt(at[0])), rows.textAt(at[1]), rows.textAt(at[2]),
+             rows.textAt(at[3]), rows.textAt(at[4]), generalFormat(paid) + kYuan,
+             rows.isNullAt(at[7]) ? QString() : generalFormat(normalizeAmount(rows.realAt(at[7]))),
+             rows.textAt(at[8]), rows.textAt(at[9])});
     }
     return table;
 }

@@ -5,7 +5,9 @@
 
 #include <QTime>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,18 +34,33 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
     const QDateTime to(query.end, QTime(23, 59, 59));
 
     // The range is read from the covering index on con's createtime; each consumption's lines
-    // come through the index on conid.
-    Statement lines =
-        db.query("SELECT x.spid AS spid, x.spmc AS spmc, x.sl AS sl, x.je AS je "
-                 "FROM con c JOIN xiangxi x ON x.conid = c.id "
-                 "WHERE c.createtime BETWEEN ? AND ? ORDER BY c.createtime, c.id, x.rowid",
-                 {from, to});
+    // come through the index on conid, in whatever order the engine meets them. Sorting them
+    // would cost more than the rest of the report, so each goods keeps the line that comes first
+    // by (time, consumption, line) instead: its name, and its place in the list.
+    Statement lines = db.query("SELECT x.spid, x.spmc, x.sl, x.je, c.createtime, c.id, x.rowid "
+                               "FROM con c JOIN xiangxi x ON x.conid = c.id "
+                               "WHERE c.createtime BETWEEN ? AND ?",
+                               {from, to});
+    struct FirstLine {
+        std::string time;
+        qint64 consumption = 0;
+        qint64 line = 0;
+        // Whether this line comes after the line (t, c, l).
+        bool laterThan(QByteArrayView t, qint64 c, qint64 l) const {
+            const int order = QByteArrayView(time.data(), qsizetype(time.size())).compare(t);
+            return order != 0 ? order > 0 : (consumption != c ? consumption > c : line > l);
+        }
+    };
     // A month holds hundreds of thousands of lines over a few hundred goods: the loop reads the
     // codes as bytes and converts only the first line of each goods.
     std::unordered_map<std::string, qsizetype, CodeHash, std::equal_to<>> rowOfCode;
+    std::vector<FirstLine> first;
     while (lines.next()) {
         const QByteArrayView bytes = lines.utf8At(0);
         const std::string_view code(bytes.data(), std::size_t(bytes.size()));
+        const QByteArrayView time = lines.utf8At(4);
+        const qint64 consumption = lines.integerAt(5);
+        const qint64 line = lines.integerAt(6);
         auto found = rowOfCode.find(code);
         if (found == rowOfCode.end()) {
             GoodsStatisticsRow row;
@@ -51,11 +68,32 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
             row.name = QString::fromUtf8(lines.utf8At(1));
             found = rowOfCode.emplace(std::string(code), rows.size()).first;
             rows.append(row);
+            first.push_back(
+                {std::string(time.data(), std::size_t(time.size())), consumption, line});
+        } else if (FirstLine& f = first[std::size_t(found->second)];
+                   f.laterThan(time, consumption, line)) {
+            f = {std::string(time.data(), std::size_t(time.size())), consumption, line};
+            rows[found->second].name = QString::fromUtf8(lines.utf8At(1));
         }
         GoodsStatisticsRow& row = rows[found->second];
         row.quantity = normalizeAmount(row.quantity + lines.realAt(2));
         row.amount = normalizeAmount(row.amount + lines.realAt(3));
     }
+    // The list in the order the goods were first sold.
+    std::vector<qsizetype> order(std::size_t(rows.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const FirstLine& fb = first[std::size_t(b)];
+        return fb.laterThan(QByteArrayView(first[std::size_t(a)].time.data(),
+                                           qsizetype(first[std::size_t(a)].time.size())),
+                            first[std::size_t(a)].consumption, first[std::size_t(a)].line);
+    });
+    QList<GoodsStatisticsRow> sorted;
+    sorted.reserve(rows.size());
+    for (qsizetype i : order) {
+        sorted.append(std::move(rows[i]));
+    }
+    rows = std::move(sorted);
 
     const QString wantedCode = query.goodsCode.trimmed();
     QList<GoodsStatisticsRow> kept;

@@ -264,6 +264,15 @@ int Statement::column(const QString& name) const {
     return requireColumn(*this, indexOf(name), name);
 }
 
+std::vector<int> Statement::columns(std::initializer_list<const char*> names) const {
+    std::vector<int> at;
+    at.reserve(names.size());
+    for (const char* name : names) {
+        at.push_back(column(QString::fromLatin1(name)));
+    }
+    return at;
+}
+
 bool Statement::isNullAt(int index) const {
     return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
@@ -637,6 +646,26 @@ void Database::rekey(const QByteArray& newKey) {
 
 qint64 Database::lastInsertId() const {
     return sqlite3_last_insert_rowid(db_);
+}
+
+void Database::observeStatements(std::function<void(const QString&)> observer) {
+    observer_ = std::move(observer);
+    if (!observer_) {
+        sqlite3_trace_v2(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_STMT,
+        [](unsigned, void* context, void* statement, void* text) {
+            const char* sql = static_cast<const char*>(text);
+            // Statements inside triggers come as "-- ..." comments: only the ones run are told.
+            if (sql && !(sql[0] == '-' && sql[1] == '-')) {
+                static_cast<Database*>(context)->observer_(
+                    QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+            }
+            return 0;
+        },
+        this);
 }
 
 bool Database::inTransaction() const {

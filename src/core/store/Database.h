@@ -8,9 +8,11 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -89,6 +91,7 @@ public:
     QString columnName(int index) const;
     // The position of a result column, without regard to case; throws when there is none.
     int column(const QString& name) const;
+    std::vector<int> columns(std::initializer_list<const char*> names) const;
     QVariant value(int index) const;
     // Positional reads for long scans: no name lookup. The bytes stay valid until the next step.
     bool isNullAt(int index) const;
@@ -170,6 +173,10 @@ public:
 
     qint64 lastInsertId() const;
     bool inTransaction() const;
+
+    // Calls `observer` with the text of every statement as it starts (diagnostics: which
+    // statements a piece of work runs); an empty function stops it.
+    void observeStatements(std::function<void(const QString&)> observer);
     QString path() const { return path_; }
 
     // Throws the engine's last error as a StoreError; `what` says what was being done.
@@ -186,6 +193,7 @@ private:
     QString path_;
     // Prepared statements by their text; one in use is never handed out twice.
     mutable QHash<QString, std::shared_ptr<PreparedEntry>> prepared_;
+    std::function<void(const QString&)> observer_;
 };
 
 } // namespace norvex

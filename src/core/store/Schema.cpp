@@ -194,7 +194,6 @@ CREATE UNIQUE INDEX mber_id ON mber(id);
 CREATE INDEX mber_tel ON mber(tel);
 CREATE INDEX mber_name ON mber(name);
 CREATE INDEX mber_lv ON mber(lv);
-CREATE INDEX mber_createtime ON mber(createtime);
 CREATE INDEX mber_birthday ON mber(substr(csny, 6, 5), id, name, sex, lv);
 CREATE INDEX con_member ON con(MberID, createtime, czkfk, xjfk, jf, czy, ps);
 CREATE INDEX con_time ON con(createtime, czkfk, xjfk, czy, MberID, boolsp, jf);
@@ -233,8 +232,9 @@ CREATE INDEX jbjl_login ON jbjl(logintime);
 )sql",
     // 2 -> 3: the balance ledger; each member opens it with today's balance and points.
     kLedgerTable,
-    // 3 -> 4: the per-day totals (made and filled below); no query reads goods lines by code.
-    "DROP INDEX IF EXISTS xiangxi_spid;",
+    // 3 -> 4: the per-day totals (made and filled below); no query reads goods lines by code
+    // or members by when they registered.
+    "DROP INDEX IF EXISTS xiangxi_spid; DROP INDEX IF EXISTS mber_createtime;",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1);
 

@@ -264,16 +264,21 @@ double timedLoads(benchmark::State& state, BenchStore& store, bool cold, Fn load
 }
 
 // The engine's best for the panel's store work: its statements prepared once on a connection
-// of the engine's own and every cell read as the engine hands it over. Returns the rows read.
+// of the engine's own and every cell read in the form the engine holds it. Returns the rows read.
 qint64 panelEngineWork(EngineConnection& engine, const QByteArray& card) {
     qint64 rows = 0;
     for (const char* sql : kPanelStatements) {
         sqlite3_stmt* s = engine.statement(sql);
         sqlite3_bind_text(s, 1, card.constData(), int(card.size()), SQLITE_STATIC);
         while (sqlite3_step(s) == SQLITE_ROW) {
+            // Each cell in the form it is stored in: texts as bytes, numbers as numbers.
             for (int c = 0; c < sqlite3_column_count(s); ++c) {
-                sqlite3_column_text(s, c);
-                benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
+                if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                    benchmark::DoNotOptimize(sqlite3_column_text(s, c));
+                    benchmark::DoNotOptimize(sqlite3_column_bytes(s, c));
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_double(s, c));
+                }
             }
             ++rows;
         }

@@ -128,7 +128,7 @@ void monthlyTurnoverOfTheYear(benchmark::State& state) {
     state.counters["rows"] = double(months);
 }
 
-// The day's consumption records as the engine hands them over, every cell touched.
+// The day's consumption records as the engine holds them, every cell touched.
 void engineRecordsOfOneDay() {
     sqlite3_stmt* s = engine().statement(
         "SELECT c.id, c.createtime, c.MberID, m.name, m.lv, c.xjfk, c.czkfk, c.jf, c.czy, c.ps "
@@ -139,8 +139,12 @@ void engineRecordsOfOneDay() {
     qint64 bytes = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
         for (int c = 0; c < 10; ++c) {
-            sqlite3_column_text(s, c);
-            bytes += sqlite3_column_bytes(s, c);
+            if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+                sqlite3_column_text(s, c);
+                bytes += sqlite3_column_bytes(s, c);
+            } else {
+                benchmark::DoNotOptimize(sqlite3_column_double(s, c));
+            }
         }
     }
     benchmark::DoNotOptimize(bytes);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using namespace norvex;
 
 TEST(Amount, RoundingAndTruncation) {
@@ -86,4 +89,32 @@ TEST(Amount, PointsRoundHalvesToEven) {
     for (const auto& [x, points] : cases) {
         EXPECT_EQ(roundPoints(x), points) << x;
     }
+}
+
+TEST(AmountTest, WholeCentAmountsReadAsTheirCentsWithoutTrailingZeros) {
+    // Written from the cents straight away; they must read as the general format always did.
+    const auto expected = [](qint64 cents) {
+        QString text = QString::number(double(cents) / 100, 'f', 2);
+        while (text.endsWith('0')) {
+            text.chop(1);
+        }
+        if (text.endsWith('.')) {
+            text.chop(1);
+        }
+        return text == "-0" ? QString("0") : text;
+    };
+    std::vector<qint64> cents = {1,    -1,  5,         -5,   10,          -10,          99,  100,
+                                 -100, 101, 123456789, -250, 99999999999, -99999999999, 1000};
+    std::mt19937_64 random(20261213);
+    for (int i = 0; i < 20000; ++i) {
+        cents.push_back(qint64(random() % 200000000000ull) - 100000000000);
+    }
+    for (qint64 c : cents) {
+        const double x = double(c) / 100;
+        EXPECT_EQ(generalFormat(x), expected(c)) << c;
+        EXPECT_EQ(leadingNumber(generalFormat(x)), x) << c;
+    }
+    // Noise of a sum does not make a whole-cent amount read otherwise.
+    EXPECT_EQ(generalFormat(0.1 + 0.2), "0.3");
+    EXPECT_EQ(generalFormat(1.005), "1.005");
 }

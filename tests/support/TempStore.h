@@ -29,13 +29,16 @@ void seedStore(const QString& folder, const QByteArray& key,
                const QDateTime& now = QDateTime(QDate(2026, 3, 14), QTime(10, 30, 0)));
 
 // Turns a store into one as version 3 made it, rows kept: no per-day totals (nor their
-// triggers), and indexes on goods lines by code and on members by registration time.
+// triggers), indexes on goods lines by code and on members by registration time, and the
+// consumptions' time index without the id.
 inline void makeVersion3(Database& db) {
     db.executeScript("DROP TRIGGER day_totals_con_ins; DROP TRIGGER day_totals_con_del; "
                      "DROP TRIGGER day_totals_con_upd; DROP TRIGGER day_totals_thjl_ins; "
                      "DROP TRIGGER day_totals_thjl_del; DROP TRIGGER day_totals_thjl_upd; "
                      "DROP TABLE day_totals; CREATE INDEX xiangxi_spid ON xiangxi(spid); "
-                     "CREATE INDEX mber_createtime ON mber(createtime); "
+                     "CREATE INDEX mber_createtime ON mber(createtime); DROP INDEX con_time; "
+                     "CREATE INDEX con_time ON con(createtime, czkfk, xjfk, czy, MberID, boolsp, "
+                     "jf); "
                      "PRAGMA user_version = 3");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace norvex {
 
@@ -33,23 +34,18 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
     const QDateTime from(query.start, QTime(0, 0, 0));
     const QDateTime to(query.end, QTime(23, 59, 59));
 
-    // The range is read from the covering index on con's createtime; each consumption's lines
-    // come through the index on conid, in whatever order the engine meets them. Sorting them
-    // would cost more than the rest of the report, so each goods keeps the line that comes first
-    // by (time, consumption, line) instead: its name, and its place in the list.
-    Statement lines = db.query("SELECT x.spid, x.spmc, x.sl, x.je, c.createtime, c.id, x.rowid "
+    // The range comes from the covering index on con's (createtime, id), already in the order
+    // asked for; each consumption's lines come through the index on conid, in code order. So a
+    // goods' first line is in the first consumption that holds it, the lowest line there.
+    // Names are read afterwards for those lines only: the engine copies every text cell of a
+    // row, and a month has hundreds of thousands of them.
+    Statement lines = db.query("SELECT x.spid, x.sl, x.je, c.id, x.rowid "
                                "FROM con c JOIN xiangxi x ON x.conid = c.id "
-                               "WHERE c.createtime BETWEEN ? AND ?",
+                               "WHERE c.createtime BETWEEN ? AND ? ORDER BY c.createtime, c.id",
                                {from, to});
     struct FirstLine {
-        std::string time;
         qint64 consumption = 0;
         qint64 line = 0;
-        // Whether this line comes after the line (t, c, l).
-        bool laterThan(QByteArrayView t, qint64 c, qint64 l) const {
-            const int order = QByteArrayView(time.data(), qsizetype(time.size())).compare(t);
-            return order != 0 ? order > 0 : (consumption != c ? consumption > c : line > l);
-        }
     };
     // A month holds hundreds of thousands of lines over a few hundred goods: the loop reads the
     // codes as bytes and converts only the first line of each goods.
@@ -58,36 +54,46 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
     while (lines.next()) {
         const QByteArrayView bytes = lines.utf8At(0);
         const std::string_view code(bytes.data(), std::size_t(bytes.size()));
-        const QByteArrayView time = lines.utf8At(4);
-        const qint64 consumption = lines.integerAt(5);
-        const qint64 line = lines.integerAt(6);
+        const qint64 consumption = lines.integerAt(3);
+        const qint64 line = lines.integerAt(4);
         auto found = rowOfCode.find(code);
         if (found == rowOfCode.end()) {
             GoodsStatisticsRow row;
             row.code = QString::fromUtf8(bytes);
-            row.name = QString::fromUtf8(lines.utf8At(1));
             found = rowOfCode.emplace(std::string(code), rows.size()).first;
             rows.append(row);
-            first.push_back(
-                {std::string(time.data(), std::size_t(time.size())), consumption, line});
+            first.push_back({consumption, line});
         } else if (FirstLine& f = first[std::size_t(found->second)];
-                   f.laterThan(time, consumption, line)) {
-            f = {std::string(time.data(), std::size_t(time.size())), consumption, line};
-            rows[found->second].name = QString::fromUtf8(lines.utf8At(1));
+                   f.consumption == consumption && line < f.line) {
+            f.line = line;
         }
         GoodsStatisticsRow& row = rows[found->second];
-        row.quantity = normalizeAmount(row.quantity + lines.realAt(2));
-        row.amount = normalizeAmount(row.amount + lines.realAt(3));
+        row.quantity = normalizeAmount(row.quantity + lines.realAt(1));
+        row.amount = normalizeAmount(row.amount + lines.realAt(2));
     }
-    // The list in the order the goods were first sold.
+    Statement name = db.prepare("SELECT spmc FROM xiangxi WHERE rowid = ?");
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        name.bind(1, first[std::size_t(i)].line);
+        if (name.next()) {
+            rows[i].name = name.textAt(0);
+        }
+        name.run(); // reset for the next line
+    }
+    // Goods are listed in the order they were first sold. The scan met consumptions in that
+    // order, so the goods first sold in one consumption stand together; among them the order of
+    // the lines decides.
     std::vector<qsizetype> order(std::size_t(rows.size()));
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const FirstLine& fb = first[std::size_t(b)];
-        return fb.laterThan(QByteArrayView(first[std::size_t(a)].time.data(),
-                                           qsizetype(first[std::size_t(a)].time.size())),
-                            first[std::size_t(a)].consumption, first[std::size_t(a)].line);
-    });
+    for (auto block = order.begin(); block != order.end();) {
+        const qint64 consumption = first[std::size_t(*block)].consumption;
+        const auto end = std::find_if(block, order.end(), [&](qsizetype i) {
+            return first[std::size_t(i)].consumption != consumption;
+        });
+        std::sort(block, end, [&](qsizetype a, qsizetype b) {
+            return first[std::size_t(a)].line < first[std::size_t(b)].line;
+        });
+        block = end;
+    }
     QList<GoodsStatisticsRow> sorted;
     sorted.reserve(rows.size());
     for (qsizetype i : order) {

@@ -139,7 +139,29 @@ double leadingNumber(const QString& text) {
 
 QString generalFormat(double x) {
     const double amount = normalizeAmount(x);
-    return formatSignificant(std::fabs(x - amount) <= 1e-9 ? amount : x, 15);
+    const double shown = std::fabs(x - amount) <= 1e-9 ? amount : x;
+    // Most amounts are whole cents: written straight from the cents, as the general format
+    // writes them, without formatting fifteen digits and stripping the zeros.
+    if (std::fabs(shown) < kMaxAmount && shown != 0) {
+        const qint64 cents = std::llround(shown * 100);
+        if (double(cents) / 100 == shown) {
+            const qint64 whole = std::llabs(cents) / 100;
+            const int part = int(std::llabs(cents) % 100);
+            QString text = QString::number(cents < 0 ? -whole : whole);
+            if (cents < 0 && whole == 0) {
+                text.prepend(QLatin1Char('-'));
+            }
+            if (part != 0) {
+                text += QLatin1Char('.');
+                text += QLatin1Char(char('0' + part / 10));
+                if (part % 10 != 0) {
+                    text += QLatin1Char(char('0' + part % 10));
+                }
+            }
+            return text;
+        }
+    }
+    return formatSignificant(shown, 15);
 }
 
 QString generalFormatSingle(float x) {

@@ -233,12 +233,13 @@ private:
 };
 
 // Runs `load` once per iteration on the store's connection, warmed by a first load, or (cold)
-// on a connection opened just before, untimed: opening derives the key, about 0.1 s. Returns
-// the median of the loads in milliseconds.
-template <typename Fn>
-double timedLoads(benchmark::State& state, BenchStore& store, bool cold, Fn load) {
+// on a connection opened just before, untimed: opening derives the key, about 0.1 s. `load`
+// returns what it loaded, which is freed after the clock stops (the panel keeps it until the
+// next member). Returns the median of the loads in milliseconds and keeps the last in `last`.
+template <typename Fn, typename Result>
+double timedLoads(benchmark::State& state, BenchStore& store, bool cold, Fn load, Result& last) {
     if (!cold) {
-        load(store.db());
+        last = load(store.db());
     }
     std::vector<double> times;
     QElapsedTimer timer;
@@ -248,15 +249,19 @@ double timedLoads(benchmark::State& state, BenchStore& store, bool cold, Fn load
             std::unique_ptr<Database> db = store.openCold();
             state.ResumeTiming();
             timer.start();
-            load(*db);
+            Result loaded = load(*db);
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
             state.PauseTiming();
+            last = std::move(loaded);
             db.reset();
             state.ResumeTiming();
         } else {
             timer.start();
-            load(store.db());
+            Result loaded = load(store.db());
             times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            state.PauseTiming();
+            last = std::move(loaded);
+            state.ResumeTiming();
         }
     }
     std::sort(times.begin(), times.end());
@@ -313,10 +318,8 @@ void memberAccount(benchmark::State& state, qint64 members, bool heavy, bool col
     BenchStore& store = BenchStore::get(members);
     const QString card = heavy ? kHeavyCard : store.ordinaryCard();
     MemberAccount account;
-    const double programMs = timedLoads(state, store, cold, [&](Database& db) {
-        account = loadMemberAccount(db, card);
-        benchmark::DoNotOptimize(account);
-    });
+    const double programMs = timedLoads(
+        state, store, cold, [&](Database& db) { return loadMemberAccount(db, card); }, account);
     if (!account.member) {
         state.SkipWithError("member not found");
     } else if (heavy && (account.consumptions.rows.size() != kHeavyConsumptions ||
@@ -332,10 +335,8 @@ void consumptionDetail(benchmark::State& state, qint64 members, bool cold) {
     BenchStore& store = BenchStore::get(members);
     const qint64 id = store.detailConsumption();
     ReportTable table;
-    timedLoads(state, store, cold, [&](Database& db) {
-        table = loadConsumptionDetail(db, id);
-        benchmark::DoNotOptimize(table);
-    });
+    timedLoads(
+        state, store, cold, [&](Database& db) { return loadConsumptionDetail(db, id); }, table);
     if (table.rows.isEmpty()) {
         state.SkipWithError("the consumption has no detail lines");
     }

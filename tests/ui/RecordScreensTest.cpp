@@ -101,7 +101,8 @@ QList<ScreenCase> screens() {
          QStringLiteral("系统日志查询"), kCardNowhere, "cmdSearch", 1, 2,
          QStringLiteral("登录系统")},
         {"LedgerReport", [](AppContext& c) { return new LedgerReport(c); },
-         QStringLiteral("余额积分明细"), kCardLedger, "cmdSearch", 1, 5, QStringLiteral("110.00元")},
+         QStringLiteral("余额积分明细"), kCardLedger, "cmdSearch", 1, 5,
+         QStringLiteral("110.00元")},
     };
 }
 

@@ -39,7 +39,8 @@ public:
     void add(const Database& db, const Goods& goods, const Money& quantity, int decimals);
     // Changes the quantity of the line at `row`; never beyond the stock, whatever "kc" says. A
     // goods gone from the catalogue keeps no stock to check.
-    Outcome<CartRefusal> changeQuantity(const Database& db, int row, const Money& quantity, int decimals);
+    Outcome<CartRefusal> changeQuantity(const Database& db, int row, const Money& quantity,
+                                        int decimals);
     void remove(int row);
 
     // Je: the sum of the line amounts, not rounded further.

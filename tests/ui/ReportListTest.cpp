@@ -79,6 +79,20 @@ private slots:
         list.setColumnWidth(1, 300);
         list.setTable(sample(5));
         QCOMPARE(list.columnWidth(1), 300);
+
+        // A first search of zeros leaves a figure column narrow; larger figures later widen it
+        // rather than being cut.
+        ReportList figures;
+        figures.resize(600, 300);
+        ReportTable zeros;
+        zeros.headers = {QStringLiteral("月份"), QStringLiteral("营业额"), QStringLiteral("备注")};
+        zeros.rows = {{QStringLiteral("2026-01"), QStringLiteral("0.00元"), QString()}};
+        figures.setTable(zeros);
+        ReportTable busy = zeros;
+        busy.rows = {{QStringLiteral("2026-11"), QStringLiteral("45919.52元"), QString()},
+                     {QStringLiteral("2026-12"), QStringLiteral("128310.40元"), QString()}};
+        figures.setTable(busy);
+        QVERIFY(figures.columnWidth(1) >= fm.horizontalAdvance(QStringLiteral("128310.40元")));
     }
 };
 

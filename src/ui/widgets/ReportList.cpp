@@ -131,10 +131,18 @@ void ReportList::setTable(ReportTable table) {
     const bool newHeaders = table.headers != model_->table().headers;
     model_->setTable(std::move(table));
     // Columns take the width of their headers at once and of what they hold when the list
-    // first fills; after that the operator's own widths stay while the list is searched again.
+    // first fills; after that the operator's own widths stay while the list is searched again,
+    // only widened where larger figures would be cut (a first search may have found only zeros).
     if (newHeaders || (!filledOnce_ && !model_->table().isEmpty())) {
         fitColumns();
         filledOnce_ = !model_->table().isEmpty();
+    } else if (!model_->table().isEmpty()) {
+        for (int column = 0; column + 1 < header()->count(); ++column) {
+            const int needed = std::min(sizeHintForColumn(column) + 12, 360);
+            if (columnWidth(column) < needed) {
+                setColumnWidth(column, needed);
+            }
+        }
     }
     if (!model_->table().isEmpty()) {
         selectRow(0);

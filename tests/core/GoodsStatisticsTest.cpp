@@ -108,6 +108,22 @@ TEST_F(GoodsStatisticsTest, FirstMeansEarliestTimeThenConsumptionThenLineWhateve
     EXPECT_EQ(rows[2].amount, 4);
 }
 
+TEST_F(GoodsStatisticsTest, SumsAreCutToSixDecimalsAfterEveryLine) {
+    // Weighed goods may carry more decimals than the store keeps for an amount.
+    sell(db(), at(kDay, 9), {{"B2", QStringLiteral("散装"), 0.5, 1.25}});
+    sell(db(), at(kDay, 10), {{"B2", QStringLiteral("散装"), 1.0 / 3, 0.1}});
+    sell(db(), at(kDay, 11), {{"B2", QStringLiteral("散装"), 1.0 / 3, 0.2}});
+    sell(db(), at(kDay, 12), {{"C3", QStringLiteral("杯"), 0.000001, 999999.99}});
+    sell(db(), at(kDay, 13), {{"C3", QStringLiteral("杯"), 2, 0.01}});
+
+    const auto rows = run();
+    ASSERT_EQ(codes(rows), QStringList({"B2", "C3"}));
+    EXPECT_EQ(rows[0].quantity, 1.166666); // 0.5, 0.833333, 1.166666
+    EXPECT_EQ(rows[0].amount, 1.55);
+    EXPECT_EQ(rows[1].quantity, 2.000001);
+    EXPECT_EQ(rows[1].amount, 1000000);
+}
+
 TEST_F(GoodsStatisticsTest, GoodsGoneFromTheCatalogueAndZeroAmountsStillListSafely) {
     sell(db(), at(kDay, 9), {{"GONE", QStringLiteral("旧货"), 2, 15.5}, {"C3", "Tea", 1, 0}});
 

@@ -6,6 +6,9 @@
 #include <QDateTime>
 #include <QVariantList>
 
+#include <utility>
+#include <vector>
+
 namespace norvex {
 
 namespace {
@@ -34,6 +37,26 @@ Statement run(const Database& db, const QString& sql, const QVariantList& values
     }
     return st;
 }
+
+// Texts of a column that takes few values, made once each and then shared by the rows.
+class RepeatedTexts {
+public:
+    QString operator()(QByteArrayView bytes) {
+        for (const auto& [known, text] : texts_) {
+            if (known == bytes) {
+                return text;
+            }
+        }
+        if (texts_.size() >= 32) {
+            return QString::fromUtf8(bytes); // not few after all
+        }
+        texts_.emplace_back(bytes.toByteArray(), QString::fromUtf8(bytes));
+        return texts_.back().second;
+    }
+
+private:
+    std::vector<std::pair<QByteArray, QString>> texts_;
+};
 
 // A null value shows as an empty cell, without its unit.
 QString number(const Statement& row, const QString& column, const QString& unit = {}) {
@@ -83,13 +106,16 @@ ReportTable consumptionRecords(const Database& db, const ConsumptionFilter& filt
                          values);
     const std::vector<int> at = rows.columns(
         {"id", "createtime", "MberID", "name", "lv", "xjfk", "czkfk", "jf", "czy", "ps"});
+    // A day holds thousands of sales by a few levels and operators: their texts are shared.
+    RepeatedTexts levels;
+    RepeatedTexts operators;
     while (rows.next()) {
         const double paid = normalizeAmount(rows.realAt(at[5]) + rows.realAt(at[6]));
         table.rows.append(
             {QString::number(rows.integerAt(at[0])), rows.textAt(at[1]), rows.textAt(at[2]),
-             rows.textAt(at[3]), rows.textAt(at[4]), generalFormat(paid) + kYuan,
+             rows.textAt(at[3]), levels(rows.utf8At(at[4])), generalFormat(paid) + kYuan,
              rows.isNullAt(at[7]) ? QString() : generalFormat(normalizeAmount(rows.realAt(at[7]))),
-             rows.textAt(at[8]), rows.textAt(at[9])});
+             operators(rows.utf8At(at[8])), rows.textAt(at[9])});
     }
     return table;
 }

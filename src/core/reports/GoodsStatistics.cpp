@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -22,6 +23,45 @@ struct CodeHash {
     std::size_t operator()(std::string_view code) const {
         return std::hash<std::string_view>{}(code);
     }
+};
+
+// A goods' quantity and amount added line by line, each sum cut to six decimals after every
+// addition. Lines hold at most six decimals, so the sums are kept in whole millionths, which
+// gives the same figures without a division per line; a value beyond that (not written by this
+// program) turns the goods back to adding in yuan.
+class LineSums {
+public:
+    void add(double quantity, double amount) {
+        if (inMillionths_ && fits(quantity) && fits(amount)) {
+            quantity_ += std::llround(quantity * 1e6);
+            amount_ += std::llround(amount * 1e6);
+            return;
+        }
+        if (inMillionths_) {
+            quantityYuan_ = this->quantity();
+            amountYuan_ = this->amount();
+            inMillionths_ = false;
+        }
+        quantityYuan_ = normalizeAmount(quantityYuan_ + quantity);
+        amountYuan_ = normalizeAmount(amountYuan_ + amount);
+    }
+    double quantity() const {
+        return inMillionths_ ? normalizeAmount(double(quantity_) / 1e6) : quantityYuan_;
+    }
+    double amount() const {
+        return inMillionths_ ? normalizeAmount(double(amount_) / 1e6) : amountYuan_;
+    }
+
+private:
+    static bool fits(double x) {
+        const double scaled = x * 1e6;
+        return std::fabs(x) < kMaxAmount && std::fabs(scaled - std::round(scaled)) < 1e-3;
+    }
+    bool inMillionths_ = true;
+    qint64 quantity_ = 0;
+    qint64 amount_ = 0;
+    double quantityYuan_ = 0;
+    double amountYuan_ = 0;
 };
 
 } // namespace
@@ -51,6 +91,7 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
     // codes as bytes and converts only the first line of each goods.
     std::unordered_map<std::string, qsizetype, CodeHash, std::equal_to<>> rowOfCode;
     std::vector<FirstLine> first;
+    std::vector<LineSums> sums;
     while (lines.next()) {
         const QByteArrayView bytes = lines.utf8At(0);
         const std::string_view code(bytes.data(), std::size_t(bytes.size()));
@@ -63,13 +104,16 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
             found = rowOfCode.emplace(std::string(code), rows.size()).first;
             rows.append(row);
             first.push_back({consumption, line});
+            sums.emplace_back();
         } else if (FirstLine& f = first[std::size_t(found->second)];
                    f.consumption == consumption && line < f.line) {
             f.line = line;
         }
-        GoodsStatisticsRow& row = rows[found->second];
-        row.quantity = normalizeAmount(row.quantity + lines.realAt(1));
-        row.amount = normalizeAmount(row.amount + lines.realAt(2));
+        sums[std::size_t(found->second)].add(lines.realAt(1), lines.realAt(2));
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].quantity = sums[std::size_t(i)].quantity();
+        rows[i].amount = sums[std::size_t(i)].amount();
     }
     Statement name = db.prepare("SELECT spmc FROM xiangxi WHERE rowid = ?");
     for (qsizetype i = 0; i < rows.size(); ++i) {

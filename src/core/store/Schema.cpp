@@ -196,7 +196,7 @@ CREATE INDEX mber_name ON mber(name);
 CREATE INDEX mber_lv ON mber(lv);
 CREATE INDEX mber_birthday ON mber(substr(csny, 6, 5), id, name, sex, lv);
 CREATE INDEX con_member ON con(MberID, createtime, czkfk, xjfk, jf, czy, ps);
-CREATE INDEX con_time ON con(createtime, id, czkfk, xjfk, czy, MberID, boolsp, jf);
+CREATE INDEX con_time ON con(createtime, id, czkfk, xjfk, czy, MberID, boolsp, jf, ps);
 CREATE INDEX xiangxi_conid ON xiangxi(conid, spid, spmc, sl, je);
 CREATE INDEX czjl_member ON czjl(MberID, createtime, ssje, czje, yhsm, czy, ps);
 CREATE INDEX czjl_time ON czjl(createtime, ssje, czje, czy, MberID);
@@ -233,10 +233,11 @@ CREATE INDEX jbjl_login ON jbjl(logintime);
     // 2 -> 3: the balance ledger; each member opens it with today's balance and points.
     kLedgerTable,
     // 3 -> 4: the per-day totals (made and filled below); no query reads goods lines by code
-    // or members by when they registered; consumptions of a range come in (time, id) order.
+    // or members by when they registered; consumptions of a range come in (time, id) order
+    // with every column the day's records show.
     "DROP INDEX IF EXISTS xiangxi_spid; DROP INDEX IF EXISTS mber_createtime; "
     "DROP INDEX con_time; "
-    "CREATE INDEX con_time ON con(createtime, id, czkfk, xjfk, czy, MberID, boolsp, jf);",
+    "CREATE INDEX con_time ON con(createtime, id, czkfk, xjfk, czy, MberID, boolsp, jf, ps);",
 };
 static_assert(std::size(kUpgrades) == kSchemaVersion - 1);
 

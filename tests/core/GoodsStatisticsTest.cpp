@@ -115,9 +115,14 @@ TEST_F(GoodsStatisticsTest, SumsAreCutToSixDecimalsAfterEveryLine) {
     sell(db(), at(kDay, 11), {{"B2", QStringLiteral("散装"), 1.0 / 3, 0.2}});
     sell(db(), at(kDay, 12), {{"C3", QStringLiteral("杯"), 0.000001, 999999.99}});
     sell(db(), at(kDay, 13), {{"C3", QStringLiteral("杯"), 2, 0.01}});
+    // A whole quantity with an amount of more decimals counts once.
+    sell(db(), at(kDay, 14), {{"A'1", QStringLiteral("称重"), 2, 1.0 / 3}});
+    sell(db(), at(kDay, 15), {{"A'1", QStringLiteral("称重"), 1, 1}});
 
     const auto rows = run();
-    ASSERT_EQ(codes(rows), QStringList({"B2", "C3"}));
+    ASSERT_EQ(codes(rows), QStringList({"B2", "C3", "A'1"}));
+    EXPECT_EQ(rows[2].quantity, 3);
+    EXPECT_EQ(rows[2].amount, 1.333333);
     EXPECT_EQ(rows[0].quantity, 1.166666); // 0.5, 0.833333, 1.166666
     EXPECT_EQ(rows[0].amount, 1.55);
     EXPECT_EQ(rows[1].quantity, 2.000001);

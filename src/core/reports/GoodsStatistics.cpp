@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -18,10 +19,15 @@ namespace norvex {
 
 namespace {
 
+// Goods codes are a few bytes: FNV-1a hashes them faster than the library's general hash.
 struct CodeHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view code) const {
-        return std::hash<std::string_view>{}(code);
+        std::uint64_t h = 14695981039346656037ull;
+        for (const char c : code) {
+            h = (h ^ std::uint8_t(c)) * 1099511628211ull;
+        }
+        return std::size_t(h);
     }
 };
 
@@ -32,9 +38,11 @@ struct CodeHash {
 class LineSums {
 public:
     void add(double quantity, double amount) {
-        if (inMillionths_ && fits(quantity) && fits(amount)) {
-            quantity_ += std::llround(quantity * 1e6);
-            amount_ += std::llround(amount * 1e6);
+        qint64 q = 0;
+        qint64 a = 0;
+        if (inMillionths_ && millionths(quantity, q) && millionths(amount, a)) {
+            quantity_ += q;
+            amount_ += a;
             return;
         }
         if (inMillionths_) {
@@ -53,9 +61,15 @@ public:
     }
 
 private:
-    static bool fits(double x) {
+    // x in millionths, when it is a whole number of them.
+    static bool millionths(double x, qint64& whole) {
         const double scaled = x * 1e6;
-        return std::fabs(x) < kMaxAmount && std::fabs(scaled - std::round(scaled)) < 1e-3;
+        const double rounded = std::round(scaled);
+        if (!(std::fabs(x) < kMaxAmount) || std::fabs(scaled - rounded) >= 1e-3) {
+            return false;
+        }
+        whole = qint64(rounded);
+        return true;
     }
     bool inMillionths_ = true;
     qint64 quantity_ = 0;
@@ -76,10 +90,10 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
 
     // The range comes from the covering index on con's (createtime, id), already in the order
     // asked for; each consumption's lines come through the index on conid, in code order. So a
-    // goods' first line is in the first consumption that holds it, the lowest line there.
-    // Names are read afterwards for those lines only: the engine copies every text cell of a
-    // row, and a month has hundreds of thousands of them.
-    Statement lines = db.query("SELECT x.spid, x.sl, x.je, c.id, x.rowid "
+    // goods' first line is in the first consumption that holds it, the lowest line there: it
+    // and its name are looked up afterwards for the goods alone, as the engine copies every
+    // text cell of a row and a month has hundreds of thousands of them.
+    Statement lines = db.query("SELECT x.spid, x.sl, x.je, c.id "
                                "FROM con c JOIN xiangxi x ON x.conid = c.id "
                                "WHERE c.createtime BETWEEN ? AND ? ORDER BY c.createtime, c.id",
                                {from, to});
@@ -96,18 +110,14 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
         const QByteArrayView bytes = lines.utf8At(0);
         const std::string_view code(bytes.data(), std::size_t(bytes.size()));
         const qint64 consumption = lines.integerAt(3);
-        const qint64 line = lines.integerAt(4);
         auto found = rowOfCode.find(code);
         if (found == rowOfCode.end()) {
             GoodsStatisticsRow row;
             row.code = QString::fromUtf8(bytes);
             found = rowOfCode.emplace(std::string(code), rows.size()).first;
             rows.append(row);
-            first.push_back({consumption, line});
+            first.push_back({consumption, 0});
             sums.emplace_back();
-        } else if (FirstLine& f = first[std::size_t(found->second)];
-                   f.consumption == consumption && line < f.line) {
-            f.line = line;
         }
         sums[std::size_t(found->second)].add(lines.realAt(1), lines.realAt(2));
     }
@@ -115,13 +125,17 @@ QList<GoodsStatisticsRow> goodsStatistics(const Database& db, const GoodsStatist
         rows[i].quantity = sums[std::size_t(i)].quantity();
         rows[i].amount = sums[std::size_t(i)].amount();
     }
-    Statement name = db.prepare("SELECT spmc FROM xiangxi WHERE rowid = ?");
+    // A line without a code counts under the empty code, as the scan read it.
+    Statement firstLine = db.prepare("SELECT rowid, spmc FROM xiangxi WHERE conid = ? AND "
+                                     "ifnull(spid, '') = ? ORDER BY rowid LIMIT 1");
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        name.bind(1, first[std::size_t(i)].line);
-        if (name.next()) {
-            rows[i].name = name.textAt(0);
+        FirstLine& f = first[std::size_t(i)];
+        firstLine.bind(1, f.consumption).bind(2, rows[i].code);
+        if (firstLine.next()) {
+            f.line = firstLine.integerAt(0);
+            rows[i].name = firstLine.textAt(1);
         }
-        name.run(); // reset for the next line
+        firstLine.run(); // reset for the next goods
     }
     // Goods are listed in the order they were first sold. The scan met consumptions in that
     // order, so the goods first sold in one consumption stand together; among them the order of

@@ -25,8 +25,10 @@
 #include <QPageSize>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStackedBarSeries>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QtTest>
 
 #include <memory>
@@ -111,6 +113,22 @@ void expectChartHoldsTheList(const ReportChart* chart, const ReportList* list) {
     QCOMPARE(axis->count(), t.rowCount());
 }
 
+// The value axis of a chart never shows the same label twice.
+void expectDistinctValueLabels(const ReportChart* chart) {
+    QValueAxis* axis = nullptr;
+    for (QAbstractAxis* a : chart->chart()->axes()) {
+        axis = axis ? axis : qobject_cast<QValueAxis*>(a);
+    }
+    QVERIFY(axis);
+    QStringList labels;
+    const double step = (axis->max() - axis->min()) / (axis->tickCount() - 1);
+    for (int i = 0; i < axis->tickCount(); ++i) {
+        labels << QString::asprintf(axis->labelFormat().toLatin1().constData(),
+                                    axis->min() + i * step);
+    }
+    QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+}
+
 // The names of the zip entries of a file (a workbook) that match `pattern`.
 QStringList zipEntries(const QString& path, const QString& pattern) {
     static const char* const script = R"py(
@@ -168,6 +186,7 @@ private slots:
         QCOMPARE(days->table().totals,
                  QStringList({"合计", "17.80元", "5.20元", "12.60元", "3.00元"}));
         expectChartHoldsTheList(dayChart, days);
+        expectDistinctValueLabels(dayChart);
 
         // The totals row is shown last, in bold, and cannot be picked as a row of the list.
         QAbstractItemModel* model = days->model();
@@ -178,6 +197,15 @@ private slots:
         QVERIFY(!(model->flags(model->index(4, 0)) & Qt::ItemIsSelectable));
         days->selectRow(4);
         QCOMPARE(days->selectedRow(), -1);
+
+        // A quiet day: an axis of nothing but zeros still reads as distinct figures.
+        const QDate shownEnd = child<QDateEdit>(screen, "dtEnd")->date();
+        child<QDateEdit>(screen, "dtStart")->setDate(QDate(2026, 5, 20));
+        child<QDateEdit>(screen, "dtEnd")->setDate(QDate(2026, 5, 20));
+        child<QPushButton>(screen, "cmdSearch1")->click();
+        QCOMPARE(days->table().rowCount(), 1);
+        expectDistinctValueLabels(dayChart);
+        child<QDateEdit>(screen, "dtEnd")->setDate(shownEnd);
 
         child<QPushButton>(screen, "dcButton2")->click();
         child<QComboBox>(screen, "comM2")->setCurrentText("5");

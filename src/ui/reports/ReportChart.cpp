@@ -29,8 +29,12 @@ QChart* emptyChart() {
 QValueAxis* valueAxis(double low, double high) {
     auto* axis = new QValueAxis;
     axis->setRange(std::min(0.0, low), high > 0 ? high * 1.1 : 1.0);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
     axis->applyNiceNumbers();
+    // Whole numbers, unless the ticks are closer than one: a quiet day's axis of 0 to 1 would
+    // otherwise read 0, 0, 0, 1, 1, 1.
+    const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+    const int decimals = step >= 1 ? 0 : (step >= 0.1 ? 1 : 2);
+    axis->setLabelFormat(QStringLiteral("%.%1f").arg(decimals));
     return axis;
 }
 

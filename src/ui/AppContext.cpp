@@ -30,6 +30,9 @@ LoadedMembers loadMembers(const QString& path, const QByteArray& key, std::stop_
     }
     try {
         const std::unique_ptr<Database> db = Database::open(path, key);
+        // One pass over the members: a small page cache, so the load does not keep a second
+        // copy of the members' pages beside the counter's connection.
+        db->executeScript(QStringLiteral("PRAGMA cache_size = -8192"));
         loaded.snapshot = MemberSearchIndex::loadSnapshot(*db, stop);
     } catch (const StoreError& e) {
         loaded.failure = e.message() + QStringLiteral(" (") + e.detail() + QStringLiteral(")");

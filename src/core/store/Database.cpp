@@ -84,9 +84,8 @@ QDateTime fromStoreText(const QString& text) {
 // and the Statement using it.
 struct PreparedEntry {
     sqlite3_stmt* stmt = nullptr;
-    bool cached = false;         // kept by the connection when released
+    bool cached = false;         // kept by the connection for the next use of its text
     bool inUse = false;          // handed out to a Statement now
-    bool orphaned = false;       // the connection closed while it was in use
     QHash<QString, int> columns; // as asked
     QHash<QString, int> folded;  // lower-case names of the result
 
@@ -124,12 +123,12 @@ void Statement::release() {
     if (!entry_) {
         return;
     }
-    if (entry_->cached && !entry_->orphaned) {
+    if (entry_->cached) {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
     entry_->inUse = false;
-    entry_.reset(); // an uncached or orphaned statement is finalized with its entry
+    entry_.reset(); // one the connection no longer keeps is finalized with its entry
     stmt_ = nullptr;
 }
 
@@ -392,10 +391,9 @@ Database::~Database() {
 }
 
 void Database::clearStatementCache() const {
+    // One still in use is finalized when its Statement lets go of it.
     for (const std::shared_ptr<PreparedEntry>& entry : std::as_const(prepared_)) {
-        if (entry->inUse) {
-            entry->orphaned = true; // finalized when its Statement lets go of it
-        }
+        entry->cached = false;
     }
     prepared_.clear();
 }

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace norvex {
 
@@ -25,39 +26,34 @@ namespace {
 const QString kNotImported = QStringLiteral("（不导入）");
 const QString kAcceptedRow = QStringLiteral("有效");
 
-MemberColumns memberColumns(const QList<int>& c, bool headerRow) {
-    MemberColumns m;
-    m.headerRow = headerRow;
-    m.cardNumber = c.value(0, -1);
-    m.name = c.value(1, -1);
-    m.sex = c.value(2, -1);
-    m.phone = c.value(3, -1);
-    m.level = c.value(4, -1);
-    m.balance = c.value(5, -1);
-    m.points = c.value(6, -1);
-    m.expiry = c.value(7, -1);
-    m.remark = c.value(8, -1);
-    return m;
+// The fields of each kind's column choice, in the order of the window's combos.
+constexpr std::array kMemberFields = {
+    &MemberColumns::cardNumber, &MemberColumns::name,   &MemberColumns::sex,
+    &MemberColumns::phone,      &MemberColumns::level,  &MemberColumns::balance,
+    &MemberColumns::points,     &MemberColumns::expiry, &MemberColumns::remark};
+constexpr std::array kGoodsFields = {&GoodsColumns::code,      &GoodsColumns::name,
+                                     &GoodsColumns::category,  &GoodsColumns::purchasePrice,
+                                     &GoodsColumns::salePrice, &GoodsColumns::stock};
+
+// The combos' choices (-1: not imported) as one kind's columns.
+template <typename Columns, std::size_t N>
+Columns chosen(const std::array<int Columns::*, N>& fields, const QList<int>& c, bool headerRow) {
+    Columns columns;
+    columns.headerRow = headerRow;
+    for (std::size_t i = 0; i < N; ++i) {
+        columns.*fields[i] = c.value(qsizetype(i), -1);
+    }
+    return columns;
 }
 
-QList<int> columnList(const MemberColumns& m) {
-    return {m.cardNumber, m.name, m.sex, m.phone, m.level, m.balance, m.points, m.expiry, m.remark};
-}
-
-GoodsColumns goodsColumns(const QList<int>& c, bool headerRow) {
-    GoodsColumns g;
-    g.headerRow = headerRow;
-    g.code = c.value(0, -1);
-    g.name = c.value(1, -1);
-    g.category = c.value(2, -1);
-    g.purchasePrice = c.value(3, -1);
-    g.salePrice = c.value(4, -1);
-    g.stock = c.value(5, -1);
-    return g;
-}
-
-QList<int> columnList(const GoodsColumns& g) {
-    return {g.code, g.name, g.category, g.purchasePrice, g.salePrice, g.stock};
+// One kind's columns in the combos' order.
+template <typename Columns, std::size_t N>
+QList<int> columnList(const std::array<int Columns::*, N>& fields, const Columns& columns) {
+    QList<int> list;
+    for (int Columns::*field : fields) {
+        list << columns.*field;
+    }
+    return list;
 }
 
 QStringList storedCells(const MemberImportRow& row) {
@@ -267,8 +263,9 @@ void ImportWindow::chooseFile() {
     lblResult->clear();
     chkHeader->setEnabled(true);
     const QStringList header = firstRow();
-    const QList<int> guessed = kind_ == ImportKind::Members ? columnList(guessMemberColumns(header))
-                                                            : columnList(guessGoodsColumns(header));
+    const QList<int> guessed = kind_ == ImportKind::Members
+                                   ? columnList(kMemberFields, guessMemberColumns(header))
+                                   : columnList(kGoodsFields, guessGoodsColumns(header));
     // A file that names none of the fields the usual way has no header row, most likely.
     const bool named = std::any_of(guessed.begin(), guessed.end(), [](int c) { return c >= 0; });
     chkHeader->blockSignals(true);
@@ -333,16 +330,16 @@ ImportWindow::Found ImportWindow::check(int limit) {
     const bool header = chkHeader->isChecked();
     const auto raw = [this](int row) { return fileCells(row); };
     if (kind_ == ImportKind::Members) {
-        MemberImportCheck c =
-            checkMemberImport(ctx_.store(), table_, memberColumns(chosenColumns(), header), limit);
+        MemberImportCheck c = checkMemberImport(
+            ctx_.store(), table_, chosen(kMemberFields, chosenColumns(), header), limit);
         found.accepted = int(c.accepted.size());
         if (limit >= 0) {
             found.shown = previewLines(c.accepted, c.refused, raw);
         }
         found.refused = std::move(c.refused);
     } else {
-        GoodsImportCheck c =
-            checkGoodsImport(ctx_.store(), table_, goodsColumns(chosenColumns(), header), limit);
+        GoodsImportCheck c = checkGoodsImport(ctx_.store(), table_,
+                                              chosen(kGoodsFields, chosenColumns(), header), limit);
         found.accepted = int(c.accepted.size());
         if (limit >= 0) {
             found.shown = previewLines(c.accepted, c.refused, raw);
@@ -358,13 +355,13 @@ ImportWindow::Found ImportWindow::store() {
     const Operator actor = ctx_.session().actor();
     const QDateTime now = ctx_.clock().now();
     if (kind_ == ImportKind::Members) {
-        MemberImportCheck c =
-            importMembers(ctx_.store(), actor, table_, memberColumns(chosenColumns(), header), now);
+        MemberImportCheck c = importMembers(ctx_.store(), actor, table_,
+                                            chosen(kMemberFields, chosenColumns(), header), now);
         found.accepted = int(c.accepted.size());
         found.refused = std::move(c.refused);
     } else {
-        GoodsImportCheck c =
-            importGoods(ctx_.store(), actor, table_, goodsColumns(chosenColumns(), header), now);
+        GoodsImportCheck c = importGoods(ctx_.store(), actor, table_,
+                                         chosen(kGoodsFields, chosenColumns(), header), now);
         found.accepted = int(c.accepted.size());
         found.refused = std::move(c.refused);
     }

@@ -1,5 +1,6 @@
 #include "TempStore.h"
 
+#include "core/store/Operators.h"
 #include "core/store/Schema.h"
 
 #include <QCoreApplication>
@@ -51,7 +52,28 @@ QString templateStore(const QByteArray& key, const QDateTime& now) {
     return path;
 }
 
+// The delivered admin password, hashed once per program.
+const QString& adminHash() {
+    static const QString hash = hashPassword(kAdminDefaultPassword);
+    return hash;
+}
+
 } // namespace
+
+bool sharedStoreTests() {
+    return !qEnvironmentVariableIsEmpty("NORVEX_TEST_STORE_URL");
+}
+
+QString freshSharedStoreUrl() {
+    const QString base = qEnvironmentVariable("NORVEX_TEST_STORE_URL");
+    static std::unique_ptr<Database> server = Database::connect(base);
+    static int made = 0;
+    const QString schema =
+        QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+    server->executeScript(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    return base + (base.contains(u'?') ? u'&' : u'?') + QStringLiteral("options=-csearch_path%3D") +
+           schema;
+}
 
 void seedStore(const QString& folder, const QByteArray& key, const QDateTime& now) {
     QFile::copy(templateStore(key, now),
@@ -59,6 +81,11 @@ void seedStore(const QString& folder, const QByteArray& key, const QDateTime& no
 }
 
 TempStore::TempStore(const QDateTime& now) : clock_(now) {
+    if (sharedStoreTests()) {
+        url_ = freshSharedStoreUrl();
+        db_ = openSharedStore(url_, now, adminHash());
+        return;
+    }
     QFile::copy(templateStore(kTestStoreKey, now), path());
     db_ = openStore(path(), kTestStoreKey, now);
 }
@@ -68,7 +95,9 @@ QString TempStore::path() const {
 }
 
 void TempStore::reopen() {
-    db_ = openStore(path(), kTestStoreKey, clock_.now());
+    db_.reset();
+    db_ = url_.isEmpty() ? openStore(path(), kTestStoreKey, clock_.now())
+                         : openSharedStore(url_, clock_.now(), adminHash());
 }
 
 } // namespace norvex::test

@@ -19,6 +19,12 @@ namespace norvex::test {
 
 inline const QByteArray kTestStoreKey = "test-store-key";
 
+// The core suite runs on the store file, and again on a shared store when the test run names a
+// PostgreSQL server (NORVEX_TEST_STORE_URL): each TempStore is then a schema of its own there.
+bool sharedStoreTests();
+// A new, empty schema on the test server, as a connection text that uses it.
+QString freshSharedStoreUrl();
+
 // An operator holding every right, as the core's operations take their actor.
 inline Operator actor(const QString& name = QStringLiteral("admin")) {
     return {name, QStringLiteral("111111111111")};
@@ -51,13 +57,17 @@ public:
     Database& db() { return *db_; }
     FixedClock& clock() { return clock_; }
     QString folder() const { return dir_.path(); }
+    // The store file; a shared store has none (see url()).
     QString path() const;
+    // The shared store's connection text; empty for a store file.
+    QString url() const { return url_; }
     // Closes the connection, e.g. to look at the file from outside.
     void close() { db_.reset(); }
     void reopen();
 
 private:
     QTemporaryDir dir_;
+    QString url_;
     FixedClock clock_;
     std::unique_ptr<Database> db_;
 };

@@ -48,7 +48,7 @@ int countMemberQuery(const Database& db, const MemberQuery& query) {
     values << query.maxRows;
     Statement s = prepared(db,
                            QStringLiteral("SELECT count(*) AS n FROM (SELECT 1 FROM mber WHERE ") +
-                               query.where + QStringLiteral(" LIMIT ?)"),
+                               query.where + QStringLiteral(" LIMIT ?) AS found"),
                            values);
     return s.next() ? int(s.integer("n")) : 0;
 }

@@ -1,9 +1,12 @@
 #include "Database.h"
 
+#include "PgEngine.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -84,22 +87,24 @@ QDateTime fromStoreText(const QString& text) {
 // and the Statement using it.
 struct PreparedEntry {
     sqlite3_stmt* stmt = nullptr;
-    bool cached = false;         // kept by the connection for the next use of its text
-    bool inUse = false;          // handed out to a Statement now
-    QHash<QString, int> columns; // as asked
-    QHash<QString, int> folded;  // lower-case names of the result
+    std::unique_ptr<pg::Statement> pg; // on a shared store instead
+    bool cached = false;               // kept by the connection for the next use of its text
+    bool inUse = false;                // handed out to a Statement now
+    QHash<QString, int> columns;       // as asked
+    QHash<QString, int> folded;        // lower-case names of the result
 
     ~PreparedEntry() { sqlite3_finalize(stmt); }
 };
 
 Statement::Statement(const Database* db, std::shared_ptr<PreparedEntry> entry)
-    : db_(db), stmt_(entry->stmt), entry_(std::move(entry)) {
+    : db_(db), stmt_(entry->stmt), pg_(entry->pg.get()), entry_(std::move(entry)) {
     entry_->inUse = true;
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), entry_(std::move(other.entry_)) {
+    : db_(other.db_), stmt_(other.stmt_), pg_(other.pg_), entry_(std::move(other.entry_)) {
     other.stmt_ = nullptr;
+    other.pg_ = nullptr;
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -107,8 +112,10 @@ Statement& Statement::operator=(Statement&& other) noexcept {
         release();
         db_ = other.db_;
         stmt_ = other.stmt_;
+        pg_ = other.pg_;
         entry_ = std::move(other.entry_);
         other.stmt_ = nullptr;
+        other.pg_ = nullptr;
     }
     return *this;
 }
@@ -123,16 +130,25 @@ void Statement::release() {
     if (!entry_) {
         return;
     }
-    if (entry_->cached) {
+    if (entry_->cached && pg_) {
+        pg_->clearResult();
+        std::fill(pg_->nulls.begin(), pg_->nulls.end(), true);
+    } else if (entry_->cached) {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
     entry_->inUse = false;
     entry_.reset(); // one the connection no longer keeps is finalized with its entry
     stmt_ = nullptr;
+    pg_ = nullptr;
 }
 
 Statement& Statement::bind(int position, const QVariant& value) {
+    if (pg_) {
+        pg_->clearResult(); // binding starts the statement over, as the embedded engine's reset
+        pg_->bind(position, value);
+        return *this;
+    }
     int rc = SQLITE_OK;
     if (value.isNull() || !value.isValid()) {
         rc = sqlite3_bind_null(stmt_, position);
@@ -207,6 +223,16 @@ Statement& Statement::bindAll(std::initializer_list<QVariant> values) {
 }
 
 bool Statement::next() {
+    if (pg_) {
+        if (!pg_->result) {
+            db_->runShared(*pg_);
+        }
+        if (++pg_->row < pg_->rows) {
+            return true;
+        }
+        pg_->clearResult(); // a further next() runs it again, as the embedded engine does
+        return false;
+    }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
         return true;
@@ -219,6 +245,14 @@ bool Statement::next() {
 }
 
 int Statement::run() {
+    if (pg_) {
+        if (!pg_->result) {
+            db_->runShared(*pg_);
+        }
+        const int changed = std::atoi(PQcmdTuples(pg_->result));
+        pg_->clearResult();
+        return changed;
+    }
     while (next()) {
     }
     const int changed = sqlite3_changes(db_->db_);
@@ -235,9 +269,9 @@ int Statement::indexOf(const QString& column) const {
     }
     QHash<QString, int>& folded = entry_->folded;
     if (folded.isEmpty()) {
-        const int n = sqlite3_column_count(stmt_);
+        const int n = columnCount();
         for (int i = 0; i < n; ++i) {
-            const QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i)).toLower();
+            const QString name = columnName(i).toLower();
             if (!folded.contains(name)) {
                 folded.insert(name, i);
             }
@@ -273,19 +307,28 @@ std::vector<int> Statement::columns(std::initializer_list<const char*> names) co
 }
 
 bool Statement::isNullAt(int index) const {
+    if (pg_) {
+        return PQgetisnull(pg_->result, pg_->row, index) != 0;
+    }
     return sqlite3_column_type(stmt_, index) == SQLITE_NULL;
 }
 
 QString Statement::textAt(int index) const {
+    if (pg_) {
+        return pg::cellText(pg_->result, pg_->row, index);
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
     return text ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, index)) : QString();
 }
 
 bool Statement::isNull(const QString& column) const {
-    return sqlite3_column_type(stmt_, requireColumn(*this, indexOf(column), column)) == SQLITE_NULL;
+    return isNullAt(requireColumn(*this, indexOf(column), column));
 }
 
 QVariant Statement::value(int i) const {
+    if (pg_) {
+        return pg::cell(pg_->result, pg_->row, i);
+    }
     switch (sqlite3_column_type(stmt_, i)) {
     case SQLITE_INTEGER:
         return QVariant(qint64(sqlite3_column_int64(stmt_, i)));
@@ -312,24 +355,34 @@ QString Statement::text(const QString& column) const {
 }
 
 double Statement::realAt(int index) const {
+    if (pg_) {
+        return pg::cellReal(pg_->result, pg_->row, index);
+    }
     return sqlite3_column_double(stmt_, index);
 }
 
 qint64 Statement::integerAt(int index) const {
+    if (pg_) {
+        return pg::cellInteger(pg_->result, pg_->row, index);
+    }
     return sqlite3_column_int64(stmt_, index);
 }
 
 QByteArrayView Statement::utf8At(int index) const {
+    if (pg_) {
+        return QByteArrayView(PQgetvalue(pg_->result, pg_->row, index),
+                              PQgetlength(pg_->result, pg_->row, index));
+    }
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
     return QByteArrayView(text, text ? sqlite3_column_bytes(stmt_, index) : 0);
 }
 
 double Statement::real(const QString& column) const {
-    return sqlite3_column_double(stmt_, requireColumn(*this, indexOf(column), column));
+    return realAt(requireColumn(*this, indexOf(column), column));
 }
 
 qint64 Statement::integer(const QString& column) const {
-    return sqlite3_column_int64(stmt_, requireColumn(*this, indexOf(column), column));
+    return integerAt(requireColumn(*this, indexOf(column), column));
 }
 
 bool Statement::boolean(const QString& column) const {
@@ -341,10 +394,16 @@ QDateTime Statement::dateTime(const QString& column) const {
 }
 
 int Statement::columnCount() const {
+    if (pg_) {
+        return pg_->result ? PQnfields(pg_->result) : 0;
+    }
     return sqlite3_column_count(stmt_);
 }
 
 QString Statement::columnName(int index) const {
+    if (pg_) {
+        return pg_->result ? QString::fromUtf8(PQfname(pg_->result, index)) : QString();
+    }
     return QString::fromUtf8(sqlite3_column_name(stmt_, index));
 }
 
@@ -352,24 +411,48 @@ QString Statement::columnName(int index) const {
 
 // Inside another transaction a savepoint is used, so operations compose.
 Transaction::Transaction(Database& db) : db_(db), nested_(db.inTransaction()) {
+    if (db_.pg_) {
+        if (nested_) {
+            db_.runSharedScript("SAVEPOINT nv_tx");
+            return;
+        }
+        // Writers on a shared store take turns, as on the store file: what a posting read
+        // stays true until it commits, on every counter.
+        const QByteArray begin =
+            "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(db_.writeLockKey_) + ")";
+        db_.runSharedScript(begin.constData());
+        return;
+    }
     db_.execute(nested_ ? QStringLiteral("SAVEPOINT nv_tx") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
 Transaction::~Transaction() {
     if (!done_) {
         const char* undo = nested_ ? "ROLLBACK TO nv_tx; RELEASE nv_tx" : "ROLLBACK";
-        sqlite3_exec(db_.db_, undo, nullptr, nullptr, nullptr);
+        if (db_.pg_) {
+            PQclear(PQexec(db_.pg_, undo));
+        } else {
+            sqlite3_exec(db_.db_, undo, nullptr, nullptr, nullptr);
+        }
     }
 }
 
 void Transaction::commit() {
-    db_.execute(nested_ ? QStringLiteral("RELEASE nv_tx") : QStringLiteral("COMMIT"));
+    if (db_.pg_) {
+        db_.runSharedScript(nested_ ? "RELEASE nv_tx" : "COMMIT");
+    } else {
+        db_.execute(nested_ ? QStringLiteral("RELEASE nv_tx") : QStringLiteral("COMMIT"));
+    }
     done_ = true;
 }
 
 // ---- ReadTransaction ----
 
 ReadTransaction::ReadTransaction(const Database& db) : db_(db) {
+    if (db_.pg_) {
+        db_.runSharedScript("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        return;
+    }
     const int rc = sqlite3_exec(db_.db_, "BEGIN", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         db_.fail(QStringLiteral("语句无法执行"), rc);
@@ -378,6 +461,10 @@ ReadTransaction::ReadTransaction(const Database& db) : db_(db) {
 
 ReadTransaction::~ReadTransaction() {
     // Nothing was written, so ending it cannot lose anything.
+    if (db_.pg_) {
+        PQclear(PQexec(db_.pg_, "COMMIT"));
+        return;
+    }
     sqlite3_exec(db_.db_, "COMMIT", nullptr, nullptr, nullptr);
 }
 
@@ -385,8 +472,14 @@ ReadTransaction::~ReadTransaction() {
 
 Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
 
+Database::Database(pg_conn* pg, QString url) : pg_(pg), path_(std::move(url)) {}
+
 Database::~Database() {
     clearStatementCache();
+    if (pg_) {
+        PQfinish(pg_);
+        return;
+    }
     sqlite3_close_v2(db_); // a statement still in use keeps the connection until it is finalized
 }
 
@@ -504,19 +597,172 @@ std::unique_ptr<Database> Database::open(const QString& path, const QByteArray& 
     return db;
 }
 
+namespace {
+
+// The connection's address for messages and the log, without its password.
+QString sharedStoreName(PGconn* pg) {
+    const QString host = QString::fromUtf8(PQhost(pg));
+    const QString where = host.startsWith(u'/') ? QStringLiteral("本机") : host;
+    return QStringLiteral("%1:%2/%3")
+        .arg(where, QString::fromUtf8(PQport(pg)), QString::fromUtf8(PQdb(pg)));
+}
+
+// Why a connection was refused, in the operator's words.
+QString connectRefusal(PGconn* pg, const QString& message) {
+    if (PQconnectionNeedsPassword(pg) ||
+        message.contains(QStringLiteral("password authentication failed")) ||
+        message.contains(QStringLiteral("no password supplied"))) {
+        return QStringLiteral("存储服务器拒绝了登录：用户名或密码不正确（密码取自连接地址、"
+                              "PGPASSWORD 或 ~/.pgpass）。");
+    }
+    if (message.contains(QStringLiteral("does not exist")) &&
+        message.contains(QStringLiteral("database"))) {
+        return QStringLiteral("存储服务器上没有数据库 %1，请先在服务器上创建它。")
+            .arg(QString::fromUtf8(PQdb(pg)));
+    }
+    if (message.contains(QStringLiteral("SSL")) || message.contains(QStringLiteral("ssl"))) {
+        return QStringLiteral("无法与存储服务器建立加密连接（sslmode）：%1").arg(message.trimmed());
+    }
+    if (message.contains(QStringLiteral("invalid")) || message.contains(QStringLiteral("URI"))) {
+        return QStringLiteral("连接地址的格式不对：%1").arg(message.trimmed());
+    }
+    return QStringLiteral("无法连接到存储服务器：服务器没有响应、地址或端口不对，"
+                          "或者网络不通。");
+}
+
+} // namespace
+
+std::unique_ptr<Database> Database::connect(const QString& url) {
+    PGconn* raw = PQconnectdb(url.toUtf8().constData());
+    if (!raw) {
+        throw StoreError(QStringLiteral("内存不足，无法连接存储服务器。"));
+    }
+    if (PQstatus(raw) != CONNECTION_OK) {
+        const QString message = QString::fromUtf8(PQerrorMessage(raw));
+        const QString text = connectRefusal(raw, message);
+        PQfinish(raw);
+        qWarning("norvex store: connection refused: %s", qUtf8Printable(message.trimmed()));
+        throw StoreError(text, -1, message.trimmed());
+    }
+    std::unique_ptr<Database> db(new Database(raw, sharedStoreName(raw)));
+    db->runSharedScript("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on; "
+                        "SET client_min_messages = warning");
+    // One lock per store (database and schema), shared by every counter on it.
+    const qint64 hash = db->scalar("SELECT hashtext(current_database() || '/' || "
+                                   "coalesce(current_schema(), ''))")
+                            .toLongLong();
+    db->writeLockKey_ = (qint64(0x4E56) << 32) | (hash & 0xffffffffLL);
+    return db;
+}
+
+void Database::runShared(pg::Statement& s) const {
+    if (observer_) {
+        observer_(QString::fromUtf8(s.text.sql));
+    }
+    const auto n = std::size_t(s.text.parameters);
+    if (s.values.size() < n) {
+        s.values.resize(n);
+        s.types.resize(n, 0);
+        s.formats.resize(n, 0);
+        s.nulls.resize(n, true);
+    }
+    std::vector<const char*> values(n);
+    std::vector<int> lengths(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        values[i] = s.nulls[i] ? nullptr : s.values[i].constData();
+        lengths[i] = int(s.values[i].size());
+    }
+    PGresult* r = PQexecParams(pg_, s.text.sql.constData(), int(n), s.types.data(), values.data(),
+                               lengths.data(), s.formats.data(), 0);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        failShared(QStringLiteral("执行语句失败"), r);
+    }
+    s.clearResult();
+    s.result = r;
+    s.rows = PQntuples(r);
+    if (s.text.returnsKey && s.rows > 0) {
+        lastInsertId_ = std::strtoll(PQgetvalue(r, s.rows - 1, 0), nullptr, 10);
+    }
+}
+
+void Database::runSharedScript(const char* sql) const {
+    if (observer_) {
+        observer_(QString::fromUtf8(sql));
+    }
+    PGresult* r = PQexec(pg_, sql);
+    const ExecStatusType status = PQresultStatus(r);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        failShared(QStringLiteral("语句无法执行"), r);
+    }
+    PQclear(r);
+}
+
+void Database::failShared(const QString& what, const void* result) const {
+    auto* r = static_cast<PGresult*>(const_cast<void*>(result));
+    QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
+    QString engine = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg_));
+    if (engine.trimmed().isEmpty()) {
+        engine = QString::fromUtf8(PQerrorMessage(pg_));
+    }
+    PQclear(r);
+    if (PQstatus(pg_) == CONNECTION_BAD) {
+        state = "08006";
+    }
+    const QString detail =
+        QStringLiteral("%1 [%2] %3").arg(what, QString::fromLatin1(state), engine.trimmed());
+    qWarning("norvex store: %s", qUtf8Printable(detail));
+    QString text = pg::errorText(state);
+    if (text.isEmpty()) {
+        text = QStringLiteral("%1（错误代码 %2）").arg(what, QString::fromLatin1(state));
+    }
+    throw StoreError(text, -1, detail);
+}
+
+int Database::schemaVersion() const {
+    if (pg_) {
+        if (scalar("SELECT to_regclass('store_meta') IS NOT NULL").toLongLong() == 0) {
+            return 0;
+        }
+        return scalar("SELECT value FROM store_meta WHERE name = 'version'").toInt();
+    }
+    return scalar("PRAGMA user_version").toInt();
+}
+
+void Database::setSchemaVersion(int version) {
+    if (pg_) {
+        execute("UPDATE store_meta SET value = ? WHERE name = 'version'", {version});
+        return;
+    }
+    executeScript(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+bool Database::isEmpty() const {
+    if (pg_) {
+        return scalar("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema()")
+                   .toLongLong() == 0;
+    }
+    return scalar("SELECT count(*) FROM sqlite_master").toLongLong() == 0;
+}
+
 Statement Database::prepareStatement(const QString& sql, bool readOnly) const {
     std::shared_ptr<PreparedEntry> entry = prepared_.value(sql);
     if (!entry || entry->inUse) {
         // A statement whose text is already in use (a loop inside a loop) gets one of its own.
         const bool cache = !entry;
         entry = std::make_shared<PreparedEntry>();
-        const QByteArray utf8 = sql.toUtf8();
-        const int rc =
-            sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &entry->stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            fail(QStringLiteral("语句无法执行"), rc);
+        if (pg_) {
+            entry->pg = std::make_unique<pg::Statement>();
+            entry->pg->text = pg::translate(sql);
+        } else {
+            const QByteArray utf8 = sql.toUtf8();
+            const int rc =
+                sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &entry->stmt, nullptr);
+            if (rc != SQLITE_OK) {
+                fail(QStringLiteral("语句无法执行"), rc);
+            }
         }
-        if (cache && entry->stmt) {
+        if (cache && (entry->stmt || entry->pg)) {
             if (prepared_.size() >= kMaxCachedStatements) {
                 clearStatementCache(); // texts built from values would otherwise pile up
             }
@@ -524,7 +770,9 @@ Statement Database::prepareStatement(const QString& sql, bool readOnly) const {
             prepared_.insert(sql, entry);
         }
     }
-    if (readOnly && entry->stmt && !sqlite3_stmt_readonly(entry->stmt)) {
+    const bool writes =
+        entry->pg ? !entry->pg->text.readOnly : entry->stmt && !sqlite3_stmt_readonly(entry->stmt);
+    if (readOnly && writes) {
         throw StoreError(QStringLiteral("只读操作中不能执行写入的语句"), SQLITE_MISUSE, sql);
     }
     return Statement(this, std::move(entry));
@@ -555,6 +803,10 @@ int Database::execute(const QString& sql, std::initializer_list<QVariant> values
 }
 
 void Database::executeScript(const QString& sql) {
+    if (pg_) {
+        runSharedScript(sql.toUtf8().constData());
+        return;
+    }
     char* error = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error);
     sqlite3_free(error); // the same text stays readable through sqlite3_errmsg
@@ -593,6 +845,9 @@ QString backupError(sqlite3* db, int rc) {
 // The engine encrypts with the destination's key, so the destination is keyed before the first
 // page.
 QString Database::backupTo(const QString& to, const QByteArray& key) const {
+    if (pg_) {
+        return QStringLiteral("共享存储不能按页复制，请使用存储复制。");
+    }
     sqlite3* dest = nullptr;
     auto closeDest = qScopeGuard([&] { sqlite3_close(dest); });
     int rc = sqlite3_open_v2(to.toUtf8().constData(), &dest,
@@ -633,6 +888,9 @@ void Database::rekey(const QByteArray& newKey) {
     if (newKey.isEmpty()) {
         throw StoreError(QStringLiteral("新密钥不能为空"));
     }
+    if (pg_) {
+        throw StoreError(QStringLiteral("共享存储没有存储密钥，由服务器的登录保护。"));
+    }
     // Re-encryption rewrites every page through the rollback journal, not the WAL.
     executeScript("PRAGMA journal_mode = DELETE");
     const int rc = sqlite3_rekey(db_, newKey.constData(), int(newKey.size()));
@@ -643,11 +901,17 @@ void Database::rekey(const QByteArray& newKey) {
 }
 
 qint64 Database::lastInsertId() const {
+    if (pg_) {
+        return lastInsertId_;
+    }
     return sqlite3_last_insert_rowid(db_);
 }
 
 void Database::observeStatements(std::function<void(const QString&)> observer) {
     observer_ = std::move(observer);
+    if (pg_) {
+        return; // told by runShared
+    }
     if (!observer_) {
         sqlite3_trace_v2(db_, 0, nullptr, nullptr);
         return;
@@ -667,6 +931,9 @@ void Database::observeStatements(std::function<void(const QString&)> observer) {
 }
 
 bool Database::inTransaction() const {
+    if (pg_) {
+        return PQtransactionStatus(pg_) != PQTRANS_IDLE;
+    }
     return sqlite3_get_autocommit(db_) == 0;
 }
 

@@ -16,6 +16,11 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
+
+namespace norvex::pg {
+struct Statement;
+}
 
 namespace norvex {
 
@@ -108,6 +113,7 @@ private:
 
     const Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    pg::Statement* pg_ = nullptr; // on a shared store instead of stmt_
     std::shared_ptr<PreparedEntry> entry_;
 };
 
@@ -139,12 +145,28 @@ private:
     const Database& db_;
 };
 
-// The one connection to the encrypted store file, kept open for the life of the process.
+// The one connection to the store, kept open for the life of the process: the encrypted store
+// file, or a shared store on a PostgreSQL server that several counters use at once.
+//
+// The operations write one SQL text for both: "?" placeholders, dates as the store's text, the
+// embedded engine's functions; a shared store's connection turns it into the server's dialect.
 class Database {
 public:
     // Opens (or creates, private to its owner) the file with the key. Throws StoreError when the
     // file or its folder cannot be written, the key is wrong or the file is not a store.
     static std::unique_ptr<Database> open(const QString& path, const QByteArray& key);
+    // Connects to a shared store by its libpq connection text (a postgresql:// URI or
+    // "key=value" words; the password from the URI, PGPASSWORD or ~/.pgpass). Throws StoreError
+    // saying what failed.
+    static std::unique_ptr<Database> connect(const QString& url);
+
+    // True on a shared store (PostgreSQL), false on the store file.
+    bool isShared() const { return pg_ != nullptr; }
+    // The store's schema version; 0 for a store with nothing in it yet.
+    int schemaVersion() const;
+    void setSchemaVersion(int version);
+    // True when the store holds no table at all (a new file or an empty database).
+    bool isEmpty() const;
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -187,9 +209,19 @@ private:
     friend class Transaction;
     friend class ReadTransaction;
     Database(sqlite3* db, QString path);
+    Database(pg_conn* pg, QString url);
     Statement prepareStatement(const QString& sql, bool readOnly) const;
     void clearStatementCache() const;
-    sqlite3* db_;
+    // Runs a shared store's statement and keeps its whole result in it.
+    void runShared(pg::Statement& s) const;
+    // Runs text without values on the shared store; throws on failure.
+    void runSharedScript(const char* sql) const;
+    [[noreturn]] void failShared(const QString& what, const void* result) const;
+    sqlite3* db_ = nullptr;
+    pg_conn* pg_ = nullptr;
+    // Serialises writers on a shared store, as the store file's write lock does.
+    qint64 writeLockKey_ = 0;
+    mutable qint64 lastInsertId_ = 0;
     QString path_;
     // Prepared statements by their text; one in use is never handed out twice.
     mutable QHash<QString, std::shared_ptr<PreparedEntry>> prepared_;

@@ -27,7 +27,14 @@ QByteArray storeKey();
 std::unique_ptr<Database> openStore(const QString& path, const QByteArray& key,
                                     const QDateTime& now);
 
-// Creates tables, indexes and the delivered rows on an empty store.
-void createSchema(Database& db, const QDateTime& now);
+// Connects to a shared store on a PostgreSQL server, creating its tables and delivered rows in
+// an empty database. Throws StoreError saying what failed (no server, login refused, no such
+// database, a database holding something else, a store of a newer version).
+std::unique_ptr<Database> openSharedStore(const QString& url, const QDateTime& now,
+                                          const QString& adminHash = {});
+
+// Creates tables, indexes and the delivered rows on an empty store. The admin's password is
+// hashed anew unless a hash of the delivered one is given.
+void createSchema(Database& db, const QDateTime& now, const QString& adminHash = {});
 
 } // namespace norvex

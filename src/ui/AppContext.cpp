@@ -2,6 +2,7 @@
 
 #include "core/members/MemberSearch.h"
 #include "core/store/Schema.h"
+#include "core/store/StoreLocation.h"
 #include "devices/reader/CardReader.h"
 #include "ui/console/BusyNotice.h"
 
@@ -22,17 +23,22 @@ struct LoadedMembers {
     QString failure;
 };
 
-// Runs on a worker thread, on a connection of its own that is opened, read and closed there.
-LoadedMembers loadMembers(const QString& path, const QByteArray& key, std::stop_token stop) {
+// Runs on a worker thread, on a connection of its own that is opened, read and closed there:
+// to the store file at `path`, or to the shared store `url` when there is one.
+LoadedMembers loadMembers(const QString& path, const QString& url, const QByteArray& key,
+                          std::stop_token stop) {
     LoadedMembers loaded;
     if (stop.stop_requested()) {
         return loaded;
     }
     try {
-        const std::unique_ptr<Database> db = Database::open(path, key);
-        // One pass over the members: a small page cache, so the load does not keep a second
-        // copy of the members' pages beside the counter's connection.
-        db->executeScript(QStringLiteral("PRAGMA cache_size = -8192"));
+        const std::unique_ptr<Database> db =
+            url.isEmpty() ? Database::open(path, key) : Database::connect(url);
+        if (!db->isShared()) {
+            // One pass over the members: a small page cache, so the load does not keep a
+            // second copy of the members' pages beside the counter's connection.
+            db->executeScript(QStringLiteral("PRAGMA cache_size = -8192"));
+        }
         loaded.snapshot = MemberSearchIndex::loadSnapshot(*db, stop);
     } catch (const StoreError& e) {
         loaded.failure = e.message() + QStringLiteral(" (") + e.detail() + QStringLiteral(")");
@@ -52,6 +58,10 @@ struct AppContext::MemberSearchLoad {
 
 QString AppContext::storePath() const {
     return dataFolder_ + QStringLiteral("/") + QString::fromLatin1(kStoreFileName);
+}
+
+QString AppContext::sharedStoreUrl() const {
+    return norvex::sharedStoreUrl(dataFolder_);
 }
 
 Database& AppContext::store() {
@@ -82,8 +92,14 @@ void AppContext::closeStore() {
 void AppContext::openStore() {
     stopMemberSearchLoad();
     memberSearch_.reset();
-    session_.storePath = storePath();
-    store_ = norvex::openStore(session_.storePath, storeKey_, clock_.now());
+    sharedUrl_ = norvex::sharedStoreUrl(dataFolder_);
+    if (sharedUrl_.isEmpty()) {
+        session_.storePath = storePath();
+        store_ = norvex::openStore(session_.storePath, storeKey_, clock_.now());
+    } else {
+        store_ = norvex::openSharedStore(sharedUrl_, clock_.now());
+        session_.storePath = store_->path();
+    }
     // Loaded while the operator logs in, so the counter's first search does not wait for it.
     memberSearch_ = std::make_unique<MemberSearchIndex>(*store_);
     memberSearch_->setBuildOnSearch(false);
@@ -95,7 +111,7 @@ void AppContext::startMemberSearchLoad() {
     QFutureWatcher<LoadedMembers>& watcher = memberSearchLoad_->watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &watcher,
                      [this] { finishMemberSearchLoad(); });
-    watcher.setFuture(QtConcurrent::run(loadMembers, store_->path(), storeKey_,
+    watcher.setFuture(QtConcurrent::run(loadMembers, storePath(), sharedUrl_, storeKey_,
                                         memberSearchLoad_->stop.get_token()));
 }
 

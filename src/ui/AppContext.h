@@ -50,6 +50,8 @@ public:
     QString dataFolder() const { return dataFolder_; }
     QByteArray storeKey() const { return storeKey_; }
     QString storePath() const;
+    // The shared store this machine is set to use; empty for the store file.
+    QString sharedStoreUrl() const;
 
     Settings settings() { return Settings(store()); }
     // The counter's member search, kept in memory for the life of the store connection. Opening
@@ -78,6 +80,7 @@ private:
     void stopMemberSearchLoad();
 
     QString dataFolder_;
+    QString sharedUrl_; // of the store open now
     QByteArray storeKey_;
     Clock& clock_;
     Prompter& prompter_;

@@ -134,6 +134,9 @@ QList<StoreDifference> checkStore(const Database& db) {
         }
     }
 
+    if (db.isShared()) {
+        return found; // the server keeps its own pages whole
+    }
     Statement integrity = db.query("PRAGMA integrity_check");
     while (integrity.next()) {
         const QString line = integrity.value(0).toString();

@@ -95,7 +95,7 @@ MemberQuery simpleMemberSearch(Database& db, MemberSearchIndex& index, const QSt
     std::sort(rowids.begin(), rowids.end());
     rowids.resize(std::min(rowids.size(), std::size_t(q.maxRows)));
     if (rowids.empty()) {
-        q.where = QStringLiteral("0");
+        q.where = QStringLiteral("1 = 0");
         q.values.clear();
         return q;
     }

@@ -395,14 +395,18 @@ QDateTime Statement::dateTime(const QString& column) const {
 
 int Statement::columnCount() const {
     if (pg_) {
-        return pg_->result ? PQnfields(pg_->result) : 0;
+        if (!pg_->result) {
+            db_->runShared(*pg_); // the server tells a result's columns when it runs
+        }
+        return PQnfields(pg_->result);
     }
     return sqlite3_column_count(stmt_);
 }
 
 QString Statement::columnName(int index) const {
     if (pg_) {
-        return pg_->result ? QString::fromUtf8(PQfname(pg_->result, index)) : QString();
+        columnCount();
+        return QString::fromUtf8(PQfname(pg_->result, index));
     }
     return QString::fromUtf8(sqlite3_column_name(stmt_, index));
 }
@@ -773,6 +777,7 @@ Statement Database::prepareStatement(const QString& sql, bool readOnly) const {
     const bool writes =
         entry->pg ? !entry->pg->text.readOnly : entry->stmt && !sqlite3_stmt_readonly(entry->stmt);
     if (readOnly && writes) {
+        qWarning("norvex store: refused a write in a read: %s", qUtf8Printable(sql));
         throw StoreError(QStringLiteral("只读操作中不能执行写入的语句"), SQLITE_MISUSE, sql);
     }
     return Statement(this, std::move(entry));

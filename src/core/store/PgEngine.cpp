@@ -21,6 +21,22 @@ constexpr Oid kFloat4 = 700;
 constexpr Oid kFloat8 = 701;
 constexpr Oid kNumeric = 1700;
 
+// The embedded engine's LIKE ignores the case of ASCII letters only; both sides are folded so.
+const QString kFoldOpen = QStringLiteral("translate(");
+const QString kFoldClose =
+    QStringLiteral(", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')");
+
+// Words after which a "+" starts an operand instead of adding to one.
+bool isOperatorWord(const QString& upper) {
+    static const QStringList words = {
+        QStringLiteral("AND"),   QStringLiteral("OR"),      QStringLiteral("NOT"),
+        QStringLiteral("WHERE"), QStringLiteral("ON"),      QStringLiteral("WHEN"),
+        QStringLiteral("THEN"),  QStringLiteral("ELSE"),    QStringLiteral("SELECT"),
+        QStringLiteral("BY"),    QStringLiteral("IS"),      QStringLiteral("IN"),
+        QStringLiteral("LIKE"),  QStringLiteral("BETWEEN"), QStringLiteral("HAVING")};
+    return words.contains(upper);
+}
+
 bool isWordStart(QChar c) {
     return c.isLetter() || c == u'_';
 }
@@ -67,9 +83,30 @@ Translated translate(const QString& sql) {
     bool writes = false;
     QString insertTable;
     QString previousWord;
+    qsizetype operandStart = -1; // in text: where the last name written began
+    bool foldNextOperand = false;
     // Close parentheses that end a rewritten call, by nesting depth.
     std::vector<int> closeTotalAt;
     int depth = 0;
+    // ORDER BY terms get the embedded engine's order of nulls (first when ascending); the
+    // server's indexes are made in that order too.
+    int orderDepth = -1;
+    bool termDescending = false;
+    bool termHasNulls = false;
+    const auto endOrderTerm = [&] {
+        if (orderDepth < 0) {
+            return;
+        }
+        while (!text.isEmpty() && text.back().isSpace()) {
+            text.chop(1);
+        }
+        if (!termHasNulls) {
+            text += termDescending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+        }
+        text += u' ';
+        termDescending = false;
+        termHasNulls = false;
+    };
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n;) {
         const QChar c = sql[i];
@@ -104,7 +141,12 @@ Translated translate(const QString& sql) {
             }
             const int number = j > i + 1 ? sql.mid(i + 1, j - i - 1).toInt() : highest + 1;
             highest = std::max(highest, number);
-            text += u'$' + QString::number(number);
+            if (foldNextOperand) {
+                text += kFoldOpen + u'$' + QString::number(number) + kFoldClose;
+                foldNextOperand = false;
+            } else {
+                text += u'$' + QString::number(number);
+            }
             i = j;
             continue;
         }
@@ -114,7 +156,36 @@ Translated translate(const QString& sql) {
             ++i;
             continue;
         }
+        if (c == u',' && depth == orderDepth) {
+            endOrderTerm();
+            text += c;
+            ++i;
+            continue;
+        }
+        if (c == u'+') {
+            // A unary plus only keeps the embedded engine's planner off an index.
+            qsizetype back = text.size() - 1;
+            while (back >= 0 && text[back].isSpace()) {
+                --back;
+            }
+            qsizetype wordStart = back;
+            while (wordStart >= 0 && isWordChar(text[wordStart])) {
+                --wordStart;
+            }
+            const QString before = text.mid(wordStart + 1, back - wordStart).toUpper();
+            const bool unary = back < 0 || isOperatorWord(before) ||
+                               !(isWordChar(text[back]) || text[back] == u')' ||
+                                 text[back] == u'\'' || text[back] == u'"');
+            if (unary) {
+                ++i;
+                continue;
+            }
+        }
         if (c == u')') {
+            if (depth == orderDepth) {
+                endOrderTerm();
+                orderDepth = -1;
+            }
             text += c;
             if (!closeTotalAt.empty() && closeTotalAt.back() == depth) {
                 closeTotalAt.pop_back();
@@ -131,6 +202,24 @@ Translated translate(const QString& sql) {
             }
             const QString word = sql.mid(i, j - i);
             const QString upper = word.toUpper();
+            if (depth == orderDepth) {
+                if (upper == u"LIMIT" || upper == u"OFFSET" || upper == u"UNION" ||
+                    upper == u"FOR") {
+                    endOrderTerm();
+                    orderDepth = -1;
+                } else if (upper == u"DESC") {
+                    termDescending = true;
+                } else if (upper == u"ASC") {
+                    termDescending = false;
+                } else if (upper == u"NULLS") {
+                    termHasNulls = true;
+                }
+            }
+            if (upper == u"BY" && previousWord == u"ORDER") {
+                orderDepth = depth;
+                termDescending = false;
+                termHasNulls = false;
+            }
             qsizetype k = j;
             while (k < n && sql[k].isSpace()) {
                 ++k;
@@ -144,8 +233,16 @@ Translated translate(const QString& sql) {
                 // total() is never null: a sum of no rows is 0.
                 text += QStringLiteral("coalesce(sum");
                 closeTotalAt.push_back(depth + 1);
-            } else if (upper == u"LIKE") {
-                text += QStringLiteral("ILIKE"); // the embedded engine's LIKE ignores case
+            } else if (upper == u"IS" && k < n && sql[k] == u'?') {
+                text += QStringLiteral("IS NOT DISTINCT FROM"); // equal, nulls included
+            } else if (upper == u"LIKE" && operandStart >= 0) {
+                // name LIKE ? becomes both sides with their ASCII letters folded.
+                while (text.back().isSpace()) {
+                    text.chop(1);
+                }
+                text.insert(operandStart, kFoldOpen);
+                text += kFoldClose + QStringLiteral(" LIKE");
+                foldNextOperand = true;
             } else if (upper == u"OR" && previousWord == u"INSERT") {
                 // INSERT OR IGNORE / OR ROLLBACK: a conflict is skipped, or fails the
                 // transaction as every failure does on the server.
@@ -166,7 +263,15 @@ Translated translate(const QString& sql) {
             } else if (previousWord == u"AS" && upper == u"REAL") {
                 text += QStringLiteral("DOUBLE PRECISION");
             } else {
+                qsizetype start = text.size();
+                if (text.endsWith(u'.')) {
+                    start -= 1; // a qualified name, t.column, is one operand
+                    while (start > 0 && isWordChar(text[start - 1])) {
+                        --start;
+                    }
+                }
                 text += word;
+                operandStart = start;
             }
             if (upper == u"RETURNING") {
                 hasReturning = true;
@@ -186,6 +291,10 @@ Translated translate(const QString& sql) {
         ++i;
     }
     while (text.endsWith(u';') || (!text.isEmpty() && text.back().isSpace())) {
+        text.chop(1);
+    }
+    if (orderDepth >= 0) {
+        endOrderTerm();
         text.chop(1);
     }
     const QString first = firstWord(sql);

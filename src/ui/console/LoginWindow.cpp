@@ -88,7 +88,8 @@ bool LoginWindow::startUp() {
     }
     // Every step runs even after a failure; the last failure is reported at the end.
     QString failure;
-    if (!QFileInfo::exists(ctx_.storePath())) {
+    // A shared store is made on the server when first connected to; only a file is asked for.
+    if (ctx_.sharedStoreUrl().isEmpty() && !QFileInfo::exists(ctx_.storePath())) {
         switch (askFirstStore()) {
         case FirstStore::Cancelled:
             return false;

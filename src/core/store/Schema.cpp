@@ -364,8 +364,14 @@ BEGIN
 END $$;
 CREATE TRIGGER day_totals_thjl AFTER INSERT OR DELETE OR UPDATE OF createtime, je, thfs ON thjl
     FOR EACH ROW EXECUTE FUNCTION nv_thjl_totals();
+CREATE FUNCTION nv_writers_lock() RETURNS VOID LANGUAGE sql AS $$
+    SELECT pg_advisory_xact_lock((x'4E56'::BIGINT << 32) | (hashtext(current_database() || '/' ||
+        coalesce(current_schema(), ''))::BIGINT & 4294967295)) $$;
+-- A change is numbered under the writers' lock, so changes commit in the order of their numbers
+-- and a counter that has read up to one number never misses a lower one committed later.
 CREATE FUNCTION nv_mber_change() RETURNS TRIGGER LANGUAGE plpgsql AS $$
 BEGIN
+    PERFORM nv_writers_lock();
     IF TG_OP = 'INSERT' THEN
         INSERT INTO mber_change(oldid, newid) VALUES (NULL, NEW.id);
     ELSIF TG_OP = 'UPDATE' THEN

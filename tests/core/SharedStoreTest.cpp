@@ -1,0 +1,193 @@
+// Several counters on one shared store at once: separate processes, each with its own
+// connection, posting against the same members.
+
+#include "TempStore.h"
+
+#include "core/maintenance/StoreCheck.h"
+#include "core/members/MemberSearch.h"
+#include "core/members/Registration.h"
+#include "core/store/Database.h"
+#include "core/store/Schema.h"
+#include "core/transactions/DirectSale.h"
+#include "core/transactions/Recharge.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+using namespace norvex;
+
+namespace {
+
+const QString kCard = QStringLiteral("800000000001");
+
+class SharedStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::sharedStoreTests()) {
+            GTEST_SKIP() << "needs a shared store server";
+        }
+        store = std::make_unique<test::TempStore>();
+        Member m;
+        m.id = kCard;
+        m.name = QStringLiteral("共享会员");
+        m.level = QString::fromUtf8(kDefaultLevelName);
+        ASSERT_TRUE(registerMember(db(), test::actor(), m, QString(), QString(), now()));
+        Recharge r;
+        r.cardNumber = kCard;
+        r.paid = Money::yuan(100);
+        r.credit = Money::yuan(100);
+        r.now = now();
+        ASSERT_TRUE(postRecharge(db(), test::actor(), r));
+    }
+
+    Database& db() { return store->db(); }
+    QDateTime now() const { return store->clock().now(); }
+    QVariant balance() { return db().scalar("SELECT ye FROM mber WHERE id = ?", {kCard}); }
+    qint64 count(const char* table) {
+        return db().scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toLongLong();
+    }
+
+    std::unique_ptr<test::TempStore> store;
+};
+
+// Runs `work` in a child process of its own and returns what it exits with.
+template <typename Work> pid_t spawn(Work work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 100;
+        try {
+            code = work();
+        } catch (...) {
+            code = 101;
+        }
+        _exit(code);
+    }
+    return pid;
+}
+
+int exitCode(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(SharedStore, CountersSpendingOneBalancePostExactlyWhatItAffords) {
+    // Four processes each spend 7 yuan at a time from a 100 yuan balance until refused.
+    const QString url = store->url();
+    const QDateTime at = now();
+    std::vector<pid_t> counters;
+    for (int i = 0; i < 4; ++i) {
+        counters.push_back(spawn([&] {
+            std::unique_ptr<Database> own = openSharedStore(url, at);
+            int posted = 0;
+            for (;;) {
+                DirectSale sale;
+                sale.cardNumber = kCard;
+                sale.amount = Money::yuan(7);
+                sale.now = at;
+                const DirectSaleOutcome o = postDirectSale(*own, test::actor(), sale);
+                if (!o) {
+                    return o.refusal() == DirectSaleRefusal::BalanceShort ? posted : 102;
+                }
+                ++posted;
+            }
+        }));
+    }
+    int posted = 0;
+    for (pid_t pid : counters) {
+        const int code = exitCode(pid);
+        ASSERT_GE(code, 0);
+        ASSERT_LT(code, 100) << "a counter failed instead of being refused";
+        posted += code;
+    }
+    EXPECT_EQ(posted, 14); // 14 × 7 = 98
+    EXPECT_EQ(count("con"), 14);
+    EXPECT_DOUBLE_EQ(balance().toDouble(), 2.0);
+    EXPECT_EQ(db().scalar("SELECT sales FROM day_totals").toLongLong(), 14);
+    EXPECT_TRUE(checkStore(db()).isEmpty()) << "ledger, records and balances agree";
+}
+
+TEST_F(SharedStore, ACounterKilledMidPostingLeavesNothingBehind) {
+    // The sale stalls at its ledger row, after its consumption row and balance update.
+    db().executeScript(
+        "CREATE FUNCTION stall() RETURNS TRIGGER LANGUAGE plpgsql AS $$ BEGIN "
+        "IF current_setting('application_name') = 'stalled' THEN PERFORM pg_sleep(60); END IF; "
+        "RETURN NEW; END $$; "
+        "CREATE TRIGGER stall BEFORE INSERT ON ledger FOR EACH ROW EXECUTE FUNCTION stall()");
+    const QVariant before = balance();
+    const qint64 ledgerRows = count("ledger");
+    const QString url = store->url();
+    const QDateTime at = now();
+    const pid_t counter = spawn([&] {
+        std::unique_ptr<Database> own = openSharedStore(url, at);
+        own->executeScript("SET application_name = 'stalled'");
+        DirectSale sale;
+        sale.cardNumber = kCard;
+        sale.amount = Money::yuan(30);
+        sale.now = at;
+        postDirectSale(*own, test::actor(), sale);
+        return 0;
+    });
+    const auto stalled = [&] {
+        return db()
+            .scalar("SELECT count(*) FROM pg_stat_activity "
+                    "WHERE application_name = 'stalled' AND wait_event = 'PgSleep'")
+            .toLongLong();
+    };
+    for (int i = 0; i < 300 && stalled() == 0; ++i) {
+        QThread::msleep(50);
+    }
+    ASSERT_EQ(stalled(), 1) << "the counter reached the middle of its posting";
+    kill(counter, SIGKILL);
+    exitCode(counter);
+    // The server ends the session once it notices; until then its transaction is open.
+    for (int i = 0; i < 600; ++i) {
+        if (db().scalar("SELECT count(*) FROM pg_stat_activity WHERE application_name = "
+                        "'stalled'")
+                .toLongLong() == 0) {
+            break;
+        }
+        db().executeScript("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                           "WHERE application_name = 'stalled'");
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(count("con"), 0);
+    EXPECT_EQ(count("ledger"), ledgerRows);
+    EXPECT_EQ(count("day_totals"), 0);
+    EXPECT_EQ(balance(), before);
+    // The store takes the next sale as if nothing had happened.
+    DirectSale sale;
+    sale.cardNumber = kCard;
+    sale.amount = Money::yuan(30);
+    sale.now = now();
+    EXPECT_TRUE(postDirectSale(db(), test::actor(), sale));
+    EXPECT_DOUBLE_EQ(balance().toDouble(), 70.0);
+}
+
+TEST_F(SharedStore, AMemberRegisteredOnOneCounterIsFoundOnAnotherAtOnce) {
+    std::unique_ptr<Database> other = openSharedStore(store->url(), now());
+    MemberSearchIndex here(db());
+    MemberSearchIndex there(*other);
+    ASSERT_EQ(there.search(QStringLiteral("新来")).size(), 0u);
+    Member m;
+    m.id = QStringLiteral("800000000002");
+    m.name = QStringLiteral("新来的会员");
+    m.level = QString::fromUtf8(kDefaultLevelName);
+    ASSERT_TRUE(registerMember(db(), test::actor(), m, QString(), QString(), now()));
+    ASSERT_EQ(there.search(QStringLiteral("新来")).size(), 1u);
+    // A change of name on the other counter reaches this one.
+    ASSERT_EQ(
+        other->execute("UPDATE mber SET name = ? WHERE id = ?", {QStringLiteral("改名会员"), m.id}),
+        1);
+    EXPECT_EQ(here.search(QStringLiteral("新来")).size(), 0u);
+    EXPECT_EQ(here.search(QStringLiteral("改名")).size(), 1u);
+}
+
+} // namespace

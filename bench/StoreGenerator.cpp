@@ -346,8 +346,10 @@ void insertMembers(Database& db, const GeneratorOptions& o,
 
 void generateStore(Database& db, const GeneratorOptions& o) {
     // Bulk loading wants the member indexes in memory; the connection's own size comes back after.
-    const QVariant cacheSize = db.scalar("PRAGMA cache_size");
-    db.executeScript("PRAGMA cache_size = -1048576");
+    const QVariant cacheSize = db.isShared() ? QVariant() : db.scalar("PRAGMA cache_size");
+    if (!db.isShared()) {
+        db.executeScript("PRAGMA cache_size = -1048576");
+    }
     const qint64 logBefore = db.scalar("SELECT max(seq) FROM mber_change").toLongLong();
 
     Rng rng(mix(o.seed, 0x5eed));
@@ -358,7 +360,9 @@ void generateStore(Database& db, const GeneratorOptions& o) {
 
     // The triggers logged every member above; the search index reads `mber` itself.
     db.execute("DELETE FROM mber_change WHERE seq > ?", {logBefore});
-    db.executeScript(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
+    if (!db.isShared()) {
+        db.executeScript(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize.toLongLong()));
+    }
 }
 
 } // namespace norvex

@@ -98,6 +98,7 @@ void AppContext::openStore() {
         store_ = norvex::openStore(session_.storePath, storeKey_, clock_.now());
     } else {
         store_ = norvex::openSharedStore(sharedUrl_, clock_.now());
+        store_->setMachineSettingsFile(dataFolder_ + QStringLiteral("/machine.conf"));
         session_.storePath = store_->path();
     }
     // Loaded while the operator logs in, so the counter's first search does not wait for it.

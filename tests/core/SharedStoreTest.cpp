@@ -8,11 +8,13 @@
 #include "core/members/Registration.h"
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
+#include "core/store/Settings.h"
 #include "core/transactions/DirectSale.h"
 #include "core/transactions/Recharge.h"
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
@@ -188,6 +190,26 @@ TEST_F(SharedStore, AMemberRegisteredOnOneCounterIsFoundOnAnotherAtOnce) {
         1);
     EXPECT_EQ(here.search(QStringLiteral("新来")).size(), 0u);
     EXPECT_EQ(here.search(QStringLiteral("改名")).size(), 1u);
+}
+
+TEST_F(SharedStore, EachCounterKeepsItsDeviceSettingsAndSharesTheShops) {
+    QTemporaryDir counterA;
+    QTemporaryDir counterB;
+    std::unique_ptr<Database> other = openSharedStore(store->url(), now());
+    db().setMachineSettingsFile(counterA.filePath("machine.conf"));
+    other->setMachineSettingsFile(counterB.filePath("machine.conf"));
+    Settings a(db());
+    Settings b(*other);
+    EXPECT_EQ(b.readSetting("ckh"), "1") << "the delivered value until the counter sets one";
+    a.writeSetting("ckh", "3");
+    a.writeSetting("printer", "柜台A打印机");
+    a.writeSetting("fdmc", "共享小店");
+    EXPECT_EQ(a.readSetting("ckh"), "3");
+    EXPECT_EQ(b.readSetting("ckh"), "1");
+    EXPECT_EQ(b.readSetting("printer"), "");
+    EXPECT_EQ(b.readSetting("fdmc"), "共享小店") << "shop settings stay in the store";
+    // The store's own rows of device settings are left alone.
+    EXPECT_EQ(db().scalar("SELECT keyvalue FROM sysinfo WHERE infokey = 'ckh'").toString(), "1");
 }
 
 } // namespace

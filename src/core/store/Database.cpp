@@ -491,6 +491,13 @@ void Database::clearStatementCache() const {
     // One still in use is finalized when its Statement lets go of it.
     for (const std::shared_ptr<PreparedEntry>& entry : std::as_const(prepared_)) {
         entry->cached = false;
+        if (entry->pg) {
+            entry->pg->mayPrepare = false;
+            entry->pg->name.clear();
+        }
+    }
+    if (pg_ && !prepared_.isEmpty()) {
+        PQclear(PQexec(pg_, "DEALLOCATE ALL")); // the server's copies go with the cache
     }
     prepared_.clear();
 }
@@ -676,8 +683,21 @@ void Database::runShared(pg::Statement& s) const {
         values[i] = s.nulls[i] ? nullptr : s.values[i].constData();
         lengths[i] = int(s.values[i].size());
     }
-    PGresult* r = PQexecParams(pg_, s.text.sql.constData(), int(n), s.types.data(), values.data(),
-                               lengths.data(), s.formats.data(), 0);
+    if (s.mayPrepare && (s.name.isEmpty() || s.preparedTypes != s.types)) {
+        const QByteArray name = "nv" + QByteArray::number(++sharedPrepared_);
+        PGresult* p =
+            PQprepare(pg_, name.constData(), s.text.sql.constData(), int(n), s.types.data());
+        if (PQresultStatus(p) != PGRES_COMMAND_OK) {
+            failShared(QStringLiteral("语句无法执行"), p);
+        }
+        PQclear(p);
+        s.name = name;
+        s.preparedTypes = s.types;
+    }
+    PGresult* r = s.mayPrepare ? PQexecPrepared(pg_, s.name.constData(), int(n), values.data(),
+                                                lengths.data(), s.formats.data(), 0)
+                               : PQexecParams(pg_, s.text.sql.constData(), int(n), s.types.data(),
+                                              values.data(), lengths.data(), s.formats.data(), 0);
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         failShared(QStringLiteral("执行语句失败"), r);
@@ -771,6 +791,9 @@ Statement Database::prepareStatement(const QString& sql, bool readOnly) const {
                 clearStatementCache(); // texts built from values would otherwise pile up
             }
             entry->cached = true;
+            if (entry->pg) {
+                entry->pg->mayPrepare = true;
+            }
             prepared_.insert(sql, entry);
         }
     }

@@ -167,6 +167,10 @@ public:
     void setSchemaVersion(int version);
     // True when the store holds no table at all (a new file or an empty database).
     bool isEmpty() const;
+    // On a shared store, the file of this machine's own settings (see isMachineSetting);
+    // empty until the program names one.
+    QString machineSettingsFile() const { return machineSettingsFile_; }
+    void setMachineSettingsFile(const QString& path) { machineSettingsFile_ = path; }
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -222,7 +226,9 @@ private:
     // Serialises writers on a shared store, as the store file's write lock does.
     qint64 writeLockKey_ = 0;
     mutable qint64 lastInsertId_ = 0;
+    mutable qint64 sharedPrepared_ = 0; // names the server's prepared statements
     QString path_;
+    QString machineSettingsFile_;
     // Prepared statements by their text; one in use is never handed out twice.
     mutable QHash<QString, std::shared_ptr<PreparedEntry>> prepared_;
     std::function<void(const QString&)> observer_;

@@ -41,6 +41,11 @@ struct Statement {
     pg_result* result = nullptr;
     int row = -1;
     int rows = 0;
+    // A text the connection keeps is prepared on the server once, under `name`, for the types
+    // of its first run; other runs go with their text.
+    bool mayPrepare = false;
+    QByteArray name;
+    std::vector<unsigned int> preparedTypes;
 
     ~Statement();
     void bind(int position, const QVariant& value);

@@ -316,13 +316,16 @@ CREATE FUNCTION nv_odd(t TEXT, a NUMERIC, b NUMERIC) RETURNS BIGINT IMMUTABLE LA
     $$ SELECT CASE WHEN t IS NULL
                      OR t !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}$'
                      OR NOT nv_whole(a) OR NOT nv_whole(b) THEN 1 ELSE 0 END $$;
-CREATE FUNCTION nv_add_day(t TEXT, s BIGINT, sales BIGINT, stored BIGINT, cash BIGINT,
-                           returns BIGINT, rstored BIGINT, rcash BIGINT, rmag BIGINT, odd BIGINT)
-    RETURNS VOID LANGUAGE sql AS $$
+CREATE FUNCTION nv_add_day(t TEXT, s BIGINT, n_sales BIGINT, stored BIGINT, cash BIGINT,
+                           n_returns BIGINT, rstored BIGINT, rcash BIGINT, rmag BIGINT,
+                           n_odd BIGINT)
+    RETURNS VOID LANGUAGE plpgsql AS $$
+BEGIN
     INSERT INTO day_totals AS d(day, sales, stored_cents, cash_cents, sales_magnitude, returns,
                                 returned_stored_cents, returned_cash_cents, returns_magnitude, odd)
-    VALUES (coalesce(substr(t, 1, 10), ''), s * sales, s * stored, s * cash,
-            s * (abs(stored) + abs(cash)), s * returns, s * rstored, s * rcash, s * rmag, s * odd)
+    VALUES (coalesce(substr(t, 1, 10), ''), s * n_sales, s * stored, s * cash,
+            s * (abs(stored) + abs(cash)), s * n_returns, s * rstored, s * rcash, s * rmag,
+            s * n_odd)
     ON CONFLICT (day) DO UPDATE SET sales = d.sales + excluded.sales,
         stored_cents = d.stored_cents + excluded.stored_cents,
         cash_cents = d.cash_cents + excluded.cash_cents,
@@ -331,7 +334,8 @@ CREATE FUNCTION nv_add_day(t TEXT, s BIGINT, sales BIGINT, stored BIGINT, cash B
         returned_stored_cents = d.returned_stored_cents + excluded.returned_stored_cents,
         returned_cash_cents = d.returned_cash_cents + excluded.returned_cash_cents,
         returns_magnitude = d.returns_magnitude + excluded.returns_magnitude,
-        odd = d.odd + excluded.odd $$;
+        odd = d.odd + excluded.odd;
+END $$;
 CREATE FUNCTION nv_con_totals() RETURNS TRIGGER LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN
@@ -364,9 +368,11 @@ BEGIN
 END $$;
 CREATE TRIGGER day_totals_thjl AFTER INSERT OR DELETE OR UPDATE OF createtime, je, thfs ON thjl
     FOR EACH ROW EXECUTE FUNCTION nv_thjl_totals();
-CREATE FUNCTION nv_writers_lock() RETURNS VOID LANGUAGE sql AS $$
-    SELECT pg_advisory_xact_lock((x'4E56'::BIGINT << 32) | (hashtext(current_database() || '/' ||
-        coalesce(current_schema(), ''))::BIGINT & 4294967295)) $$;
+CREATE FUNCTION nv_writers_lock() RETURNS VOID LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_advisory_xact_lock((x'4E56'::BIGINT << 32) | (hashtext(current_database() || '/' ||
+        coalesce(current_schema(), ''))::BIGINT & 4294967295));
+END $$;
 -- A change is numbered under the writers' lock, so changes commit in the order of their numbers
 -- and a counter that has read up to one number never misses a lower one committed later.
 CREATE FUNCTION nv_mber_change() RETURNS TRIGGER LANGUAGE plpgsql AS $$

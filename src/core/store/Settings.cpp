@@ -1,17 +1,61 @@
 #include "Settings.h"
 
+#include "DataFolder.h"
 #include "Database.h"
+
+#include <QSettings>
+#include <QStringList>
 
 #include <cmath>
 
 namespace norvex {
 
+bool isMachineSetting(const QString& key) {
+    static const QStringList keys = {
+        QStringLiteral("klx"),       QStringLiteral("ckh"),     QStringLiteral("bt"),
+        QStringLiteral("icpwd"),     QStringLiteral("printer"), QStringLiteral("dyfs"),
+        QStringLiteral("boolprint"), QStringLiteral("qxdk"),    QStringLiteral("bkpath"),
+        QStringLiteral("exitbk"),    QStringLiteral("ppath"),   QStringLiteral("skin")};
+    return keys.contains(key);
+}
+
+namespace {
+
+// On a shared store, where this counter keeps `key`: its own file, or empty for the store.
+QString machineFileFor(const Database& db, const QString& key) {
+    return db.isShared() && isMachineSetting(key) ? db.machineSettingsFile() : QString();
+}
+
+QString deliveredValue(const QString& key) {
+    for (const auto& [k, v] : defaultSettings()) {
+        if (k == key) {
+            return v;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 QString SettingsReader::readSetting(const QString& key) const {
+    if (const QString file = machineFileFor(db_, key); !file.isEmpty()) {
+        return QSettings(file, QSettings::IniFormat).value(key, deliveredValue(key)).toString();
+    }
     Statement s = db_.query("SELECT keyvalue FROM sysinfo WHERE infokey = ?", {key});
     return s.next() ? s.text("keyvalue") : QString();
 }
 
 void Settings::writeSetting(const QString& key, const QString& value) {
+    if (const QString file = machineFileFor(db_, key); !file.isEmpty()) {
+        QSettings machine(file, QSettings::IniFormat);
+        machine.setValue(key, value);
+        machine.sync();
+        if (machine.status() != QSettings::NoError) {
+            throw StoreError(QStringLiteral("无法写入本机设置文件 %1。").arg(file));
+        }
+        makePrivate(file);
+        return;
+    }
     db_.execute("UPDATE sysinfo SET keyvalue = ? WHERE infokey = ?", {value, key});
 }
 

@@ -36,6 +36,11 @@ private:
     Database& db_;
 };
 
+// Keys that belong to one machine: its card reader, receipt printer, cash drawer, backup and
+// photo folders, and look. On a shared store each counter keeps them in its own data folder
+// (Database::machineSettingsFile); on the store file they stay in the store.
+bool isMachineSetting(const QString& key);
+
 // The delivered value of every key.
 const std::vector<std::pair<QString, QString>>& defaultSettings();
 

@@ -1,5 +1,6 @@
 #include "Rows.h"
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/members/CardReissue.h"
 #include "core/members/Member.h"
@@ -204,8 +205,7 @@ TEST(CardReissue, AFailureOnTheLastRecordTableUndoesEverything) {
     Database& db = store.db();
     addMember(db, "A1", "Z");
     addRecords(db, "A1");
-    db.executeScript("CREATE TRIGGER thjl_fails BEFORE UPDATE ON thjl "
-                     "BEGIN SELECT RAISE(ABORT, 'disk gone'); END;");
+    test::failWrites(db, "thjl_fails", "BEFORE UPDATE ON thjl");
     const QString before = snapshot(db);
 
     EXPECT_THROW(

@@ -56,8 +56,7 @@ QString snapshot(Database& db) {
          {"mber", "con", "xiangxi", "czjl", "dhjl", "sjtx", "thjl", "zzjl", "mber_change"}) {
         // The change feed's own key is its row order on either engine.
         const char* order = qstrcmp(table, "mber_change") == 0 ? "seq" : "rowid";
-        Statement rows =
-            db.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order));
+        Statement rows = db.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order));
         all += table;
         while (rows.next()) {
             for (int i = 0; i < rows.columnCount(); ++i) {

@@ -188,14 +188,16 @@ TEST(Store, UnsignedValuesBindAsIntegersWithinTheStoresRange) {
         {QVariant::fromValue(quint8(200)), 200},
         {QVariant::fromValue(qulonglong(7)), 7},
     };
-    // Each engine names the type of a bound value its own way.
-    const char* const typeQuery = db.isShared() ? "SELECT pg_typeof(?1)::text AS t, ?1 AS v"
-                                                : "SELECT typeof(?1) AS t, ?1 AS v";
-    const char* const integerType = db.isShared() ? "bigint" : "integer";
+    // The server is sent whole numbers without a type, for the place to read them as it needs:
+    // there the number read as the widest integer must be the same.
+    const char* const sql =
+        db.isShared() ? "SELECT CAST(?1 AS BIGINT) AS v" : "SELECT typeof(?1) AS t, ?1 AS v";
     for (const auto& c : cases) {
-        Statement s = db.query(typeQuery, {c.value});
+        Statement s = db.query(sql, {c.value});
         ASSERT_TRUE(s.next()) << c.value.typeName();
-        EXPECT_EQ(s.text("t"), integerType) << c.value.typeName();
+        if (!db.isShared()) {
+            EXPECT_EQ(s.text("t"), "integer") << c.value.typeName();
+        }
         EXPECT_EQ(s.integer("v"), c.stored) << c.value.typeName();
     }
 

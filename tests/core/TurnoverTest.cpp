@@ -270,6 +270,9 @@ TEST(TurnoverTest, DaysTheTotalsCannotAnswerForAreAddedRowByRow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (test::sharedStoreTests() && c.amount.typeId() == QMetaType::QString) {
+            continue; // the server's amount columns refuse text: no such row can be there
+        }
         test::TempStore store;
         Database& db = store.db();
         wholeCentBusiness(db, 7);

@@ -61,6 +61,9 @@ QStringList filesIn(const QString& folder) {
 } // namespace
 
 TEST(Backup, RoundTripDropsLaterChanges) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "backup and restore copy the store file";
+    }
     test::TempStore store;
     QTemporaryDir folder;
     addMember(store.db(), "BEFORE");
@@ -100,6 +103,9 @@ TEST(Backup, RoundTripDropsLaterChanges) {
 }
 
 TEST(Backup, ReplacesTheEarlierBackupAndCreatesTheFolder) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "backup and restore copy the store file";
+    }
     test::TempStore store;
     QTemporaryDir root;
     const QString folder = root.path() + "/备份/每日"; // missing, two levels deep, no separator
@@ -116,6 +122,9 @@ TEST(Backup, ReplacesTheEarlierBackupAndCreatesTheFolder) {
 }
 
 TEST(Backup, FailureReportsAndKeepsTheOlderBackup) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "backup and restore copy the store file";
+    }
     test::TempStore store;
     QTemporaryDir root;
     addMember(store.db(), "OLD");
@@ -143,6 +152,9 @@ TEST(Backup, FailureReportsAndKeepsTheOlderBackup) {
 }
 
 TEST(Backup, RestoreRefusesFilesThatAreNotThisStore) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "backup and restore copy the store file";
+    }
     test::TempStore store;
     QTemporaryDir folder;
     ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder.path()).done());
@@ -206,6 +218,9 @@ TEST(Backup, RestoreRefusesFilesThatAreNotThisStore) {
 }
 
 TEST(Backup, RestoreRefusedWhileAnotherConnectionHoldsTheLog) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "backup and restore copy the store file";
+    }
     test::TempStore store;
     QTemporaryDir folder;
     ASSERT_TRUE(backupStore(store.db(), test::kTestStoreKey, folder.path()).done());
@@ -238,6 +253,9 @@ QString backupThatFailsToOpen(test::TempStore& store, const QString& folder) {
 }
 
 TEST(Backup, ARestoredFileThatDoesNotOpenGivesBackThePreviousStore) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "backup and restore copy the store file";
+    }
     test::TempStore store;
     QTemporaryDir folder;
     const QString file = backupThatFailsToOpen(store, folder.path());
@@ -264,6 +282,9 @@ TEST(Backup, ARestoredFileThatDoesNotOpenGivesBackThePreviousStore) {
 }
 
 TEST(Backup, WhenNoStoreReopensTheRestoreSaysTheStoreIsLostAndKeepsTheOldFile) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "backup and restore copy the store file";
+    }
     test::TempStore store;
     QTemporaryDir folder;
     const QString file = backupThatFailsToOpen(store, folder.path());

@@ -1,5 +1,6 @@
 #include "Rows.h"
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/members/CardReissue.h"
 #include "core/members/Member.h"
@@ -53,7 +54,9 @@ QString snapshot(Database& db) {
     QString all;
     for (const char* table :
          {"mber", "con", "xiangxi", "czjl", "dhjl", "sjtx", "thjl", "zzjl", "mber_change"}) {
-        Statement rows = db.query(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+        // The change feed's own key is its row order on either engine.
+        const char* order = qstrcmp(table, "mber_change") == 0 ? "seq" : "rowid";
+        Statement rows = db.query(QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, order));
         all += table;
         while (rows.next()) {
             for (int i = 0; i < rows.columnCount(); ++i) {
@@ -204,8 +207,7 @@ TEST(CardReissue, AFailureOnTheLastRecordTableUndoesEverything) {
     Database& db = store.db();
     addMember(db, "A1", "Z");
     addRecords(db, "A1");
-    db.executeScript("CREATE TRIGGER thjl_fails BEFORE UPDATE ON thjl "
-                     "BEGIN SELECT RAISE(ABORT, 'disk gone'); END;");
+    test::failWrites(db, "thjl_fails", "BEFORE UPDATE ON thjl");
     const QString before = snapshot(db);
 
     EXPECT_THROW(

@@ -69,8 +69,10 @@ protected:
         a.salePrice = 10;
         a.stock = 1e6;
         ASSERT_TRUE(addGoods(db, test::actor(), a, store.clock().now()));
-        db.execute(
-            "INSERT INTO sp(spid, name, sj, jf, zt, kc) VALUES ('H', '金条', 1e20, 0, 1, 5)");
+        // The server's amount columns hold at most 14 integer digits: there the price is the
+        // ceiling itself, still refused.
+        db.execute("INSERT INTO sp(spid, name, sj, jf, zt, kc) VALUES ('H', '金条', ?, 0, 1, 5)",
+                   {db.isShared() ? kMaxAmount : 1e20});
         db.execute("INSERT INTO sp(spid, name, sj, jf, zt, kc) VALUES "
                    "('P', '积分卡', 1, 2000000000, 1, 5)");
         db.execute("INSERT INTO con(MberID, czkfk, xjfk, jf, createtime) VALUES (?, 60, 40, 0, ?)",
@@ -228,7 +230,8 @@ TEST_F(CeilingTest, APostingThatWouldPushAFigurePastTheCeilingIsRefused) {
          kAmountRefusal},
         {"return past the balance", "ye = 999999999.5", [&] { return giveBack(one); },
          kAmountRefusal},
-        {"a balance stored beyond the ceiling takes no correction", "ye = 1e20",
+        {"a balance stored beyond the ceiling takes no correction",
+         test::sharedStoreTests() ? "ye = 1e13" : "ye = 1e20",
          [&] { return recharge(Money(), -Money::yuan(5)); }, kAmountRefusal},
     };
     for (const Case& c : cases) {

@@ -130,6 +130,9 @@ TEST(DemoStore, TheSameDayGivesTheSameStore) {
 }
 
 TEST(DemoStore, NeverReplacesAStore) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the demo store is a store file";
+    }
     test::TempStore store;
     store.close();
     const QByteArray before = [&] {

@@ -1,5 +1,6 @@
 #include "Rows.h"
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/catalogue/Levels.h"
 #include "core/store/Amount.h"
@@ -99,10 +100,8 @@ protected:
     }
     Snapshot snapshot(const QString& card = kCard) { return snapshot(db, card); }
 
-    // A second counter on the same store file.
-    std::unique_ptr<Database> otherCounter() {
-        return openStore(store.path(), test::kTestStoreKey, store.clock().now());
-    }
+    // A second counter on the same store.
+    std::unique_ptr<Database> otherCounter() { return store.another(); }
 };
 
 } // namespace
@@ -354,23 +353,21 @@ TEST_F(DirectSaleTest, AFailureInTheMiddleLeavesNothing) {
     db.execute("UPDATE lv SET jf = 5 WHERE name = ?", {silver.name});
     struct Case {
         const char* what;
-        const char* trigger;
+        const char* event;
     } cases[] = {
         // After the balance is taken: the consumption row fails.
-        {"consumption row", "CREATE TEMP TRIGGER fail_mid AFTER INSERT ON con "
-                            "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"},
+        {"consumption row", "AFTER INSERT ON con"},
         // After the balance and the consumption row: the level upgrade fails.
-        {"level upgrade", "CREATE TEMP TRIGGER fail_mid BEFORE UPDATE OF lv ON mber "
-                          "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"},
+        {"level upgrade", "BEFORE UPDATE OF lv ON mber"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        db.executeScript(c.trigger);
+        test::failWrites(db, "fail_mid", c.event);
         const Snapshot before = snapshot();
         EXPECT_THROW(postDirectSale(db, test::actor(), storedValue(100)), StoreError);
         EXPECT_EQ(snapshot(), before);
         EXPECT_FALSE(db.inTransaction());
-        db.executeScript("DROP TRIGGER fail_mid");
+        test::stopFailing(db, "fail_mid");
     }
     const DirectSaleOutcome o = postDirectSale(db, test::actor(), storedValue(100));
     ASSERT_TRUE(o) << o.message().toStdString();

@@ -1,4 +1,5 @@
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/catalogue/Discounts.h"
 #include "core/catalogue/Goods.h"
@@ -140,8 +141,7 @@ TEST(Discounts, ApplyingIsRefusedWithoutCategoryAndLandsWholeOrNotAtAll) {
     EXPECT_EQ(discountsOf(store.db(), "X"), (Rows{{"VIP", 50}}));
 
     // A failure on the last goods leaves the earlier ones as they were.
-    store.db().executeScript("CREATE TRIGGER fail_c BEFORE INSERT ON spdz WHEN new.spid = 'C' "
-                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    test::failWrites(store.db(), "fail_c", "BEFORE INSERT ON spdz", "NEW.spid = 'C'");
     EXPECT_THROW(applyDiscountsToCategory(store.db(), test::actor(), "A", {{"VIP", 80}}),
                  StoreError);
     EXPECT_EQ(discountsOf(store.db(), "B"), (Rows{{"普通会员", 95}}));

@@ -1,6 +1,7 @@
 #include "GoodsRow.h"
 #include "Rows.h"
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/catalogue/Levels.h"
 #include "core/store/Database.h"
@@ -136,9 +137,7 @@ protected:
     Snapshot snapshot() { return snapshot(db); }
 
     // A second counter on the same store file.
-    std::unique_ptr<Database> otherCounter() {
-        return openStore(store.path(), test::kTestStoreKey, store.clock().now());
-    }
+    std::unique_ptr<Database> otherCounter() { return store.another(); }
 };
 
 } // namespace
@@ -350,15 +349,14 @@ TEST_F(GoodsSaleTest, MemberDeletedAfterTheCheckRefusesTheSale) {
 
 TEST_F(GoodsSaleTest, AFailureInTheMiddleLeavesNothing) {
     // The second detail line fails, after the member, stock, consumption and first line.
-    db.executeScript("CREATE TEMP TRIGGER fail_detail BEFORE INSERT ON xiangxi "
-                     "WHEN new.spid = 'B' BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
+    test::failWrites(db, "fail_detail", "BEFORE INSERT ON xiangxi", "NEW.spid = 'B'");
     const Snapshot before = snapshot();
     EXPECT_THROW(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword))),
                  StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
-    db.executeScript("DROP TRIGGER fail_detail");
+    test::stopFailing(db, "fail_detail");
     EXPECT_TRUE(postGoodsSale(db, test::actor(), sale(SalePayment::storedValue(kPassword))));
 }
 

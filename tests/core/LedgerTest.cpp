@@ -246,6 +246,9 @@ TEST_F(LedgerTest, TheLedgerReportListsAMembersRowsOfTheDays) {
 }
 
 TEST(LedgerUpgrade, AnUpgradedStoreOpensEveryMembersLedgerWithTodaysFigures) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "upgrades of older store files";
+    }
     test::TempStore store;
     Database& db = store.db();
     db.execute("INSERT INTO mber(id, name, ye, jf, csje, createtime) VALUES ('A1', 'a', 12.34, 7, "
@@ -280,6 +283,9 @@ TEST(LedgerUpgrade, AnUpgradedStoreOpensEveryMembersLedgerWithTodaysFigures) {
 
 #ifdef NORVEX_CHECK_PROGRAM
 TEST(StoreCheckProgram, ReportsTheMemberAndExitsNonZeroOnlyWhenADifferenceIsFound) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the check program reads a store file";
+    }
     test::TempStore store;
     Member m;
     m.id = "X'1";

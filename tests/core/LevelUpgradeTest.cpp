@@ -1,5 +1,6 @@
 #include "Rows.h"
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/catalogue/Levels.h"
 #include "core/store/Database.h"
@@ -229,8 +230,7 @@ TEST(LevelUpgrade, SettingsAreReadAndStoredTogether) {
     EXPECT_EQ(Settings(db).readSetting("lvup"), "yes");
 
     // A failure part way stores neither the switch nor any threshold.
-    db.executeScript("CREATE TRIGGER refuse_b BEFORE UPDATE ON lv WHEN new.name = 'B' "
-                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    test::failWrites(db, "refuse_b", "BEFORE UPDATE ON lv", "NEW.name = 'B'");
     edited.enabled = false;
     edited.thresholds = {{"A", 5}, {"B", 300}};
     EXPECT_THROW(saveUpgradeSettings(db, edited), StoreError);

@@ -1,5 +1,6 @@
 #include "Rows.h"
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/catalogue/Levels.h"
 #include "core/store/Database.h"
@@ -203,8 +204,7 @@ TEST(Levels, ARenameLandsWholeOrNotAtAll) {
     addMember(store.db(), "100000000001", "金卡");
     addDiscount(store.db(), "SP01", "金卡", 80);
     // The last write of the rename fails: the level and its members must keep the old name.
-    store.db().executeScript("CREATE TRIGGER spdz_locked BEFORE UPDATE ON spdz "
-                             "BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    test::failWrites(store.db(), "spdz_locked", "BEFORE UPDATE ON spdz");
     EXPECT_THROW(updateLevel(store.db(), test::actor(), "金卡", level("钻石卡", 99)), StoreError);
     EXPECT_EQ(levelNames(store.db()), (QStringList{"普通会员", "金卡"}));
     EXPECT_EQ(findLevel(store.db(), "金卡")->openingAmount, 10);

@@ -60,7 +60,7 @@ void expectSameHits(MemberSearchIndex& index, const Database& db) {
 
 // The snapshot is read on a connection of its own, as a background load does.
 MemberSearchIndex::Snapshot snapshotOf(test::TempStore& store) {
-    auto other = Database::open(store.path(), test::kTestStoreKey);
+    auto other = store.another();
     std::optional<MemberSearchIndex::Snapshot> snapshot = MemberSearchIndex::loadSnapshot(*other);
     if (!snapshot) {
         throw std::runtime_error("the snapshot stopped without being asked to");
@@ -123,7 +123,7 @@ TEST(MemberSearchSnapshot, ChangesMadeAfterTheSnapshotWasReadAreFoundOnceAdopted
          }},
         {"registration through another connection",
          [](test::TempStore& s) {
-             auto other = Database::open(s.path(), test::kTestStoreKey);
+             auto other = s.another();
              addMember(*other, "800000000008", "王他处", "13800138000");
          }},
         {"more registrations than are worth replaying",

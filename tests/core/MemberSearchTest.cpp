@@ -160,7 +160,7 @@ TEST_F(MemberSearchFixture, FollowsEveryChangeBetweenSearches) {
          }},
         {"registration through another counter's connection",
          [&] {
-             auto other = Database::open(store.path(), test::kTestStoreKey);
+             auto other = store.another();
              addMember(*other, "800000000008", "王他处", "13800138000");
          }},
         {"a day of registrations at once",

@@ -262,8 +262,10 @@ double sumOf(Database& db, const char* sql, const QString& card) {
 TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
     test::TempStore store;
     Database& db = store.db();
-    db.execute(
-        "PRAGMA synchronous = OFF"); // thousands of commits; durability is not the point here
+    if (!db.isShared()) {
+        // Thousands of commits; durability is not the point here.
+        db.execute("PRAGMA synchronous = OFF");
+    }
     const QVariant walkInBalance =
         db.scalar("SELECT ye FROM mber WHERE id = ?", {QString(kWalkInCardNumber)});
     Counter counter(store);
@@ -323,7 +325,9 @@ TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
 TEST(MoneyConservationTest, TheTurnoverFromTheDayTotalsIsTheTurnoverOfTheRows) {
     test::TempStore store;
     Database& db = store.db();
-    db.execute("PRAGMA synchronous = OFF");
+    if (!db.isShared()) {
+        db.execute("PRAGMA synchronous = OFF");
+    }
     Counter counter(store);
     counter.wholeCents = true;
     counter.secondsPerOperation = 37 * 60; // over five weeks, across a month's end

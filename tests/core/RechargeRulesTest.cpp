@@ -1,4 +1,5 @@
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/catalogue/Levels.h"
 #include "core/catalogue/RechargeRules.h"
@@ -92,9 +93,8 @@ TEST(RechargeRules, RewriteIsAllOrNothing) {
                       rules(old, {{"金卡", 5}}, RechargeOfferMode::ByAmount));
 
     // The second band written fails: the first one must not be left on its own.
-    store.db().executeScript(
-        "CREATE TEMP TRIGGER fail_second_band BEFORE INSERT ON czgz "
-        "WHEN (SELECT count(*) FROM czgz) >= 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    test::failWrites(store.db(), "fail_second_band", "BEFORE INSERT ON czgz",
+                     "(SELECT count(*) FROM czgz) >= 1");
     EXPECT_THROW(saveRechargeRules(
                      store.db(), test::actor(),
                      rules({{1, 2, 3}, {4, 5, 6}}, {{"金卡", 30}}, RechargeOfferMode::ByRatio)),
@@ -104,7 +104,7 @@ TEST(RechargeRules, RewriteIsAllOrNothing) {
     EXPECT_EQ(storedRatio(store.db(), "金卡"), 5);
     EXPECT_EQ(Settings(store.db()).readSetting("czyhfs"), "0");
 
-    store.db().executeScript("DROP TRIGGER fail_second_band");
+    test::stopFailing(store.db(), "fail_second_band");
     saveRechargeRules(store.db(), test::actor(),
                       rules({{1, 2, 3}, {4, 5, 6}}, {{"金卡", 30}}, RechargeOfferMode::ByRatio));
     EXPECT_EQ(storedBands(store.db()), (QList<RechargeBand>{{1, 2, 3}, {4, 5, 6}}));

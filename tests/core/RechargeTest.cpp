@@ -1,5 +1,6 @@
 #include "Rows.h"
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/catalogue/RechargeRules.h"
 #include "core/store/Database.h"
@@ -207,14 +208,13 @@ TEST_F(RechargeTest, TheWriteRefusesWhatChangedSinceTheCheck) {
 
 TEST_F(RechargeTest, AFailureInTheMiddleLeavesNothing) {
     // The record fails after the balance has been raised.
-    db.executeScript("CREATE TEMP TRIGGER fail_record BEFORE INSERT ON czjl "
-                     "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
+    test::failWrites(db, "fail_record", "BEFORE INSERT ON czjl");
     const Snapshot before = snapshot();
     EXPECT_THROW(postRecharge(db, test::actor(), recharge(200, 230)), StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
-    db.executeScript("DROP TRIGGER fail_record");
+    test::stopFailing(db, "fail_record");
     EXPECT_TRUE(postRecharge(db, test::actor(), recharge(200, 230)));
 }
 

@@ -1,4 +1,5 @@
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/store/Database.h"
 #include "core/transactions/Redemption.h"
@@ -148,14 +149,13 @@ TEST_F(RedemptionTest, PointsSpentSinceTheCheckRefuseAtWriteTime) {
 
 TEST_F(RedemptionTest, AFailureInTheMiddleLeavesNothing) {
     // The record fails after the points were taken.
-    db.executeScript("CREATE TEMP TRIGGER fail_dhjl BEFORE INSERT ON dhjl "
-                     "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
+    test::failWrites(db, "fail_dhjl", "BEFORE INSERT ON dhjl");
     const Snapshot before = snapshot();
     EXPECT_THROW(postRedemption(db, test::actor(), redemption(4)), StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
-    db.executeScript("DROP TRIGGER fail_dhjl");
+    test::stopFailing(db, "fail_dhjl");
     EXPECT_TRUE(postRedemption(db, test::actor(), redemption(4)));
 }
 

@@ -1,4 +1,5 @@
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
@@ -178,14 +179,13 @@ TEST_F(ReturnsTest, TwoReturnsCheckedTogetherCannotExceedTheConsumption) {
 
 TEST_F(ReturnsTest, AFailureInTheMiddleLeavesNothing) {
     // The record fails after the balance was raised.
-    db.executeScript("CREATE TEMP TRIGGER fail_thjl BEFORE INSERT ON thjl "
-                     "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
+    test::failWrites(db, "fail_thjl", "BEFORE INSERT ON thjl");
     const Snapshot before = snapshot();
     EXPECT_THROW(postReturn(db, test::actor(), goodsReturn(20)), StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
-    db.executeScript("DROP TRIGGER fail_thjl");
+    test::stopFailing(db, "fail_thjl");
     EXPECT_TRUE(postReturn(db, test::actor(), goodsReturn(20)));
 }
 

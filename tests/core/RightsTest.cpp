@@ -34,8 +34,11 @@ namespace {
 // Everything the store holds, as text, to show that a refusal wrote nothing.
 QString everything(Database& db) {
     QString all;
-    Statement tables = db.query("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
-                                "LIKE 'sqlite%' ORDER BY name");
+    Statement tables =
+        db.query(db.isShared() ? "SELECT tablename AS name FROM pg_tables "
+                                 "WHERE schemaname = current_schema() ORDER BY name"
+                               : "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT "
+                                 "LIKE 'sqlite%' ORDER BY name");
     while (tables.next()) {
         Statement rows = db.query("SELECT * FROM \"" + tables.text("name") + "\"");
         all += tables.text("name") + ":";

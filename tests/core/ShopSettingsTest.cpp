@@ -1,4 +1,5 @@
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/Session.h"
 #include "core/catalogue/ShopSettings.h"
@@ -131,8 +132,7 @@ TEST(ShopSettings, AFailedSaveLeavesStoreAndSessionAsTheyWere) {
     session.receiptTitle1 = "旧标题";
     session.decimals = 2;
     // Make the last write of the save fail.
-    store.db().executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON sysinfo "
-                             "WHEN NEW.infokey = 'xfsendm' BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    test::failWrites(store.db(), "refuse", "BEFORE UPDATE ON sysinfo", "NEW.infokey = 'xfsendm'");
     EXPECT_THROW(saveShopSettings(store.db(), test::actor(), sample(), session), StoreError);
     Settings settings(store.db());
     EXPECT_EQ(settings.readSetting("bt1"), "欢迎光临");

@@ -1,4 +1,5 @@
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/store/Database.h"
 #include "core/store/Settings.h"
@@ -158,8 +159,7 @@ TEST(SmsTemplates, BothAreSavedTogetherOrNotAtAll) {
     EXPECT_EQ(str(settings.readSetting("czmoban")), "充值 #充值金额#");
     EXPECT_EQ(str(settings.readSetting("xfmoban")), "消费 #消费金额#");
 
-    store.db().executeScript("CREATE TRIGGER refuse BEFORE UPDATE ON sysinfo "
-                             "WHEN NEW.infokey = 'xfmoban' BEGIN SELECT RAISE(ABORT, 'no'); END;");
+    test::failWrites(store.db(), "refuse", "BEFORE UPDATE ON sysinfo", "NEW.infokey = 'xfmoban'");
     EXPECT_THROW(saveSmsTemplates(store.db(), "新充值", "新消费"), StoreError);
     EXPECT_EQ(str(settings.readSetting("czmoban")), "充值 #充值金额#");
     EXPECT_EQ(str(settings.readSetting("xfmoban")), "消费 #消费金额#");

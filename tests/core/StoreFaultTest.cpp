@@ -84,6 +84,9 @@ struct ClosedStore {
 } // namespace
 
 TEST(StoreFault, DiskFullDuringARechargeLeavesTheStoreWhole) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "a full disk under the store file";
+    }
     test::TempStore store;
     Database& db = store.db();
     db.execute("INSERT INTO mber(id, name, lv, ye, ljczje) VALUES (?, '张三', '普通会员', 50, 0)",
@@ -110,6 +113,9 @@ TEST(StoreFault, DiskFullDuringARechargeLeavesTheStoreWhole) {
 }
 
 TEST(StoreFault, DiskFullDuringABackupLeavesNoCopyAndTheStoreWhole) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "a full disk under a copy of the store file";
+    }
     test::TempStore store;
     QTemporaryDir folder;
     const QString before = store.db().scalar("SELECT count(*) FROM sqlite_master").toString();

@@ -49,6 +49,9 @@ qint64 count(Database& db, const QString& sql) {
 } // namespace
 
 TEST(StoreGenerator, SameSeedGivesTheSameStore) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the generator writes store files";
+    }
     test::TempStore first, second, other;
     generateStore(first.db(), tinyShop(7));
     generateStore(second.db(), tinyShop(7));
@@ -62,6 +65,9 @@ TEST(StoreGenerator, SameSeedGivesTheSameStore) {
 }
 
 TEST(StoreGenerator, CountsFollowTheOptions) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the generator writes store files";
+    }
     test::TempStore store;
     Database& db = store.db();
     const qint64 logBefore = count(db, "SELECT count(*) FROM mber_change");
@@ -81,6 +87,9 @@ TEST(StoreGenerator, CountsFollowTheOptions) {
 }
 
 TEST(StoreGenerator, RecordsReferToStoredRowsAndAgree) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the generator writes store files";
+    }
     test::TempStore store;
     Database& db = store.db();
     generateStore(db, tinyShop(3));
@@ -124,6 +133,9 @@ TEST(StoreGenerator, RecordsReferToStoredRowsAndAgree) {
 }
 
 TEST(StoreGenerator, DatesAndAmountsAreAsTheStoreKeepsThem) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the generator writes store files";
+    }
     test::TempStore store;
     Database& db = store.db();
     GeneratorOptions options = tinyShop(5);

@@ -53,6 +53,9 @@ QSet<QString> indexesPlanned(Database& db, const QSet<QString>& statements) {
 } // namespace
 
 TEST(StoreIndexes, EveryIndexIsPlannedForByAStatementOfTheProgram) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the store file's query plans";
+    }
     test::TempStore store;
     Database& db = store.db();
     const QDateTime now = store.clock().now();

@@ -42,12 +42,15 @@ QString runShell(const QString& program, const QString& path, const QString& inp
 TEST(Store, NewStoreHoldsTheTablesAndDeliveredRows) {
     test::TempStore store;
     Database& db = store.db();
-    const QStringList tables = column(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    const QStringList tables = column(
+        db, db.isShared()
+                ? "SELECT tablename AS name FROM pg_tables WHERE schemaname = current_schema()"
+                : "SELECT name FROM sqlite_master WHERE type = 'table'");
     for (const char* t : {"mber", "con", "xiangxi", "czjl", "sjtx", "dhjl", "thjl", "zzjl", "lv",
                           "czy", "sp", "splb", "spdz", "czgz", "jbjl", "syslog", "sysinfo"}) {
         EXPECT_TRUE(tables.contains(t)) << t;
     }
-    EXPECT_EQ(db.scalar("PRAGMA user_version").toInt(), kSchemaVersion);
+    EXPECT_EQ(db.schemaVersion(), kSchemaVersion);
 
     Statement walkIn = db.query("SELECT * FROM mber WHERE id = ?", {QString(kWalkInCardNumber)});
     ASSERT_TRUE(walkIn.next());
@@ -70,6 +73,9 @@ TEST(Store, NewStoreHoldsTheTablesAndDeliveredRows) {
 }
 
 TEST(Store, FileIsEncryptedAndOpensWithTheKeyOnly) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the encryption of the store file";
+    }
     test::TempStore store;
     store.db().execute("INSERT INTO splb(name) VALUES (?)", {QString("饮料")});
     store.close();
@@ -99,6 +105,9 @@ TEST(Store, FileIsEncryptedAndOpensWithTheKeyOnly) {
 }
 
 TEST(Store, RefusesWrongKeyDamagedFileAndNewerVersion) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the key and damage of the store file";
+    }
     test::TempStore store;
     store.db().executeScript("PRAGMA user_version = 99");
     store.close();
@@ -126,6 +135,9 @@ TEST(Store, RefusesWrongKeyDamagedFileAndNewerVersion) {
 }
 
 TEST(Store, AnOlderStoreIsUpgradedKeepingItsRows) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "upgrades of older store files";
+    }
     test::TempStore store;
     const auto schemaOf = [](Database& db) {
         QStringList sql;
@@ -176,10 +188,16 @@ TEST(Store, UnsignedValuesBindAsIntegersWithinTheStoresRange) {
         {QVariant::fromValue(quint8(200)), 200},
         {QVariant::fromValue(qulonglong(7)), 7},
     };
+    // The server is sent whole numbers without a type, for the place to read them as it needs:
+    // there the number read as the widest integer must be the same.
+    const char* const sql =
+        db.isShared() ? "SELECT CAST(?1 AS BIGINT) AS v" : "SELECT typeof(?1) AS t, ?1 AS v";
     for (const auto& c : cases) {
-        Statement s = db.query("SELECT typeof(?1) AS t, ?1 AS v", {c.value});
+        Statement s = db.query(sql, {c.value});
         ASSERT_TRUE(s.next()) << c.value.typeName();
-        EXPECT_EQ(s.text("t"), "integer") << c.value.typeName();
+        if (!db.isShared()) {
+            EXPECT_EQ(s.text("t"), "integer") << c.value.typeName();
+        }
         EXPECT_EQ(s.integer("v"), c.stored) << c.value.typeName();
     }
 
@@ -198,7 +216,7 @@ TEST(Store, ReadersCannotWrite) {
     test::TempStore store;
     const Database& reader = store.db();
     EXPECT_EQ(reader.scalar("SELECT count(*) FROM mber").toInt(), 1);
-    EXPECT_EQ(reader.scalar("PRAGMA user_version").toInt(), kSchemaVersion);
+    EXPECT_EQ(reader.schemaVersion(), kSchemaVersion);
     for (const char* sql :
          {"DELETE FROM mber", "UPDATE mber SET name = 'x'", "INSERT INTO splb(name) VALUES ('x')",
           "CREATE TABLE t(a)", "DROP TABLE splb"}) {
@@ -298,6 +316,9 @@ TEST(Store, LevelDiscountAndDeleteConsumption) {
 }
 
 TEST(Store, RekeyChangesTheKeyAndKeepsTheData) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "the key of the store file";
+    }
     test::TempStore store;
     store.db().execute("INSERT INTO splb(name) VALUES ('茶')");
     store.db().rekey("new key'1");

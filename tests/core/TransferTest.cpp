@@ -1,5 +1,6 @@
 #include "Rows.h"
 #include "TempStore.h"
+#include "WriteFaults.h"
 
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
@@ -166,14 +167,13 @@ TEST_F(TransferTest, TheWriteRefusesWhatChangedSinceTheCheck) {
 
 TEST_F(TransferTest, AFailureInTheMiddleLeavesNothing) {
     // The record fails after both balances have changed.
-    db.executeScript("CREATE TEMP TRIGGER fail_record BEFORE INSERT ON zzjl "
-                     "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END");
+    test::failWrites(db, "fail_record", "BEFORE INSERT ON zzjl");
     const Snapshot before = snapshot();
     EXPECT_THROW(postTransfer(db, test::actor(), transfer(20)), StoreError);
     EXPECT_EQ(snapshot(), before);
     EXPECT_FALSE(db.inTransaction());
 
-    db.executeScript("DROP TRIGGER fail_record");
+    test::stopFailing(db, "fail_record");
     EXPECT_TRUE(postTransfer(db, test::actor(), transfer(20)));
 }
 

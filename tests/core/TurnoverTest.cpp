@@ -270,9 +270,13 @@ TEST(TurnoverTest, DaysTheTotalsCannotAnswerForAreAddedRowByRow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (test::sharedStoreTests() && c.amount.typeId() == QMetaType::QString) {
+            continue; // the server's amount columns refuse text: no such row can be there
+        }
         test::TempStore store;
         Database& db = store.db();
         wholeCentBusiness(db, 7);
+        const qint64 lastReturn = db.scalar("SELECT IFNULL(max(rowid), 0) FROM thjl").toLongLong();
         db.execute(c.sql, {c.time, c.amount});
         if (QByteArrayView(c.what) != "sums past the amount limit") {
             EXPECT_EQ(db.scalar("SELECT total(odd) FROM day_totals").toInt(), 1);
@@ -285,12 +289,15 @@ TEST(TurnoverTest, DaysTheTotalsCannotAnswerForAreAddedRowByRow) {
         }
         // Taking the row out again leaves the totals answering for every day.
         db.execute("DELETE FROM con WHERE rowid > 400");
-        db.execute("DELETE FROM thjl WHERE createtime IS ? AND je IS ?", {c.time, c.amount});
+        db.execute("DELETE FROM thjl WHERE rowid > ?", {lastReturn});
         EXPECT_EQ(db.scalar("SELECT total(odd) FROM day_totals").toInt(), 0);
     }
 }
 
 TEST(TurnoverTest, AnUpgradedStoreCarriesTheTotalsItsRowsGive) {
+    if (test::sharedStoreTests()) {
+        GTEST_SKIP() << "upgrades of older store files";
+    }
     test::TempStore store;
     wholeCentBusiness(store.db(), 11);
     store.db().execute("DELETE FROM con WHERE id % 7 = 0");

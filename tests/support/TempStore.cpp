@@ -96,8 +96,12 @@ QString TempStore::path() const {
 
 void TempStore::reopen() {
     db_.reset();
-    db_ = url_.isEmpty() ? openStore(path(), kTestStoreKey, clock_.now())
-                         : openSharedStore(url_, clock_.now(), adminHash());
+    db_ = another();
+}
+
+std::unique_ptr<Database> TempStore::another() {
+    return url_.isEmpty() ? openStore(path(), kTestStoreKey, clock_.now())
+                          : openSharedStore(url_, clock_.now(), adminHash());
 }
 
 } // namespace norvex::test

@@ -64,6 +64,8 @@ public:
     // Closes the connection, e.g. to look at the file from outside.
     void close() { db_.reset(); }
     void reopen();
+    // A second connection to the same store, as another counter or a background load has.
+    std::unique_ptr<Database> another();
 
 private:
     QTemporaryDir dir_;

@@ -138,17 +138,28 @@ private slots:
     void theEnvironmentVariableIsPointedOutAndTheFileStillEdited() {
         Fixture f;
         f.writeConf("postgresql://kasse@10.0.0.5/laden\n");
-        EnvironmentValue env(kUrlVariable, "postgresql://other@10.0.0.9/elsewhere");
-        Screen s(f.ctx);
-        auto* note = s.get<QLabel>("lblEnvironment");
-        QVERIFY(note->isVisible());
-        QVERIFY(note->text().contains("NORVEX_STORE_URL"));
-        QVERIFY(note->text().contains("postgresql://other@10.0.0.9/elsewhere"));
-        // The fields show what this dialog would save over, not the variable.
-        QCOMPARE(s.url()->text(), QString("postgresql://kasse@10.0.0.5/laden"));
-        s.url()->setText("postgresql://kasse@10.0.0.6/laden");
-        s.click("btnSave");
-        QCOMPARE(f.conf(), QByteArray("postgresql://kasse@10.0.0.6/laden\n"));
+        {
+            EnvironmentValue env(kUrlVariable, "postgresql://other@10.0.0.9/elsewhere");
+            Screen s(f.ctx);
+            auto* note = s.get<QLabel>("lblEnvironment");
+            QVERIFY(note->isVisible());
+            QVERIFY(note->text().contains("NORVEX_STORE_URL"));
+            QVERIFY(note->text().contains("postgresql://other@10.0.0.9/elsewhere"));
+            // The fields show what this dialog would save over, not the variable.
+            QCOMPARE(s.url()->text(), QString("postgresql://kasse@10.0.0.5/laden"));
+            s.url()->setText("postgresql://kasse@10.0.0.6/laden");
+            s.click("btnSave");
+            QCOMPARE(f.conf(), QByteArray("postgresql://kasse@10.0.0.6/laden\n"));
+        }
+        for (const char* withPassword : {"postgresql://other:geheim@10.0.0.9/elsewhere",
+                                         "host=10.0.0.9 password=geheim dbname=elsewhere"}) {
+            EnvironmentValue env(kUrlVariable, withPassword);
+            Screen s(f.ctx);
+            auto* note = s.get<QLabel>("lblEnvironment");
+            QVERIFY(note->isVisible());
+            QVERIFY(note->text().contains("NORVEX_STORE_URL"));
+            QVERIFY2(!note->text().contains("geheim"), qPrintable(note->text()));
+        }
     }
 
     void savingWritesExactlyTheUrlAndLocalRemovesIt() {

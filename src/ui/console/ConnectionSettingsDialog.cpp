@@ -75,9 +75,14 @@ ConnectionSettingsDialog::ConnectionSettingsDialog(AppContext& ctx, QWidget* par
     lblPassword->setWordWrap(true);
 
     const QString fromEnvironment = environmentUrl();
-    lblEnvironment = namedLabel(this, "lblEnvironment",
-                                QStringLiteral("环境变量 %1 已设置（%2），它优先于这里的设置。")
-                                    .arg(QString::fromLatin1(kUrlVariable), fromEnvironment));
+    const QString variable = QString::fromLatin1(kUrlVariable);
+    // A password in the variable stays off the screen.
+    lblEnvironment =
+        namedLabel(this, "lblEnvironment",
+                   urlHasPassword(fromEnvironment)
+                       ? QStringLiteral("环境变量 %1 已设置，它优先于这里的设置。").arg(variable)
+                       : QStringLiteral("环境变量 %1 已设置（%2），它优先于这里的设置。")
+                             .arg(variable, fromEnvironment));
     lblEnvironment->setWordWrap(true);
     lblEnvironment->setVisible(!fromEnvironment.isEmpty());
 

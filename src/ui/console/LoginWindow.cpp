@@ -1,6 +1,7 @@
 #include "LoginWindow.h"
 
 #include "BusyNotice.h"
+#include "ConnectionSettingsDialog.h"
 #include "ConsoleWindow.h"
 #include "core/demo/DemoStore.h"
 #include "core/store/StoreKey.h"
@@ -48,6 +49,7 @@ LoginWindow::LoginWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ct
     cmdLogin = namedButton(this, "cmdLogin", QStringLiteral("登录(&L)"));
     cmdLogin->setDefault(true);
     cmdExit = namedButton(this, "cmdExit", QStringLiteral("退出(&X)"));
+    btnConnection = namedButton(this, "btnConnection", QStringLiteral("连接设置"));
 
     auto* heading = new QHBoxLayout;
     heading->addWidget(title);
@@ -56,7 +58,9 @@ LoginWindow::LoginWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ct
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作员账号："), comCzy);
     form->addRow(QStringLiteral("操作员密码："), txtPwd);
+    // Where the data is kept is set apart from the login's own buttons, on the left.
     auto* buttons = buttonRow({cmdLogin, cmdExit});
+    buttons->insertWidget(0, btnConnection);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(heading);
     layout->addSpacing(12);
@@ -69,6 +73,7 @@ LoginWindow::LoginWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ct
     connect(cmdLogin, &QPushButton::clicked, this, &LoginWindow::login);
     connect(txtPwd, &QLineEdit::returnPressed, this, &LoginWindow::login);
     connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnConnection, &QPushButton::clicked, this, &LoginWindow::editConnection);
 }
 
 bool LoginWindow::startUp() {
@@ -178,6 +183,11 @@ void LoginWindow::fillOperators() {
         comCzy->setCurrentIndex(0);
         txtPwd->setFocus(); // the usual operator is preselected: type the password
     }
+}
+
+void LoginWindow::editConnection() {
+    ConnectionSettingsDialog dialog(ctx_, this);
+    dialog.exec();
 }
 
 void LoginWindow::login() {

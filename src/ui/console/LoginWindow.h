@@ -27,6 +27,7 @@ public:
     QLineEdit* txtPwd;
     QPushButton* cmdLogin;
     QPushButton* cmdExit;
+    QPushButton* btnConnection;
 
     // The console opened by the last successful login.
     ConsoleWindow* console() const { return console_; }
@@ -40,6 +41,7 @@ protected:
 
 private slots:
     void login();
+    void editConnection();
 
 private:
     enum class FirstStore { Empty, Demo, Cancelled };

@@ -192,6 +192,31 @@ TEST_F(SharedStore, AMemberRegisteredOnOneCounterIsFoundOnAnotherAtOnce) {
     EXPECT_EQ(here.search(QStringLiteral("改名")).size(), 1u);
 }
 
+TEST(SharedStoreCreation, CountersConnectingAtOnceMakeTheStoreOnce) {
+    if (!test::sharedStoreTests()) {
+        GTEST_SKIP() << "needs a shared store server";
+    }
+    const QString url = test::freshSharedStoreUrl();
+    const QDateTime at(QDate(2026, 3, 14), QTime(10, 30, 0));
+    std::vector<pid_t> counters;
+    for (int i = 0; i < 4; ++i) {
+        counters.push_back(spawn([&] {
+            openSharedStore(url, at, QStringLiteral("not-a-real-hash"));
+            return 0;
+        }));
+    }
+    for (pid_t pid : counters) {
+        EXPECT_EQ(exitCode(pid), 0);
+    }
+    std::unique_ptr<Database> db = openSharedStore(url, at);
+    EXPECT_EQ(db->schemaVersion(), kSchemaVersion);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM czy").toLongLong(), 1);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM mber").toLongLong(), 1);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM lv").toLongLong(), 1);
+    EXPECT_EQ(db->scalar("SELECT count(*) FROM sysinfo").toLongLong(),
+              qint64(defaultSettings().size()));
+}
+
 TEST_F(SharedStore, EachCounterKeepsItsDeviceSettingsAndSharesTheShops) {
     QTemporaryDir counterA;
     QTemporaryDir counterB;

@@ -400,6 +400,11 @@ StoreCopyResult copyStore(Database& from, Database& to, const QDateTime& now,
     if (from.schemaVersion() != kSchemaVersion) {
         throw StoreError(tooNew(from));
     }
+    if (!to.isShared()) {
+        // The new file is written in one transaction: its pages stay in memory up to the largest
+        // cache instead of being encrypted, dropped and decrypted again as the indexes grow.
+        to.executeScript(QStringLiteral("PRAGMA cache_size = -%1").arg(kMaxPageCacheBytes / 1024));
+    }
     StoreCopyResult result;
     {
         const ReadTransaction snapshot(from);

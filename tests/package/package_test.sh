@@ -34,13 +34,14 @@ dpkg-deb -x "$deb" "$root"
 expected="./usr/bin/norvex
 ./usr/bin/norvex-check
 ./usr/bin/norvex-rekey
+./usr/bin/norvex-store
 ./usr/share/applications/norvex.desktop
 ./usr/share/icons/hicolor/scalable/apps/norvex.svg"
 found=$(cd "$root" && find . -type f -o -type l | LC_ALL=C sort)
 [ "$found" = "$expected" ] || fail "the package holds:
 $found"
 
-for program in norvex norvex-check norvex-rekey; do
+for program in norvex norvex-check norvex-rekey norvex-store; do
   sections=$(readelf -S "$root/usr/bin/$program")
   ! grep -qE '\.symtab|\.debug_' <<< "$sections" || fail "$program is not stripped"
 done

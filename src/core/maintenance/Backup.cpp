@@ -1,5 +1,6 @@
 #include "Backup.h"
 
+#include "StoreCopy.h"
 #include "core/store/Database.h"
 #include "core/store/Rights.h"
 #include "core/store/Schema.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,6 +155,30 @@ QString copyWithBackupApi(const Database& db, const QByteArray& key, const QStri
     return db.backupTo(to, key);
 }
 
+// A shared store's rows into a new private store file keyed with the key, then read again from
+// the closed file and compared.
+QString copyRowsToFile(Database& db, const QByteArray& key, const QString& to) {
+    const QString created = createPrivateFile(to);
+    if (!created.isEmpty()) {
+        return QStringLiteral("无法创建备份文件 %1：%2").arg(to, created);
+    }
+    try {
+        StoreFigures figures;
+        {
+            std::unique_ptr<Database> file = Database::open(to, key);
+            figures = copyStore(db, *file, QDateTime::currentDateTime()).figures;
+        }
+        std::unique_ptr<Database> again = Database::open(to, key);
+        const QString differences = compareFigures(figures, storeFigures(*again));
+        if (!differences.isEmpty()) {
+            return QStringLiteral("备份文件与共享存储不符：%1").arg(differences);
+        }
+    } catch (const StoreError& e) {
+        return QStringLiteral("备份失败：%1").arg(e.message());
+    }
+    return {};
+}
+
 } // namespace
 
 QString checkStoreFile(const QString& path, const QByteArray& key) {
@@ -198,7 +224,7 @@ MaintenanceOutcome finished(const QString& error) {
 
 } // namespace
 
-MaintenanceOutcome backupStore(const Database& db, const QByteArray& key, const QString& folder) {
+MaintenanceOutcome backupStore(Database& db, const QByteArray& key, const QString& folder) {
     if (folder.isEmpty()) {
         return failed(QStringLiteral("没有选择备份文件夹。"));
     }
@@ -213,7 +239,8 @@ MaintenanceOutcome backupStore(const Database& db, const QByteArray& key, const 
     const QString partial = target + QStringLiteral(".part");
     removeStoreFiles(partial);
 
-    QString error = copyWithBackupApi(db, key, partial);
+    QString error =
+        db.isShared() ? copyRowsToFile(db, key, partial) : copyWithBackupApi(db, key, partial);
     if (error.isEmpty()) {
         const QString check = checkStoreFile(partial, key);
         if (!check.isEmpty()) {
@@ -306,6 +333,42 @@ MaintenanceOutcome restoreStore(const Operator& actor, const QString& storePath,
         }
     }
     return MaintenanceOutcome::refused(MaintenanceRefusal::StoreLost, error);
+}
+
+MaintenanceOutcome restoreSharedStore(const Operator& actor, Database& shared,
+                                      const QString& backupFile, const QByteArray& key,
+                                      const QDateTime& now) {
+    requireRight(actor, Right::Operators);
+    if (!QFileInfo(backupFile).isFile()) {
+        return failed(QStringLiteral("备份文件不存在：%1").arg(backupFile));
+    }
+    if (shared.inTransaction()) {
+        return failed(QStringLiteral("存储正在写入，请稍后再恢复。"));
+    }
+    // The backup itself is never opened: opening switches a file's journal mode, and an older
+    // one is upgraded before its rows are read.
+    const QTemporaryDir work;
+    if (!work.isValid()) {
+        return failed(QStringLiteral("无法创建临时文件夹：%1").arg(work.errorString()));
+    }
+    const QString incoming = work.filePath(QString::fromLatin1(kBackupFileName));
+    QString error = copyFileDurably(backupFile, incoming);
+    if (error.isEmpty()) {
+        const QString check = checkStoreFile(incoming, key);
+        if (!check.isEmpty()) {
+            error = QStringLiteral("备份文件无法使用：%1").arg(check);
+        }
+    }
+    if (!error.isEmpty()) {
+        return failed(error);
+    }
+    try {
+        std::unique_ptr<Database> file = openStore(incoming, key, now);
+        replaceStoreRows(*file, shared);
+    } catch (const StoreError& e) {
+        return failed(QStringLiteral("恢复失败：%1").arg(e.message()));
+    }
+    return MaintenanceOutcome::ok();
 }
 
 } // namespace norvex

@@ -4,6 +4,7 @@
 #include "core/store/Operators.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -32,8 +33,10 @@ QString checkStoreFile(const QString& path, const QByteArray& key);
 
 // Copies the open store, as one consistent snapshot and encrypted with the key, to
 // folder/nvdbbak.qdb; the folder is created when missing. The copy is made under a temporary
-// name and replaces an earlier backup only once it is complete and opens with the key.
-MaintenanceOutcome backupStore(const Database& db, const QByteArray& key, const QString& folder);
+// name and replaces an earlier backup only once it is complete and opens with the key. A shared
+// store is backed up as a store file of its rows (see copyStore), usable on its own; its counts
+// and sums are checked again in the closed file. Nothing is written to the store.
+MaintenanceOutcome backupStore(Database& db, const QByteArray& key, const QString& folder);
 
 // Replaces the store file with a copy of a backup file. The backup is copied beside the store
 // and checked to open with the key before anything else happens; only then closeStore is
@@ -46,5 +49,14 @@ MaintenanceOutcome restoreStore(const Operator& actor, const QString& storePath,
                                 const QString& backupFile, const QByteArray& key,
                                 const std::function<void()>& closeStore,
                                 const std::function<void()>& reopenStore);
+
+// Restores a shared store from a backup file: the file is checked as above (a copy of it, made
+// in a temporary folder, is brought to this version), then every row of the shared store is
+// replaced by the file's in one server transaction, verified by counts and sums before it
+// commits. A refused or failed restore leaves the shared store as it was; the other counters
+// go on with the restored rows. Needs the operator right (RightDenied).
+MaintenanceOutcome restoreSharedStore(const Operator& actor, Database& shared,
+                                      const QString& backupFile, const QByteArray& key,
+                                      const QDateTime& now);
 
 } // namespace norvex

@@ -81,6 +81,12 @@ void BackupDialog::restore() {
     }
     MaintenanceOutcome result;
     if (!runGuarded(ctx_, this, [&] {
+            // A shared store stays open: its rows are replaced in one server transaction.
+            if (ctx_.hasStore() && ctx_.store().isShared()) {
+                result = restoreSharedStore(ctx_.session().actor(), ctx_.store(), file,
+                                            ctx_.storeKey(), ctx_.clock().now());
+                return;
+            }
             result = restoreStore(
                 ctx_.session().actor(), ctx_.storePath(), file, ctx_.storeKey(),
                 [this] { ctx_.closeStore(); }, [this] { ctx_.openStore(); });

@@ -1,12 +1,15 @@
 #include "Modal.h"
+#include "TempStore.h"
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
+#include "core/store/Database.h"
 #include "core/store/StoreLocation.h"
 #include "ui/AppContext.h"
 #include "ui/console/ConnectionSettingsDialog.h"
 #include "ui/console/LoginWindow.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -171,7 +174,7 @@ private slots:
             s.click("btnSave");
             QCOMPARE(f.prompter.shown.size(), 1);
             QCOMPARE(f.prompter.last().icon, PromptIcon::Information);
-            QCOMPARE(f.prompter.last().text, QString("设置已保存，重新登录后生效。"));
+            QCOMPARE(f.prompter.last().text, QString("设置已保存，登录时使用新设置的存储。"));
             QVERIFY(!s.dialog->isVisible());
             QCOMPARE(s.dialog->result(), int(QDialog::Accepted));
         }
@@ -185,7 +188,7 @@ private slots:
             QCOMPARE(s.url()->text(), url);
             Screen::pick(s.local());
             s.click("btnSave");
-            QCOMPARE(f.prompter.last().text, QString("设置已保存，重新登录后生效。"));
+            QCOMPARE(f.prompter.last().text, QString("设置已保存，登录时使用新设置的存储。"));
             QVERIFY(!s.dialog->isVisible());
         }
         QVERIFY(!f.confExists());
@@ -248,10 +251,10 @@ private slots:
     }
 
     void testingAThrowawayServerSucceeds() {
-        const QString url = qEnvironmentVariable("NORVEX_TEST_STORE_URL");
-        if (url.isEmpty()) {
+        if (!test::sharedStoreTests()) {
             QSKIP("NORVEX_TEST_STORE_URL names no throwaway server");
         }
+        const QString url = test::freshSharedStoreUrl();
         Fixture f;
         Screen s(f.ctx);
         s.chooseShared(url);
@@ -260,6 +263,29 @@ private slots:
         QCOMPARE(f.prompter.last().text, QString("连接成功，可以使用。"));
         QCOMPARE(f.prompter.last().icon, PromptIcon::Information);
         QVERIFY(!f.confExists());
+    }
+
+    void savingFromTheLoginWindowOpensTheNamedStore() {
+        if (!test::sharedStoreTests()) {
+            QSKIP("NORVEX_TEST_STORE_URL names no throwaway server");
+        }
+        const QString url = test::freshSharedStoreUrl();
+        Fixture f;
+        f.ctx.openStore(); // the store file, as the program starts
+        QVERIFY(!f.ctx.store().isShared());
+        LoginWindow login(f.ctx);
+        login.show();
+        test::whenModal([&](QWidget* w) {
+            w->findChild<QRadioButton*>("optShared")->click();
+            w->findChild<QLineEdit*>("txtStoreUrl")->setText(url);
+            w->findChild<QPushButton*>("btnSave")->click();
+        });
+        QTest::mouseClick(login.findChild<QPushButton*>("btnConnection"), Qt::LeftButton);
+        QVERIFY(f.ctx.store().isShared());
+        QCOMPARE(f.ctx.store().scalar("SELECT count(*) FROM czy").toLongLong(), 1LL);
+        auto* operators = login.findChild<QComboBox*>("comCzy");
+        QVERIFY(operators);
+        QCOMPARE(operators->currentText(), QString("admin"));
     }
 
     void theLoginWindowOpensTheDialog() {

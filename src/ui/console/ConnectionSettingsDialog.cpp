@@ -154,7 +154,7 @@ void ConnectionSettingsDialog::save() {
         ctx_.prompter().warn(this, failure);
         return;
     }
-    ctx_.prompter().inform(this, QStringLiteral("设置已保存，重新登录后生效。"));
+    ctx_.prompter().inform(this, QStringLiteral("设置已保存，登录时使用新设置的存储。"));
     accept();
 }
 

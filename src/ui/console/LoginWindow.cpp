@@ -187,7 +187,19 @@ void LoginWindow::fillOperators() {
 
 void LoginWindow::editConnection() {
     ConnectionSettingsDialog dialog(ctx_, this);
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    // The store the new setting names is the one this login opens.
+    try {
+        ctx_.closeStore();
+        ctx_.openStore();
+        fillOperators();
+        ctx_.session().loadStartupValues(ctx_.settings());
+    } catch (const StoreError& e) {
+        comCzy->clear();
+        ctx_.prompter().error(this, QStringLiteral("无法打开设置的存储：%1").arg(e.message()));
+    }
 }
 
 void LoginWindow::login() {

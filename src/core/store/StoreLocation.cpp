@@ -13,9 +13,10 @@ namespace norvex {
 
 QString sharedStoreUrl(const QString& dataFolder) {
     const QString fromEnv = qEnvironmentVariable("NORVEX_STORE_URL").trimmed();
-    if (!fromEnv.isEmpty()) {
-        return fromEnv;
-    }
+    return fromEnv.isEmpty() ? storeConfUrl(dataFolder) : fromEnv;
+}
+
+QString storeConfUrl(const QString& dataFolder) {
     QFile conf(dataFolder + u'/' + QString::fromLatin1(kStoreConfFileName));
     if (!conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return {};

@@ -11,6 +11,8 @@ inline constexpr const char* kStoreConfFileName = "store.conf";
 // The shared store this machine uses: NORVEX_STORE_URL when set, else the data folder's
 // store.conf; empty for the store file.
 QString sharedStoreUrl(const QString& dataFolder);
+// What the data folder's store.conf names, whatever the environment says.
+QString storeConfUrl(const QString& dataFolder);
 
 // True when the connection text carries a password, which is never kept in the data folder:
 // libpq takes it from PGPASSWORD or ~/.pgpass.

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QFile>
 #include <QFormLayout>
 #include <QVBoxLayout>
 
@@ -23,20 +22,7 @@ QString environmentUrl() {
 // What the data folder's store.conf names, even while the environment overrides it: this
 // dialog edits the file, so the file's own line is what the operator sees.
 QString storedUrl(AppContext& ctx) {
-    if (environmentUrl().isEmpty()) {
-        return ctx.sharedStoreUrl();
-    }
-    QFile conf(ctx.dataFolder() + u'/' + QString::fromLatin1(kStoreConfFileName));
-    if (!conf.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        return {};
-    }
-    while (!conf.atEnd()) {
-        const QString line = QString::fromUtf8(conf.readLine()).trimmed();
-        if (!line.isEmpty() && !line.startsWith(u'#')) {
-            return line;
-        }
-    }
-    return {};
+    return environmentUrl().isEmpty() ? ctx.sharedStoreUrl() : storeConfUrl(ctx.dataFolder());
 }
 
 // The wait cursor for the length of a connection attempt, which may take the server's timeout.

@@ -3,6 +3,8 @@
 # make package  builds the Debian package norvex_<version>_<arch>.deb here
 BUILD ?= build
 BENCH_BUILD ?= build-release
+# The shared store's benchmark runs on a throwaway server of its own, listening only here.
+PG_BENCH_DIR ?= /tmp/nvpg-bench
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps configure build run test package bench format clean
@@ -34,7 +36,7 @@ package: build
 # The member panel runs first: it makes again any cached store of an older schema.
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DNORVEX_BUILD_TESTS=OFF > /dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_lookup bench_member_panel bench_posting bench_goods_stats bench_member_list bench_reports bench_import
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target bench_lookup bench_member_panel bench_posting bench_goods_stats bench_member_list bench_reports bench_import bench_shared_store
 	$(BENCH_BUILD)/bench/bench_member_panel
 	$(BENCH_BUILD)/bench/bench_lookup
 	$(BENCH_BUILD)/bench/bench_posting
@@ -42,6 +44,10 @@ bench: deps
 	$(BENCH_BUILD)/bench/bench_member_list
 	$(BENCH_BUILD)/bench/bench_reports
 	$(BENCH_BUILD)/bench/bench_import
+	@scripts/pg-cluster start $(PG_BENCH_DIR) 54339
+	NORVEX_BENCH_STORE_URL='postgresql:///norvex?host=$(PG_BENCH_DIR)&port=54339&user=norvex' \
+		$(BENCH_BUILD)/bench/bench_shared_store; \
+		status=$$?; scripts/pg-cluster stop $(PG_BENCH_DIR); exit $$status
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

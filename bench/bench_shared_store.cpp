@@ -28,7 +28,7 @@ using namespace norvex;
 
 namespace {
 
-constexpr int kCounters = 4;
+constexpr int kMaxCounters = 4;
 constexpr int kLines = 15;
 constexpr int kSalesPerCounter = 400;
 
@@ -72,6 +72,8 @@ int runCounter(const QString& url, int counter, int out) {
     sale.decimals = 2;
     std::vector<double> ms;
     QElapsedTimer timer;
+    int statements = 0;
+    db->observeStatements([&](const QString&) { ++statements; });
     for (int i = 0; i < kSalesPerCounter; ++i) {
         timer.start();
         const SaleOutcome o = postGoodsSale(*db, Operator{"admin", "111111111111"}, sale);
@@ -81,11 +83,14 @@ int runCounter(const QString& url, int counter, int out) {
             return 1;
         }
     }
+    if (counter == 0) {
+        std::fprintf(stderr, "statements per posting: %d\n", statements / kSalesPerCounter);
+    }
     const auto bytes = qsizetype(ms.size() * sizeof(double));
     return ::write(out, ms.data(), std::size_t(bytes)) == bytes ? 0 : 1;
 }
 
-void countersPosting(const QString& base) {
+void countersPosting(const QString& base, int counters) {
     const QString url = freshSchema(base, QStringLiteral("bench_posting"));
     {
         std::unique_ptr<Database> db = openSharedStore(url, benchNow());
@@ -95,7 +100,7 @@ void countersPosting(const QString& base) {
         generateStore(*db, o);
         Transaction tx(*db);
         db->execute("UPDATE sp SET kc = 100000000");
-        for (int c = 0; c < kCounters; ++c) {
+        for (int c = 0; c < kMaxCounters; ++c) {
             db->execute("INSERT INTO mber(id, name, lv, ye, jf, st, ljxfje, ljxfcs, ljczje, "
                         "createtime) VALUES (?, ?, ?, 100000000, 0, 0, 0, 0, 0, ?)",
                         {QStringLiteral("9%1").arg(c, 11, 10, QLatin1Char('0')),
@@ -104,11 +109,11 @@ void countersPosting(const QString& base) {
         }
         tx.commit();
     }
-    int pipes[kCounters][2];
+    int pipes[kMaxCounters][2];
     std::vector<pid_t> pids;
     QElapsedTimer wall;
     wall.start();
-    for (int c = 0; c < kCounters; ++c) {
+    for (int c = 0; c < counters; ++c) {
         if (pipe(pipes[c]) != 0) {
             std::perror("pipe");
             return;
@@ -122,7 +127,7 @@ void countersPosting(const QString& base) {
         pids.push_back(pid);
     }
     std::vector<double> all;
-    for (int c = 0; c < kCounters; ++c) {
+    for (int c = 0; c < counters; ++c) {
         std::vector<double> ms(kSalesPerCounter);
         const auto want = ssize_t(ms.size() * sizeof(double));
         ssize_t got = 0;
@@ -146,7 +151,7 @@ void countersPosting(const QString& base) {
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     std::printf("SharedStore/GoodsSale/lines:%d/counters:%d  postings=%zu  failed_counters=%d  "
                 "postings_per_s=%.0f  median_ms=%.2f  p99_ms=%.2f  max_ms=%.2f\n",
-                kLines, kCounters, all.size(), failed, double(all.size()) / seconds,
+                kLines, counters, all.size(), failed, double(all.size()) / seconds,
                 percentile(all, 0.5), percentile(all, 0.99), percentile(all, 1.0));
 }
 
@@ -220,8 +225,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        countersPosting(base);
-        lookups(base, std::min<qint64>(1000000, benchMaxMembers()));
+        // One counter alone, then four at once: the difference is the waiting for each other.
+        countersPosting(base, 1);
+        countersPosting(base, kMaxCounters);
+        if (!qEnvironmentVariableIsSet("NORVEX_BENCH_POSTING_ONLY")) {
+            lookups(base, std::min<qint64>(1000000, benchMaxMembers()));
+        }
     } catch (const StoreError& e) {
         std::fprintf(stderr, "bench_shared_store: %s (%s)\n", qPrintable(e.message()),
                      qPrintable(e.detail()));

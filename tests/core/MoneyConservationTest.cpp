@@ -35,7 +35,21 @@ namespace {
 
 class Counter {
 public:
-    explicit Counter(test::TempStore& store) : store_(store), db_(store.db()), rng_(20261212) {}
+    explicit Counter(test::TempStore& store)
+        : store_(store), current_(&store.db()), rng_(20261212) {}
+
+    // Each operation from then on goes through one of `n` connections to the store, chosen at
+    // random, as if from that many counters.
+    void spreadOver(int n) {
+        connections_ = {&store_.db()};
+        for (int i = 1; i < n; ++i) {
+            extra_.push_back(store_.another());
+            if (!extra_.back()->isShared()) {
+                extra_.back()->execute("PRAGMA synchronous = OFF");
+            }
+            connections_.push_back(extra_.back().get());
+        }
+    }
 
     void setUp() {
         Level gold;
@@ -44,7 +58,7 @@ public:
         gold.openingPoints = 10;
         gold.discount = 85;
         gold.bonusRatio = 5;
-        ASSERT_TRUE(addLevel(db_, test::actor(), gold));
+        ASSERT_TRUE(addLevel(db(), test::actor(), gold));
         for (auto [spid, price, points] : {std::tuple{"A", 9.99, 0}, std::tuple{"B", 5.5, 2},
                                            std::tuple{"C", 0.1, 0}, std::tuple{"D", 33.33, 1}}) {
             Goods g;
@@ -53,9 +67,9 @@ public:
             g.salePrice = price;
             g.points = points;
             g.stock = 1e6;
-            ASSERT_TRUE(addGoods(db_, test::actor(), g, now()));
+            ASSERT_TRUE(addGoods(db(), test::actor(), g, now()));
         }
-        Settings(db_).writeSetting("czyhfs", "1"); // recharge bonus by the level's ratio
+        Settings(db()).writeSetting("czyhfs", "1"); // recharge bonus by the level's ratio
         for (int i = 0; i < 12; ++i) {
             registerOne();
         }
@@ -63,6 +77,10 @@ public:
 
     void run(int operations) {
         for (int i = 0; i < operations; ++i) {
+            if (connections_.size() > 1) {
+                current_ = connections_[std::uniform_int_distribution<std::size_t>(
+                    0, connections_.size() - 1)(connectionRng_)];
+            }
             switch (pick(0, 99) / 10) {
             case 0:
                 if (pick(0, 3) == 0) {
@@ -130,8 +148,8 @@ private:
         m.id = QStringLiteral("8%1").arg(cards.size() + 1, 11, 10, QLatin1Char('0'));
         m.name = QStringLiteral("会员%1").arg(cards.size() + 1);
         m.level = pick(0, 1) ? "金卡" : "普通会员";
-        ASSERT_TRUE(registerMember(db_, test::actor(), m, "", "", now()).done());
-        Statement row = db_.query("SELECT ye, jf FROM mber WHERE id = ?", {m.id});
+        ASSERT_TRUE(registerMember(db(), test::actor(), m, "", "", now()).done());
+        Statement row = db().query("SELECT ye, jf FROM mber WHERE id = ?", {m.id});
         ASSERT_TRUE(row.next());
         cards << m.id;
         openingBalance[m.id] = row.real("ye");
@@ -141,12 +159,12 @@ private:
     void goodsSale() {
         const bool walkIn = pick(0, 9) == 0;
         const QString card = walkIn ? QString(kWalkInCardNumber) : anyCard();
-        const QString level = db_.scalar("SELECT lv FROM mber WHERE id = ?", {card}).toString();
+        const QString level = db().scalar("SELECT lv FROM mber WHERE id = ?", {card}).toString();
         QList<CartLine> lines;
         for (int n = pick(1, 4); n > 0; --n) {
             const QString spid = QString(QChar('A' + pick(0, 3)));
-            lines << priceLine(*findGoods(db_, spid),
-                               Money::fromReal(memberDiscount(db_, spid, level)),
+            lines << priceLine(*findGoods(db(), spid),
+                               Money::fromReal(memberDiscount(db(), spid, level)),
                                Money::fromUnits(pick(1, 6) * 500000), 2);
         }
         Money amount;
@@ -169,7 +187,7 @@ private:
         }
         sale.now = now();
         sale.decimals = 2;
-        const SaleOutcome o = postGoodsSale(db_, test::actor(), sale);
+        const SaleOutcome o = postGoodsSale(db(), test::actor(), sale);
         count(bool(o));
         if (o) {
             earnedPoints[card] += o->points;
@@ -183,7 +201,7 @@ private:
         sale.payment = pick(0, 1) ? DirectSale::Payment::Cash : DirectSale::Payment::StoredValue;
         sale.now = now();
         sale.yuanPerPoint = Money::yuan(10);
-        const DirectSaleOutcome o = postDirectSale(db_, test::actor(), sale);
+        const DirectSaleOutcome o = postDirectSale(db(), test::actor(), sale);
         count(bool(o));
         if (o) {
             earnedPoints[sale.cardNumber] += o->memberPoints;
@@ -197,25 +215,25 @@ private:
         if (pick(0, 9) == 0) {
             r.credit = -money(80); // a correction
         } else {
-            const RechargeTerms terms = loadRechargeTerms(db_, r.cardNumber);
-            r.credit = rechargeOffer(db_, terms, r.paid, 2).credit;
+            const RechargeTerms terms = loadRechargeTerms(db(), r.cardNumber);
+            r.credit = rechargeOffer(db(), terms, r.paid, 2).credit;
         }
         r.now = now();
-        count(bool(postRecharge(db_, test::actor(), r)));
+        count(bool(postRecharge(db(), test::actor(), r)));
     }
 
     void returnGoods() {
-        Statement con = db_.query("SELECT id, MberID FROM con ORDER BY random() LIMIT 1");
+        Statement con = db().query("SELECT id, MberID FROM con ORDER BY random() LIMIT 1");
         if (!con.next()) {
             return;
         }
         GoodsReturn r;
         r.consumptionId = con.integer("id");
         r.cardNumber = con.text("MberID");
-        r.amount = money(returnableAmount(db_, r.consumptionId).toReal() * 1.1 + 1);
+        r.amount = money(returnableAmount(db(), r.consumptionId).toReal() * 1.1 + 1);
         r.toStoredValue = r.cardNumber != QLatin1String(kWalkInCardNumber) && pick(0, 1) == 1;
         r.now = now();
-        count(bool(postReturn(db_, test::actor(), r)));
+        count(bool(postReturn(db(), test::actor(), r)));
     }
 
     void transfer() {
@@ -223,32 +241,37 @@ private:
         t.payerCard = anyCard();
         t.receiverCard = anyCard();
         const double balance =
-            db_.scalar("SELECT ye FROM mber WHERE id = ?", {t.payerCard}).toDouble();
+            db().scalar("SELECT ye FROM mber WHERE id = ?", {t.payerCard}).toDouble();
         t.amount = pick(0, 4) == 0 ? Money::fromReal(balance) : money(balance * 1.2 + 1);
         t.now = now();
-        count(bool(postTransfer(db_, test::actor(), t)));
+        count(bool(postTransfer(db(), test::actor(), t)));
     }
 
     void redeem() {
         PointsRedemption r;
         r.cardNumber = anyCard();
         const qint64 points =
-            db_.scalar("SELECT jf FROM mber WHERE id = ?", {r.cardNumber}).toLongLong();
+            db().scalar("SELECT jf FROM mber WHERE id = ?", {r.cardNumber}).toLongLong();
         r.points = Money::yuan(pick(0, int(points * 1.2) + 2)) +
                    (pick(0, 1) ? Money::fromUnits(Money::kUnitsPerYuan / 2) : Money());
         r.now = now();
-        count(bool(postRedemption(db_, test::actor(), r)));
+        count(bool(postRedemption(db(), test::actor(), r)));
     }
 
     void unredeem() {
-        Statement row = db_.query("SELECT id, MberID FROM dhjl ORDER BY random() LIMIT 1");
+        Statement row = db().query("SELECT id, MberID FROM dhjl ORDER BY random() LIMIT 1");
         if (row.next()) {
-            deleteRedemption(db_, test::actor(), row.text("MberID"), row.integer("id"), now());
+            deleteRedemption(db(), test::actor(), row.text("MberID"), row.integer("id"), now());
         }
     }
 
+    Database& db() { return *current_; }
+
     test::TempStore& store_;
-    Database& db_;
+    Database* current_;
+    std::vector<std::unique_ptr<Database>> extra_;
+    std::vector<Database*> connections_;
+    std::mt19937 connectionRng_{7};
     std::mt19937 rng_;
     qint64 tick_ = 0;
 };
@@ -259,7 +282,9 @@ double sumOf(Database& db, const char* sql, const QString& card) {
 
 } // namespace
 
-TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
+// Runs thousands of operations through `connections` connections, then accounts for every
+// balance and point from the records they left.
+static void runAndAccount(int connections) {
     test::TempStore store;
     Database& db = store.db();
     if (!db.isShared()) {
@@ -270,6 +295,7 @@ TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
         db.scalar("SELECT ye FROM mber WHERE id = ?", {QString(kWalkInCardNumber)});
     Counter counter(store);
     counter.setUp();
+    counter.spreadOver(connections);
     counter.run(3000);
 
     // The mix must have exercised both sides of the checks.
@@ -320,6 +346,14 @@ TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
         ADD_FAILURE() << d.cardNumber.toStdString() << ": " << d.text.toStdString();
     }
     EXPECT_GT(db.scalar("SELECT count(*) FROM ledger").toInt(), counter.posted);
+}
+
+TEST(MoneyConservationTest, EveryBalanceAndEveryPointIsAccountedFor) {
+    runAndAccount(1);
+}
+
+TEST(MoneyConservationTest, OperationsSpreadOverFourConnectionsAreAccountedForAlike) {
+    runAndAccount(4);
 }
 
 TEST(MoneyConservationTest, TheTurnoverFromTheDayTotalsIsTheTurnoverOfTheRows) {

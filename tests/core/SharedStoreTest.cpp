@@ -173,6 +173,28 @@ TEST_F(SharedStore, ACounterKilledMidPostingLeavesNothingBehind) {
     EXPECT_DOUBLE_EQ(balance().toDouble(), 70.0);
 }
 
+TEST_F(SharedStore, ACounterWhoseConnectionDroppedGoesOnAfterSayingSo) {
+    std::unique_ptr<Database> counter = openSharedStore(store->url(), now());
+    DirectSale sale;
+    sale.cardNumber = kCard;
+    sale.amount = Money::yuan(10);
+    sale.now = now();
+    ASSERT_TRUE(postDirectSale(*counter, test::actor(), sale)); // its statements are prepared
+    const qint64 pid = counter->scalar("SELECT pg_backend_pid()").toLongLong();
+    db().scalar("SELECT pg_terminate_backend(?)", {pid});
+    try {
+        postDirectSale(*counter, test::actor(), sale);
+        ADD_FAILURE() << "the dropped connection was not noticed";
+    } catch (const StoreError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("连接中断"))) << e.message().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(balance().toDouble(), 90.0) << "the failed sale wrote nothing";
+    // The next sale connects again and posts, its statements prepared anew.
+    ASSERT_TRUE(postDirectSale(*counter, test::actor(), sale));
+    EXPECT_DOUBLE_EQ(balance().toDouble(), 80.0);
+    EXPECT_NE(counter->scalar("SELECT pg_backend_pid()").toLongLong(), pid);
+}
+
 TEST_F(SharedStore, AMemberRegisteredOnOneCounterIsFoundOnAnotherAtOnce) {
     std::unique_ptr<Database> other = openSharedStore(store->url(), now());
     MemberSearchIndex here(db());

@@ -643,6 +643,36 @@ QString connectRefusal(PGconn* pg, const QString& message) {
 
 } // namespace
 
+namespace {
+
+// Every session on the server speaks UTF-8 and reads backslashes in quotes as themselves.
+constexpr const char* kSharedSession = "SET client_encoding = 'UTF8'; "
+                                       "SET standard_conforming_strings = on; "
+                                       "SET client_min_messages = warning";
+
+} // namespace
+
+// A connection the server or the network dropped is made again before the next statement, so a
+// counter goes on working once the server is back. The statement that met the drop failed and
+// said so; its transaction, if any, was rolled back by the server.
+void Database::reconnectShared() const {
+    if (PQstatus(pg_) != CONNECTION_BAD) {
+        return;
+    }
+    PQreset(pg_);
+    if (PQstatus(pg_) != CONNECTION_OK) {
+        failShared(QStringLiteral("无法重新连接存储服务器"), nullptr);
+    }
+    qWarning("norvex store: connection to %s made again", qUtf8Printable(path_));
+    // The server forgot the session's prepared statements.
+    for (const std::shared_ptr<PreparedEntry>& entry : std::as_const(prepared_)) {
+        if (entry->pg) {
+            entry->pg->name.clear();
+        }
+    }
+    runSharedScript(kSharedSession);
+}
+
 std::unique_ptr<Database> Database::connect(const QString& url) {
     PGconn* raw = PQconnectdb(url.toUtf8().constData());
     if (!raw) {
@@ -656,8 +686,7 @@ std::unique_ptr<Database> Database::connect(const QString& url) {
         throw StoreError(text, -1, message.trimmed());
     }
     std::unique_ptr<Database> db(new Database(raw, sharedStoreName(raw)));
-    db->runSharedScript("SET client_encoding = 'UTF8'; SET standard_conforming_strings = on; "
-                        "SET client_min_messages = warning");
+    db->runSharedScript(kSharedSession);
     // One lock per store (database and schema), shared by every counter on it.
     const qint64 hash = db->scalar("SELECT hashtext(current_database() || '/' || "
                                    "coalesce(current_schema(), ''))")
@@ -667,6 +696,7 @@ std::unique_ptr<Database> Database::connect(const QString& url) {
 }
 
 void Database::runShared(pg::Statement& s) const {
+    reconnectShared();
     if (observer_) {
         observer_(QString::fromUtf8(s.text.sql));
     }
@@ -711,6 +741,7 @@ void Database::runShared(pg::Statement& s) const {
 }
 
 void Database::runSharedScript(const char* sql) const {
+    reconnectShared();
     if (observer_) {
         observer_(QString::fromUtf8(sql));
     }

@@ -218,6 +218,8 @@ private:
     void clearStatementCache() const;
     // Runs a shared store's statement and keeps its whole result in it.
     void runShared(pg::Statement& s) const;
+    // Connects the shared store again when its connection was lost.
+    void reconnectShared() const;
     // Runs text without values on the shared store; throws on failure.
     void runSharedScript(const char* sql) const;
     [[noreturn]] void failShared(const QString& what, const void* result) const;

@@ -135,6 +135,17 @@ QString copyFileDurably(const QString& from, const QString& to) {
     return {};
 }
 
+// Copies a backup file to `to` and checks the copy opens with the key as a store of this
+// program; the operator's text of what failed, empty when it can be restored.
+QString copyUsableBackup(const QString& backupFile, const QString& to, const QByteArray& key) {
+    const QString error = copyFileDurably(backupFile, to);
+    if (!error.isEmpty()) {
+        return error;
+    }
+    const QString check = checkStoreFile(to, key);
+    return check.isEmpty() ? QString() : QStringLiteral("备份文件无法使用：%1").arg(check);
+}
+
 // Keeps the closed store file under a second name without ever leaving its own name empty:
 // a hard link where the disk allows one, a copy otherwise.
 QString keepPrevious(const QString& storePath, const QString& previous) {
@@ -268,13 +279,7 @@ MaintenanceOutcome restoreStore(const Operator& actor, const QString& storePath,
     // The backup itself is never opened: opening switches a file's journal mode.
     const QString incoming = storePath + QStringLiteral(".restore");
     removeStoreFiles(incoming);
-    QString error = copyFileDurably(backupFile, incoming);
-    if (error.isEmpty()) {
-        const QString check = checkStoreFile(incoming, key);
-        if (!check.isEmpty()) {
-            error = QStringLiteral("备份文件无法使用：%1").arg(check);
-        }
-    }
+    QString error = copyUsableBackup(backupFile, incoming, key);
     if (!error.isEmpty()) {
         removeStoreFiles(incoming);
         return finished(error);
@@ -352,13 +357,7 @@ MaintenanceOutcome restoreSharedStore(const Operator& actor, Database& shared,
         return failed(QStringLiteral("无法创建临时文件夹：%1").arg(work.errorString()));
     }
     const QString incoming = work.filePath(QString::fromLatin1(kBackupFileName));
-    QString error = copyFileDurably(backupFile, incoming);
-    if (error.isEmpty()) {
-        const QString check = checkStoreFile(incoming, key);
-        if (!check.isEmpty()) {
-            error = QStringLiteral("备份文件无法使用：%1").arg(check);
-        }
-    }
+    const QString error = copyUsableBackup(backupFile, incoming, key);
     if (!error.isEmpty()) {
         return failed(error);
     }

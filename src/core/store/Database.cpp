@@ -65,6 +65,15 @@ QString engineErrorText(int code) {
     }
 }
 
+qint64 storeInteger(qulonglong n) {
+    if (n > qulonglong(std::numeric_limits<qint64>::max())) {
+        throw StoreError(QStringLiteral("数值 %1 超出了存储能保存的整数范围（最大 %2），没有写入。")
+                             .arg(n)
+                             .arg(std::numeric_limits<qint64>::max()));
+    }
+    return qint64(n);
+}
+
 QString toStoreText(const QDateTime& t) {
     return t.toString(kStoreDateTimeFormat);
 }
@@ -169,15 +178,7 @@ Statement& Statement::bind(int position, const QVariant& value) {
             break;
         case QMetaType::ULong:
         case QMetaType::ULongLong: {
-            // The store's integers are signed 64-bit: a larger value would come back different.
-            const qulonglong n = value.toULongLong();
-            if (n > qulonglong(std::numeric_limits<qint64>::max())) {
-                throw StoreError(
-                    QStringLiteral("数值 %1 超出了存储能保存的整数范围（最大 %2），没有写入。")
-                        .arg(n)
-                        .arg(std::numeric_limits<qint64>::max()));
-            }
-            rc = sqlite3_bind_int64(stmt_, position, qint64(n));
+            rc = sqlite3_bind_int64(stmt_, position, storeInteger(value.toULongLong()));
             break;
         }
         case QMetaType::Double:

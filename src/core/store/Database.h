@@ -53,6 +53,10 @@ inline constexpr qint64 kMinPageCacheBytes = qint64(64) << 20;
 // The page cache for a store file of this size.
 qint64 pageCacheBytes(qint64 storeBytes);
 
+// The store's integers are signed 64-bit: a larger value would come back different, so it is
+// refused (StoreError) before anything is written.
+qint64 storeInteger(qulonglong n);
+
 // Text form of date/time values in the store: sortable, so ranges can use indexes.
 inline constexpr const char* kStoreDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 QString toStoreText(const QDateTime& t);

@@ -363,17 +363,9 @@ void Statement::bind(int position, const QVariant& value) {
         values[at] = QByteArray::number(value.toLongLong());
         break;
     case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        const qulonglong v = value.toULongLong();
-        if (v > qulonglong(std::numeric_limits<qint64>::max())) {
-            throw StoreError(
-                QStringLiteral("数值 %1 超出了存储能保存的整数范围（最大 %2），没有写入。")
-                    .arg(v)
-                    .arg(std::numeric_limits<qint64>::max()));
-        }
-        values[at] = QByteArray::number(v);
+    case QMetaType::ULongLong:
+        values[at] = QByteArray::number(storeInteger(value.toULongLong()));
         break;
-    }
     case QMetaType::Double:
     case QMetaType::Float: {
         // The shortest text that reads back as the same double: 12.34, not 12.339999999999.

@@ -10,7 +10,7 @@ namespace norvex {
 
 namespace {
 
-struct TableSpec {
+struct CopiedTable {
     const char* name;
     bool ownId; // id INTEGER PRIMARY KEY AUTOINCREMENT: the id is the row's key and sequence
     std::vector<const char*> amounts;
@@ -18,8 +18,8 @@ struct TableSpec {
 
 // Every table with rows of the shop, in the order they are copied. The member change feed is
 // not among them, and the per-day totals are built, not copied.
-const std::vector<TableSpec>& copiedTables() {
-    static const std::vector<TableSpec> tables = {
+const std::vector<CopiedTable>& copiedTables() {
+    static const std::vector<CopiedTable> tables = {
         {"sysinfo", false, {}},
         {"czy", false, {}},
         {"lv", false, {"csje", "csjf", "zk", "czbl", "jf"}},
@@ -108,7 +108,7 @@ QStringList dayTotalsRows(const Database& db) {
 // The figures without a transaction of their own: inside the copy's snapshot or its write.
 StoreFigures readFigures(const Database& db) {
     StoreFigures figures;
-    for (const TableSpec& t : copiedTables()) {
+    for (const CopiedTable& t : copiedTables()) {
         std::vector<QString> columns;
         for (const char* c : t.amounts) {
             columns.emplace_back(QLatin1String(c));
@@ -219,12 +219,12 @@ void setSequence(Database& db, const QString& table, const QString& column, qint
 
 // Copies one table's rows in the source's rowid order, keeping the rowids (or ids), and moves
 // the destination's key sequence past them.
-qint64 copyTable(Database& from, Database& to, const TableSpec& spec, qint64 total,
+qint64 copyTable(Database& from, Database& to, const CopiedTable& t, qint64 total,
                  bool sequencesGoBack, const CopyProgress& progress) {
-    const QString table = QLatin1String(spec.name);
+    const QString table = QLatin1String(t.name);
     QStringList columns = columnsOf(to, table);
-    const QString key = spec.ownId ? QStringLiteral("id") : QStringLiteral("rowid");
-    if (!spec.ownId) {
+    const QString key = t.ownId ? QStringLiteral("id") : QStringLiteral("rowid");
+    if (!t.ownId) {
         columns.prepend(key);
     }
     int keyAt = 0;
@@ -245,17 +245,17 @@ qint64 copyTable(Database& from, Database& to, const TableSpec& spec, qint64 tot
         if (rows == 0) {
             return;
         }
-        if (whole) {
+        const auto insertPending = [&](Statement& s) {
             for (std::size_t i = 0; i < pending.size(); ++i) {
-                insert.bind(int(i) + 1, pending[i]);
+                s.bind(int(i) + 1, pending[i]);
             }
-            insert.run();
+            s.run();
+        };
+        if (whole) {
+            insertPending(insert);
         } else {
             Statement rest = to.prepare(insertText(table, columns, rows));
-            for (std::size_t i = 0; i < pending.size(); ++i) {
-                rest.bind(int(i) + 1, pending[i]);
-            }
-            rest.run();
+            insertPending(rest);
         }
         pending.clear();
     };
@@ -283,9 +283,9 @@ qint64 copyTable(Database& from, Database& to, const TableSpec& spec, qint64 tot
 
     // Ids of deleted records are not given out again: the destination continues after the
     // source's sequence, and a store that is replaced never goes back on its own.
-    if (spec.ownId || to.isShared()) {
+    if (t.ownId || to.isShared()) {
         qint64 last = highest;
-        if (spec.ownId) {
+        if (t.ownId) {
             last = std::max(last, sequencePosition(from, table, key));
         }
         if (!sequencesGoBack) {
@@ -412,7 +412,7 @@ StoreCopyResult copyStore(Database& from, Database& to, const QDateTime& now,
         Transaction tx(to);
         // The delivered rows go again: the admin's password need not be hashed for that.
         createSchema(to, now, QStringLiteral("-"));
-        for (const TableSpec& t : copiedTables()) {
+        for (const CopiedTable& t : copiedTables()) {
             to.execute(QStringLiteral("DELETE FROM ") + QLatin1String(t.name));
         }
         to.execute("DELETE FROM day_totals");
@@ -438,7 +438,7 @@ StoreCopyResult replaceStoreRows(Database& from, Database& to, const CopyProgres
         result.figures = readFigures(from);
         Transaction tx(to);
         // Deleted row by row, so the triggers tell the member change feed of every member.
-        for (const TableSpec& t : copiedTables()) {
+        for (const CopiedTable& t : copiedTables()) {
             to.execute(QStringLiteral("DELETE FROM ") + QLatin1String(t.name));
         }
         to.execute("DELETE FROM day_totals");

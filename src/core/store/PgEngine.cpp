@@ -57,8 +57,7 @@ QString firstWord(const QString& sql) {
     return sql.mid(i, j - i).toUpper();
 }
 
-} // namespace
-
+// The key column an INSERT into `table` returns; every table has one on the server.
 QByteArray insertKey(const QString& table) {
     const QString t = table.toLower();
     if (t == u"con" || t == u"czjl" || t == u"sjtx" || t == u"dhjl" || t == u"ledger") {
@@ -72,6 +71,8 @@ QByteArray insertKey(const QString& table) {
     }
     return "rowid";
 }
+
+} // namespace
 
 Translated translate(const QString& sql) {
     Translated out;

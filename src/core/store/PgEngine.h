@@ -28,9 +28,6 @@ struct Translated {
 // become the server's equivalents. Text inside quotes is left alone.
 Translated translate(const QString& sql);
 
-// The key column an INSERT into `table` returns; every table has one on the server.
-QByteArray insertKey(const QString& table);
-
 // One prepared text with its bound values and, once run, its whole result.
 struct Statement {
     Translated text;

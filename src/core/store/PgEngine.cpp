@@ -124,7 +124,13 @@ Translated translate(const QString& sql) {
                 }
                 ++j;
             }
-            text += QStringView(sql).mid(i, j + 1 - i);
+            const QStringView quoted = QStringView(sql).mid(i, j + 1 - i);
+            if (foldNextOperand && c == u'\'') {
+                text += kFoldOpen + quoted.toString() + kFoldClose; // name LIKE 'A%' as name LIKE ?
+                foldNextOperand = false;
+            } else {
+                text += quoted;
+            }
             i = j + 1;
             continue;
         }

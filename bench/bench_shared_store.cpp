@@ -150,9 +150,10 @@ void countersPosting(const QString& base, int counters) {
     }
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
     std::printf("SharedStore/GoodsSale/lines:%d/counters:%d  postings=%zu  failed_counters=%d  "
-                "postings_per_s=%.0f  median_ms=%.2f  p99_ms=%.2f  max_ms=%.2f\n",
+                "postings_per_s=%.0f  median_ms=%.2f  p90_ms=%.2f  p99_ms=%.2f  max_ms=%.2f\n",
                 kLines, counters, all.size(), failed, double(all.size()) / seconds,
-                percentile(all, 0.5), percentile(all, 0.99), percentile(all, 1.0));
+                percentile(all, 0.5), percentile(all, 0.9), percentile(all, 0.99),
+                percentile(all, 1.0));
 }
 
 void lookups(const QString& base, qint64 members) {

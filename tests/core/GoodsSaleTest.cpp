@@ -402,6 +402,50 @@ TEST_F(GoodsSaleTest, SellingBeyondStockWhenAllowedStopsAtZero) {
     EXPECT_EQ(postGoodsSale(db, test::actor(), s).message(), "此商品库存不足！");
 }
 
+// Long carts are taken off and written in chunks; a short goods in a later chunk still refuses
+// the whole sale, and the lines keep the cart's order.
+TEST_F(GoodsSaleTest, ALongCartPostsWholeOrNotAtAll) {
+    constexpr int kGoods = 250;
+    QList<CartLine> lines;
+    for (int g = 0; g < kGoods; ++g) {
+        addGoodsRow(QStringLiteral("L%1").arg(g, 3, 10, QLatin1Char('0')), 1, 0, 5);
+    }
+    for (int g = 0; g < kGoods; ++g) {
+        lines << line(QStringLiteral("L%1").arg(g, 3, 10, QLatin1Char('0')), 1 + g % 2);
+    }
+    lines << line("L230", 1) << line("L005", 2); // repeated goods add up
+    GoodsSale s = sale(cash(1000));
+    setLines(s, lines);
+
+    const SaleCheck check = checkGoodsSale(db, test::actor(), s);
+    ASSERT_TRUE(check);
+    std::unique_ptr<Database> other = otherCounter();
+    other->execute("UPDATE sp SET kc = 1 WHERE spid = 'L230'"); // 2 wanted
+    const Snapshot before = snapshot();
+    EXPECT_EQ(writeGoodsSale(db, check.value()).message(), "此商品库存不足！");
+    EXPECT_EQ(snapshot(), before);
+
+    other->execute("UPDATE sp SET kc = 2 WHERE spid = 'L230'");
+    const SaleOutcome o = postGoodsSale(db, test::actor(), s);
+    ASSERT_TRUE(o) << o.message().toStdString();
+    QStringList written;
+    for (Statement d = db.query("SELECT spid FROM xiangxi WHERE conid = ? ORDER BY rowid",
+                                {o.value().consumptionId});
+         d.next();) {
+        written << d.text("spid");
+    }
+    QStringList wanted;
+    for (const CartLine& l : lines) {
+        wanted << l.code;
+    }
+    EXPECT_EQ(written, wanted);
+    EXPECT_EQ(db.scalar("SELECT kc FROM sp WHERE spid = 'L230'").toDouble(), 0);
+    EXPECT_EQ(db.scalar("SELECT kc FROM sp WHERE spid = 'L005'").toDouble(), 1);
+    EXPECT_EQ(db.scalar("SELECT kc FROM sp WHERE spid = 'L249'").toDouble(), 3);
+    EXPECT_EQ(db.scalar("SELECT sum(kc) FROM sp WHERE spid LIKE 'L%'").toDouble(),
+              kGoods * 5 - (125 * 1 + 125 * 2) - 1 - 2 - 3);
+}
+
 TEST_F(GoodsSaleTest, WalkInMemberEarnsNoPoints) {
     GoodsSale s = sale(cash(30), kWalkInCardNumber);
     const SaleOutcome o = postGoodsSale(db, test::actor(), s);

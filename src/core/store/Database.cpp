@@ -74,6 +74,14 @@ qint64 storeInteger(qulonglong n) {
     return qint64(n);
 }
 
+QString parameterList(qsizetype count, int first, int step) {
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i) {
+        marks << QStringLiteral("?%1").arg(first + i * step);
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
 QString toStoreText(const QDateTime& t) {
     return t.toString(kStoreDateTimeFormat);
 }

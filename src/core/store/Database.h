@@ -63,6 +63,10 @@ QString toStoreText(const QDateTime& t);
 QString toStoreText(const QDate& d); // the day at 00:00:00
 QDateTime fromStoreText(const QString& text);
 
+// "?1, ?2, …" for an IN list or a row of values: `count` parameters numbered from `first`,
+// `step` apart, so one statement can bind several values per item between them.
+QString parameterList(qsizetype count, int first = 1, int step = 1);
+
 class Database;
 struct PreparedEntry;
 

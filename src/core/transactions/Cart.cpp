@@ -96,10 +96,20 @@ bool Cart::withinCeiling() const {
 }
 
 bool Cart::stockCovered(const Database& db) const {
-    for (const QString& spid : goodsOrder()) {
-        Statement goods = db.query("SELECT kc FROM sp WHERE spid = ?", {spid});
-        if (goods.next() && !stockCovers(Money::fromReal(goods.real("kc")), quantityOf(spid))) {
-            return false;
+    // One read per few hundred goods: on a shared store each statement is a trip to the server.
+    constexpr qsizetype kGoodsPerRead = 500;
+    const QList<QString> codes = goodsOrder();
+    for (qsizetype from = 0; from < codes.size(); from += kGoodsPerRead) {
+        const QList<QString> chunk = codes.mid(from, kGoodsPerRead);
+        Statement goods = db.prepare(QStringLiteral("SELECT spid, kc FROM sp WHERE spid IN (%1)")
+                                         .arg(parameterList(chunk.size())));
+        for (qsizetype i = 0; i < chunk.size(); ++i) {
+            goods.bind(int(i + 1), chunk[i]);
+        }
+        while (goods.next()) {
+            if (!stockCovers(Money::fromReal(goods.real("kc")), quantityOf(goods.text("spid")))) {
+                return false;
+            }
         }
     }
     return true;

@@ -9,6 +9,8 @@
 #include "core/store/Rights.h"
 #include "core/store/Settings.h"
 
+#include <algorithm>
+
 namespace norvex {
 
 SalePayment SalePayment::storedValue(const QString& password) {
@@ -46,6 +48,70 @@ QString balanceText(const Money& balance) {
 SaleRefusal ceilingReason(const char* text) {
     return text == kPointsOutOfRange ? SaleRefusal::PointsOutOfRange
                                      : SaleRefusal::AmountOutOfRange;
+}
+
+// A sale's goods are taken off and written in a few statements, not one per line: on a shared
+// store every statement is a trip to the server. Chunks keep within the engine's 999 parameters.
+constexpr qsizetype kGoodsPerStatement = 200;
+constexpr qsizetype kLinesPerStatement = 100;
+
+// Takes the quantities of `codes` off their stock in one statement. When stock limits the sale,
+// a goods row it could not cover makes it return false; goods deleted since the check are let be.
+bool takeStock(Database& db, const Cart& cart, const QStringList& codes, bool limited) {
+    QString quantity = QStringLiteral("CASE spid");
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        quantity += QStringLiteral(" WHEN ?%1 THEN ?%2").arg(2 * i + 1).arg(2 * i + 2);
+    }
+    quantity += QStringLiteral(" END");
+    const QString in = parameterList(codes.size(), 1, 2); // each code, then its quantity
+    Statement take = db.prepare(
+        limited ? QStringLiteral("UPDATE sp SET kc = round(kc - %1, 6) WHERE spid IN (%2) "
+                                 "AND round(kc, 6) >= %1")
+                      .arg(quantity, in)
+                : QStringLiteral("UPDATE sp SET kc = CASE WHEN round(kc - %1, 6) > 0 "
+                                 "THEN round(kc - %1, 6) ELSE 0 END WHERE spid IN (%2)")
+                      .arg(quantity, in));
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        take.bind(int(2 * i + 1), codes[i]);
+        take.bind(int(2 * i + 2), cart.quantityOf(codes[i]).toReal());
+    }
+    const int taken = take.run();
+    if (!limited || taken == codes.size()) {
+        return true;
+    }
+    Statement present = db.prepare(QStringLiteral("SELECT count(*) AS n FROM sp WHERE spid IN (%1)")
+                                       .arg(parameterList(codes.size())));
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        present.bind(int(i + 1), codes[i]);
+    }
+    return present.next() && present.integer("n") <= taken;
+}
+
+void writeDetailLines(Database& db, const Cart& cart, qint64 consumptionId) {
+    const QList<CartLine>& lines = cart.lines();
+    for (qsizetype from = 0; from < lines.size(); from += kLinesPerStatement) {
+        const qsizetype count = std::min(kLinesPerStatement, lines.size() - from);
+        QStringList rows;
+        for (qsizetype i = 0; i < count; ++i) {
+            rows << u'(' + parameterList(9, int(9 * i + 1)) + u')';
+        }
+        Statement detail =
+            db.prepare(QStringLiteral("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, "
+                                      "jf, je) VALUES ") +
+                       rows.join(QStringLiteral(", ")));
+        int at = 1;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const CartLine& line = lines[i];
+            for (const QVariant& v :
+                 {QVariant(consumptionId), QVariant(line.code), QVariant(line.name),
+                  QVariant(line.price.toReal()), QVariant(line.discount.toReal()),
+                  QVariant(line.discountedPrice.toReal()), QVariant(line.quantity.toReal()),
+                  QVariant(lineOwnPoints(line)), QVariant(line.amount.toReal())}) {
+                detail.bind(at++, v);
+            }
+        }
+        detail.run();
+    }
 }
 
 } // namespace
@@ -177,19 +243,10 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     }
 
     // Stock never goes below zero; when it limits the sale, a shortfall refuses it.
-    Statement limited =
-        db.prepare("UPDATE sp SET kc = round(kc - ?, 6) WHERE spid = ? AND round(kc, 6) >= ?");
-    Statement floored = db.prepare("UPDATE sp SET kc = CASE WHEN round(kc - ?, 6) > 0 "
-                                   "THEN round(kc - ?, 6) ELSE 0 END WHERE spid = ?");
-    for (const QString& spid : cart.goodsOrder()) {
-        const double q = cart.quantityOf(spid).toReal();
-        if (c.stockLimited) {
-            if (limited.bindAll({q, spid, q}).run() == 0 &&
-                db.scalar("SELECT count(*) FROM sp WHERE spid = ?", {spid}).toLongLong() > 0) {
-                return SaleOutcome::refused(SaleRefusal::StockShort, kStockShort);
-            }
-        } else {
-            floored.bindAll({q, q, spid}).run();
+    const QStringList codes = cart.goodsOrder();
+    for (qsizetype from = 0; from < codes.size(); from += kGoodsPerStatement) {
+        if (!takeStock(db, cart, codes.mid(from, kGoodsPerStatement), c.stockLimited)) {
+            return SaleOutcome::refused(SaleRefusal::StockShort, kStockShort);
         }
     }
 
@@ -200,16 +257,7 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     const qint64 consumptionId = db.lastInsertId();
     recordLedger(db, {cardNumber, LedgerKind::GoodsSale, consumptionId, c.actor.name, sale.now,
                       -c.storedValuePaid, c.points});
-    Statement detail =
-        db.prepare("INSERT INTO xiangxi(conid, spid, spmc, dj, zk, zhdj, sl, jf, je) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (const CartLine& line : cart.lines()) {
-        detail
-            .bindAll({consumptionId, line.code, line.name, line.price.toReal(),
-                      line.discount.toReal(), line.discountedPrice.toReal(), line.quantity.toReal(),
-                      lineOwnPoints(line), line.amount.toReal()})
-            .run();
-    }
+    writeDetailLines(db, cart, consumptionId);
 
     const LevelChange level = upgradeLevel(db, cardNumber);
     const Money balance =

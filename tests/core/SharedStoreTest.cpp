@@ -1,8 +1,10 @@
 // Several counters on one shared store at once: separate processes, each with its own
 // connection, posting against the same members.
 
+#include "GoodsRow.h"
 #include "TempStore.h"
 
+#include "core/catalogue/Goods.h"
 #include "core/maintenance/StoreCheck.h"
 #include "core/members/MemberSearch.h"
 #include "core/members/Registration.h"
@@ -10,6 +12,7 @@
 #include "core/store/Schema.h"
 #include "core/store/Settings.h"
 #include "core/transactions/DirectSale.h"
+#include "core/transactions/GoodsSale.h"
 #include "core/transactions/Recharge.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace norvex;
@@ -114,6 +118,69 @@ TEST_F(SharedStore, CountersSpendingOneBalancePostExactlyWhatItAffords) {
     EXPECT_DOUBLE_EQ(balance().toDouble(), 2.0);
     EXPECT_EQ(db().scalar("SELECT sales FROM day_totals").toLongLong(), 14);
     EXPECT_TRUE(checkStore(db()).isEmpty()) << "ledger, records and balances agree";
+}
+
+TEST_F(SharedStore, CountersSellingTheSameGoodsSellExactlyTheStock) {
+    // Sales post alongside each other, each holding only its member and goods. Four counters,
+    // each with a member of its own, sell one of each of two goods (half of them in the other
+    // order) from 30 in stock until refused: 30 sales, never below zero, no counter stuck.
+    for (const char* spid : {"G1", "G2"}) {
+        ASSERT_TRUE(addGoods(db(), test::actor(), test::goods(spid, 2, 0, 30), now()));
+    }
+    Settings(db()).writeSetting("kc", "no"); // stock limits the sale
+    const QString url = store->url();
+    const QDateTime at = now();
+    std::vector<pid_t> counters;
+    for (int i = 0; i < 4; ++i) {
+        const QString card = QStringLiteral("80000000010%1").arg(i);
+        Member m;
+        m.id = card;
+        m.name = QStringLiteral("收银台会员%1").arg(i);
+        m.level = QString::fromUtf8(kDefaultLevelName);
+        ASSERT_TRUE(registerMember(db(), test::actor(), m, QString(), QString(), now()));
+        counters.push_back(spawn([&, i, card] {
+            std::unique_ptr<Database> own = openSharedStore(url, at);
+            QList<CartLine> lines;
+            for (const char* spid : {"G1", "G2"}) {
+                lines << priceLine(*findGoods(*own, spid), Money::yuan(100), Money::yuan(1), 2);
+            }
+            if (i % 2) {
+                std::reverse(lines.begin(), lines.end());
+            }
+            GoodsSale sale;
+            sale.cart = Cart::ofLines(card, lines);
+            sale.payment = SalePayment::cash(Money::yuan(10));
+            sale.now = at;
+            sale.decimals = 2;
+            int posted = 0;
+            for (;;) {
+                // Both checked and written, so the write's own refusal is what stops most.
+                const SaleCheck check = checkGoodsSale(*own, test::actor(), sale);
+                const SaleOutcome o =
+                    check ? writeGoodsSale(*own, check.value()) : SaleOutcome::refused(check);
+                if (!o) {
+                    return o.refusal() == SaleRefusal::StockShort ? posted : 102;
+                }
+                if (++posted > 30) {
+                    return 103; // sold past the stock
+                }
+            }
+        }));
+    }
+    int posted = 0;
+    for (pid_t pid : counters) {
+        const int code = exitCode(pid);
+        ASSERT_GE(code, 0);
+        ASSERT_LT(code, 100) << "a counter failed instead of being refused";
+        posted += code;
+    }
+    EXPECT_EQ(posted, 30);
+    EXPECT_EQ(count("con"), 30);
+    EXPECT_EQ(count("xiangxi"), 60);
+    EXPECT_EQ(db().scalar("SELECT sum(kc) FROM sp").toDouble(), 0);
+    EXPECT_EQ(db().scalar("SELECT sales FROM day_totals").toLongLong(), 30);
+    EXPECT_EQ(db().scalar("SELECT cash_cents FROM day_totals").toLongLong(), 30 * 400);
+    EXPECT_TRUE(checkStore(db()).isEmpty()) << "records, stock and totals agree";
 }
 
 TEST_F(SharedStore, ACounterKilledMidPostingLeavesNothingBehind) {

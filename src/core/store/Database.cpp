@@ -423,16 +423,20 @@ QString Statement::columnName(int index) const {
 // ---- Transaction ----
 
 // Inside another transaction a savepoint is used, so operations compose.
-Transaction::Transaction(Database& db) : db_(db), nested_(db.inTransaction()) {
+Transaction::Transaction(Database& db, Scope scope) : db_(db), nested_(db.inTransaction()) {
     if (db_.pg_) {
         if (nested_) {
             db_.runSharedScript("SAVEPOINT nv_tx");
             return;
         }
         // Writers on a shared store take turns, as on the store file: what a posting read
-        // stays true until it commits, on every counter.
-        const QByteArray begin =
-            "BEGIN; SELECT pg_advisory_xact_lock(" + QByteArray::number(db_.writeLockKey_) + ")";
+        // stays true until it commits, on every counter. LockedRows writers share the turn
+        // and lock their rows instead; the day totals' triggers wait for their commit.
+        const QByteArray key = QByteArray::number(db_.writeLockKey_);
+        const QByteArray begin = scope == Scope::WholeStore
+                                     ? "BEGIN; SELECT pg_advisory_xact_lock(" + key + ")"
+                                     : "BEGIN; SELECT pg_advisory_xact_lock_shared(" + key +
+                                           "); SET CONSTRAINTS ALL DEFERRED";
         db_.runSharedScript(begin.constData());
         return;
     }
@@ -965,6 +969,25 @@ void Database::rekey(const QByteArray& newKey) {
     executeScript("PRAGMA journal_mode = WAL");
     if (rc != SQLITE_OK) {
         fail(QStringLiteral("更换密钥失败"), rc);
+    }
+}
+
+void Database::lockRows(const char* table, const char* key, const QStringList& keys) {
+    if (!pg_) {
+        return;
+    }
+    constexpr qsizetype kKeysPerStatement = 500;
+    for (qsizetype from = 0; from < keys.size(); from += kKeysPerStatement) {
+        const qsizetype count = std::min(kKeysPerStatement, keys.size() - from);
+        Statement lock =
+            prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IN (%3) ORDER BY %2 "
+                                   "FOR UPDATE")
+                        .arg(QLatin1String(table), QLatin1String(key), parameterList(count)));
+        for (qsizetype i = 0; i < count; ++i) {
+            lock.bind(int(i + 1), keys[from + i]);
+        }
+        while (lock.next()) {
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -128,7 +129,19 @@ private:
 // Commits when commit() is called; rolls back when it leaves scope otherwise.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    // How writers on a shared store wait for each other. The store file always holds the whole
+    // store for its one writer, so there both are the same.
+    enum class Scope {
+        // One writer at a time: what the transaction reads stays true until it commits.
+        WholeStore,
+        // Alongside other LockedRows writers, and never alongside a WholeStore one. Such a
+        // transaction locks the rows it decides on (Database::lockRows) before reading them, in
+        // the order members, goods; updates conditionally; and leaves members' cards, names and
+        // phones alone (the change feed numbers those under the whole store). The per-day
+        // totals are added at its commit, so the day's row is held only that long.
+        LockedRows,
+    };
+    explicit Transaction(Database& db, Scope scope = Scope::WholeStore);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
@@ -204,6 +217,11 @@ public:
 
     // Re-encrypts the whole file with a new key.
     void rekey(const QByteArray& newKey);
+
+    // Locks the rows of `table` whose `key` is one of `keys` until the transaction ends, in key
+    // order so that two writers never wait for each other in a circle. Only a shared store needs
+    // it; the store file's writer already holds everything. `table` and `key` are names in code.
+    void lockRows(const char* table, const char* key, const QStringList& keys);
 
     qint64 lastInsertId() const;
     bool inTransaction() const;

@@ -348,8 +348,10 @@ BEGIN
     END IF;
     RETURN NULL;
 END $$;
-CREATE TRIGGER day_totals_con AFTER INSERT OR DELETE OR UPDATE OF createtime, czkfk, xjfk ON con
-    FOR EACH ROW EXECUTE FUNCTION nv_con_totals();
+-- Deferrable, so that postings made alongside each other add to the day's row at their commit
+-- and hold it only that long; every other transaction adds at once.
+CREATE CONSTRAINT TRIGGER day_totals_con AFTER INSERT OR DELETE OR UPDATE OF createtime, czkfk,
+    xjfk ON con DEFERRABLE INITIALLY IMMEDIATE FOR EACH ROW EXECUTE FUNCTION nv_con_totals();
 CREATE FUNCTION nv_thjl_totals() RETURNS TRIGGER LANGUAGE plpgsql AS $$
 BEGIN
     IF TG_OP <> 'INSERT' THEN

@@ -95,7 +95,9 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     const Money storedValuePaid = storedValue ? c.amount : Money();
     const Money cashPaid = storedValue ? Money() : c.amount;
     requireRight(c.actor, Right::Sale);
-    Transaction tx(db);
+    // Counters on a shared store post sales alongside each other, each holding its member.
+    Transaction tx(db, Transaction::Scope::LockedRows);
+    db.lockRows("mber", "id", {sale.cardNumber});
 
     // The member may have changed since the check; the ceiling is decided before any write.
     if (const std::optional<Member> member = findMember(db, sale.cardNumber)) {

@@ -214,7 +214,10 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     const Cart& cart = sale.cart;
     const QString& cardNumber = cart.cardNumber();
     requireRight(c.actor, Right::Sale);
-    Transaction tx(db);
+    // Counters on a shared store post sales alongside each other: each locks its member, then
+    // its goods last, so a sale holds another's goods only while it commits.
+    Transaction tx(db, Transaction::Scope::LockedRows);
+    db.lockRows("mber", "id", {cardNumber});
 
     // The member may have changed since the check; the ceiling is decided before any write.
     if (const std::optional<Member> member = findMember(db, cardNumber)) {
@@ -224,7 +227,7 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
         }
     }
 
-    // The conditional updates come first: when they refuse, nothing has been written.
+    // The balance's conditional update comes first: when it refuses, nothing has been written.
     const int memberRows =
         c.takesStoredValue
             ? db.execute("UPDATE mber SET ye = round(ye - ?, 6), jf = jf + ?, "
@@ -242,14 +245,6 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
                       : SaleOutcome::refused(SaleRefusal::MemberNotFound, kMemberNotFound);
     }
 
-    // Stock never goes below zero; when it limits the sale, a shortfall refuses it.
-    const QStringList codes = cart.goodsOrder();
-    for (qsizetype from = 0; from < codes.size(); from += kGoodsPerStatement) {
-        if (!takeStock(db, cart, codes.mid(from, kGoodsPerStatement), c.stockLimited)) {
-            return SaleOutcome::refused(SaleRefusal::StockShort, kStockShort);
-        }
-    }
-
     db.execute("INSERT INTO con(MberID, boolsp, czkfk, xjfk, jf, createtime, czy, ps) "
                "VALUES (?, 1, ?, ?, ?, ?, ?, '')",
                {cardNumber, c.storedValuePaid.toReal(), c.cashPaid.toReal(), c.points, sale.now,
@@ -262,6 +257,16 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     const LevelChange level = upgradeLevel(db, cardNumber);
     const Money balance =
         Money::fromReal(db.scalar("SELECT ye FROM mber WHERE id = ?", {cardNumber}).toDouble());
+
+    // Stock never goes below zero; when it limits the sale, a shortfall refuses it and the
+    // transaction takes back everything above.
+    const QStringList codes = cart.goodsOrder();
+    db.lockRows("sp", "spid", codes);
+    for (qsizetype from = 0; from < codes.size(); from += kGoodsPerStatement) {
+        if (!takeStock(db, cart, codes.mid(from, kGoodsPerStatement), c.stockLimited)) {
+            return SaleOutcome::refused(SaleRefusal::StockShort, kStockShort);
+        }
+    }
     tx.commit();
 
     PostedSale o;

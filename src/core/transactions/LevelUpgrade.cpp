@@ -7,6 +7,7 @@
 #include "core/store/Settings.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace norvex {
 
@@ -26,7 +27,11 @@ LevelChange upgradeLevel(Database& db, const QString& cardNumber) {
     if (cardNumber == QLatin1String(kWalkInCardNumber)) {
         return change;
     }
-    Transaction tx(db);
+    // A posting upgrades within its own transaction; a savepoint there would only cost time.
+    std::optional<Transaction> own;
+    if (!db.inTransaction()) {
+        own.emplace(db);
+    }
     if (!Settings(db).isYes(kUpgradeSetting)) {
         return change;
     }
@@ -71,7 +76,9 @@ LevelChange upgradeLevel(Database& db, const QString& cardNumber) {
             change.newLevel = level;
         }
     }
-    tx.commit();
+    if (own) {
+        own->commit();
+    }
     return change;
 }
 

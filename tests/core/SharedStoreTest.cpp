@@ -84,6 +84,18 @@ int exitCode(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Waits for every counter and adds up what each posted; one that failed spoils the sum.
+int postedByAll(const std::vector<pid_t>& counters) {
+    int posted = 0;
+    for (pid_t pid : counters) {
+        const int code = exitCode(pid);
+        const bool refused = code >= 0 && code < 100;
+        EXPECT_TRUE(refused) << "a counter failed instead of being refused: " << code;
+        posted += refused ? code : -1000;
+    }
+    return posted;
+}
+
 TEST_F(SharedStore, CountersSpendingOneBalancePostExactlyWhatItAffords) {
     // Four processes each spend 7 yuan at a time from a 100 yuan balance until refused.
     const QString url = store->url();
@@ -106,14 +118,7 @@ TEST_F(SharedStore, CountersSpendingOneBalancePostExactlyWhatItAffords) {
             }
         }));
     }
-    int posted = 0;
-    for (pid_t pid : counters) {
-        const int code = exitCode(pid);
-        ASSERT_GE(code, 0);
-        ASSERT_LT(code, 100) << "a counter failed instead of being refused";
-        posted += code;
-    }
-    EXPECT_EQ(posted, 14); // 14 × 7 = 98
+    EXPECT_EQ(postedByAll(counters), 14); // 14 × 7 = 98
     EXPECT_EQ(count("con"), 14);
     EXPECT_DOUBLE_EQ(balance().toDouble(), 2.0);
     EXPECT_EQ(db().scalar("SELECT sales FROM day_totals").toLongLong(), 14);
@@ -167,14 +172,7 @@ TEST_F(SharedStore, CountersSellingTheSameGoodsSellExactlyTheStock) {
             }
         }));
     }
-    int posted = 0;
-    for (pid_t pid : counters) {
-        const int code = exitCode(pid);
-        ASSERT_GE(code, 0);
-        ASSERT_LT(code, 100) << "a counter failed instead of being refused";
-        posted += code;
-    }
-    EXPECT_EQ(posted, 30);
+    EXPECT_EQ(postedByAll(counters), 30);
     EXPECT_EQ(count("con"), 30);
     EXPECT_EQ(count("xiangxi"), 60);
     EXPECT_EQ(db().scalar("SELECT sum(kc) FROM sp").toDouble(), 0);

@@ -12,9 +12,13 @@
 #include "core/store/StoreLocation.h"
 #include "core/transactions/DirectSale.h"
 #include "core/transactions/Recharge.h"
+#include "devices/printer/PrinterList.h"
 #include "ui/AppContext.h"
+#include "ui/catalogue/CardSettingsDialog.h"
+#include "ui/catalogue/ShopSettingsWindow.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -46,6 +50,30 @@ class SharedCountersTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void settingsScreensSayWhichSettingsAreThisCountersOwn() {
+        if (!test::sharedStoreTests()) {
+            QSKIP("needs a shared store server (NORVEX_TEST_STORE_URL)");
+        }
+        SharedCounter a(test::freshSharedStoreUrl());
+        FixedPrinterList printers{{"PDF"}};
+        QWidget console;
+        a.ctx.showBusy();
+        ShopSettingsWindow shop(a.ctx, &console, &printers);
+        const auto* basic = shop.findChild<QLabel*>("lblMachineBasic");
+        const auto* receipt = shop.findChild<QLabel*>("lblMachineReceipt");
+        QVERIFY(basic && receipt);
+        QVERIFY(!basic->isHidden() && !receipt->isHidden());
+        QVERIFY(basic->text().contains(QStringLiteral("钱箱端口只属于这台收银台")));
+        QVERIFY(receipt->text().contains(QStringLiteral("打印机")));
+        QVERIFY(receipt->text().contains(QStringLiteral("票据标题和脚注所有收银台共用")));
+
+        a.ctx.showBusy();
+        CardSettingsDialog card(a.ctx);
+        const auto* reader = card.findChild<QLabel*>("lblMachineCard");
+        QVERIFY(reader && !reader->isHidden());
+        QCOMPARE(reader->text(), QStringLiteral("共享存储：读卡设置只属于这台收银台。"));
+    }
+
     void eachCounterSeesTheOthersWork() {
         if (!test::sharedStoreTests()) {
             QSKIP("needs a shared store server (NORVEX_TEST_STORE_URL)");

@@ -9,6 +9,7 @@
 #include "ui/catalogue/ShopSettingsWindow.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QtTest>
 
 using namespace norvex;
@@ -73,6 +74,9 @@ private slots:
         QCOMPARE(screen->findChild<QLineEdit*>("txtNum")->text(), QString("1"));
         QCOMPARE(screen->findChild<QLineEdit*>("txtYuan")->text(), QString("1"));
         QCOMPARE(screen->findChild<QLineEdit*>("txtTian")->text(), QString("3"));
+        // On a store file every setting is this machine's: no note says which.
+        QVERIFY(test::child<QLabel>(*screen, "lblMachineBasic")->isHidden());
+        QVERIFY(test::child<QLabel>(*screen, "lblMachineReceipt")->isHidden());
         // Loading alone puts the stored drawer port in force.
         QCOMPARE(f.ctx.session().drawerPort, QString("COM4"));
         QCOMPARE(test::child<QStackedWidget>(*screen, "pages")->currentWidget(),

@@ -54,6 +54,8 @@ CardSettingsDialog::CardSettingsDialog(AppContext& ctx, QWidget* parent)
     frame->setLayout(form);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(frame);
+    layout->addWidget(machineSettingsNote(this, "lblMachineCard", ctx_.store().isShared(),
+                                          QStringLiteral("共享存储：读卡设置只属于这台收银台。")));
     layout->addLayout(
         answerButtons(cmdSave, namedButton(this, "cmdClose", QStringLiteral("关闭(&C)"))));
 

@@ -68,7 +68,11 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
     chkKc = checkBox(Picture2, "chkKc", QStringLiteral("商品库存不足仍允许销售(&A)"));
     chkXfSend = checkBox(Picture2, "chkXfSend", QStringLiteral("消费时发送短信"));
     chkCzSend = checkBox(Picture2, "chkCzSend", QStringLiteral("充值时发送短信"));
+    const bool shared = ctx_.store().isShared();
     auto* basicForm = new QFormLayout;
+    basicForm->addRow(machineSettingsNote(
+        Picture2, "lblMachineBasic", shared,
+        QStringLiteral("共享存储：钱箱端口只属于这台收银台，其余设置所有收银台共用。")));
     basicForm->addRow(QStringLiteral("本店名称："), txtShopName);
     basicForm->addRow(between(QStringLiteral("会员每消费"), txtYuan, QStringLiteral("元积一分"),
                               QStringLiteral("0表示不使用积分功能")));
@@ -95,6 +99,10 @@ ShopSettingsWindow::ShopSettingsWindow(AppContext& ctx, QWidget* parent,
     txtJz1 = entryBox(Picture1, "txtJz1");
     txtJz2 = entryBox(Picture1, "txtJz2");
     auto* receiptForm = new QFormLayout;
+    receiptForm->addRow(machineSettingsNote(
+        Picture1, "lblMachineReceipt", shared,
+        QStringLiteral("共享存储：是否打印小票、打印机和打印份数只属于这台收银台，"
+                       "票据标题和脚注所有收银台共用。")));
     receiptForm->addRow(chPrint);
     receiptForm->addRow(QStringLiteral("选择打印机："), comPrinter);
     receiptForm->addRow(between(QStringLiteral("同时打印"), txtNum, QStringLiteral("份")));

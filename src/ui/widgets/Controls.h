@@ -38,6 +38,17 @@ inline QLabel* namedLabel(QWidget* parent, const char* name, const QString& text
     return label;
 }
 
+// On a shared store some settings stay with each counter; a screen holding both kinds says which
+// are this counter's own. On a store file every setting is this machine's, so it says nothing.
+inline QLabel* machineSettingsNote(QWidget* parent, const char* name, bool sharedStore,
+                                   const QString& text) {
+    auto* note = namedLabel(parent, name, text);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: #a05a00;"));
+    note->setVisible(sharedStore);
+    return note;
+}
+
 // Columns as wide as their header and what they hold (within reason), the last one stretching;
 // called after a list is filled.
 inline void fitColumns(QTreeView* list) {

@@ -1,6 +1,6 @@
 // A shared store on a PostgreSQL server (NORVEX_BENCH_STORE_URL, a server of the run's own):
 //  - four counter processes posting 15-line goods sales at once: postings per second and the
-//    latency of each posting (checks and write) at the median and the 99th percentile;
+//    latency of each posting (checks and write) at the median, the 90th and the 99th percentile;
 //  - card lookup, the member search's load and its searches on a store of 1,000,000 members
 //    (NORVEX_BENCH_MAX_MEMBERS makes it smaller).
 // Each part works in a schema of its own, made anew on every run.

@@ -125,6 +125,41 @@ TEST_F(SharedStore, CountersSpendingOneBalancePostExactlyWhatItAffords) {
     EXPECT_TRUE(checkStore(db()).isEmpty()) << "ledger, records and balances agree";
 }
 
+TEST_F(SharedStore, RechargesAndSalesOfOneMemberAtFourCountersAddUp) {
+    // Each counter recharges 1 yuan and spends 1 yuan from the balance, 25 times over.
+    const QString url = store->url();
+    const QDateTime at = now();
+    std::vector<pid_t> counters;
+    for (int i = 0; i < 4; ++i) {
+        counters.push_back(spawn([&] {
+            std::unique_ptr<Database> own = openSharedStore(url, at);
+            for (int round = 0; round < 25; ++round) {
+                Recharge r;
+                r.cardNumber = kCard;
+                r.paid = Money::yuan(1);
+                r.credit = Money::yuan(1);
+                r.now = at;
+                DirectSale sale;
+                sale.cardNumber = kCard;
+                sale.amount = Money::yuan(1);
+                sale.now = at;
+                if (!postRecharge(*own, test::actor(), r) ||
+                    !postDirectSale(*own, test::actor(), sale)) {
+                    return 102;
+                }
+            }
+            return 1;
+        }));
+    }
+    EXPECT_EQ(postedByAll(counters), 4);
+    EXPECT_DOUBLE_EQ(balance().toDouble(), 100.0);
+    EXPECT_EQ(count("con"), 100);
+    EXPECT_EQ(count("czjl"), 101);
+    EXPECT_EQ(db().scalar("SELECT ljczje FROM mber WHERE id = ?", {kCard}).toDouble(), 200.0);
+    EXPECT_EQ(db().scalar("SELECT sales FROM day_totals").toLongLong(), 100);
+    EXPECT_TRUE(checkStore(db()).isEmpty()) << "ledger, records and balances agree";
+}
+
 TEST_F(SharedStore, CountersSellingTheSameGoodsSellExactlyTheStock) {
     // Sales post alongside each other, each holding only its member and goods. Four counters,
     // each with a member of its own, sell one of each of two goods (half of them in the other

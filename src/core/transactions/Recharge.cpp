@@ -91,7 +91,9 @@ RechargeCheck checkRecharge(const Database& db, const Operator& actor, const Rec
 RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharge& r) {
     requireRight(actor, Right::Recharge);
     const Money credit = r.credit;
-    Transaction tx(db);
+    // Counters on a shared store recharge alongside sales, each holding its member.
+    Transaction tx(db, Transaction::Scope::LockedRows);
+    db.lockRows("mber", "id", {r.cardNumber});
 
     // The member may have changed since the check; the ceiling is decided before any write.
     const std::optional<Member> current = findMember(db, r.cardNumber);

@@ -22,6 +22,7 @@
 #include "ui/catalogue/ShopSettingsWindow.h"
 #include "ui/console/BusyNotice.h"
 #include "ui/console/ChangePasswordDialog.h"
+#include "ui/console/ConnectionSettingsDialog.h"
 #include "ui/console/ConsoleWindow.h"
 #include "ui/console/HandoverDialog.h"
 #include "ui/console/HelpWindow.h"
@@ -203,6 +204,7 @@ const std::vector<Window>& windows() {
              w->comCzy->addItem(QStringLiteral("admin"));
              return std::unique_ptr<QWidget>(std::move(w));
          }},
+        {"connection", withContext<ConnectionSettingsDialog>()},
         {"start-splash", make<StartSplash>()},
         {"busy-notice", make<BusyNotice>()},
         {"console", console("cmdMemxf"), true},

@@ -1,6 +1,7 @@
 // A shared store on a PostgreSQL server (NORVEX_BENCH_STORE_URL, a server of the run's own):
-//  - four counter processes posting 15-line goods sales at once: postings per second and the
-//    latency of each posting (checks and write) at the median, the 90th and the 99th percentile;
+//  - one and four counter processes posting 15-line goods sales, flat out and every 20 ms:
+//    postings per second and the latency of each posting (checks and write) at the median, the
+//    90th and the 99th percentile;
 //  - card lookup, the member search's load and its searches on a store of 1,000,000 members
 //    (NORVEX_BENCH_MAX_MEMBERS makes it smaller).
 // Each part works in a schema of its own, made anew on every run.
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +54,8 @@ double percentile(std::vector<double> values, double p) {
 }
 
 // One counter: its own connection and member; writes each posting's milliseconds to `out`.
-int runCounter(const QString& url, int counter, int out) {
+// `pace` milliseconds apart when given (a busy counter's pace), otherwise one after another.
+int runCounter(const QString& url, int counter, int pace, int out) {
     std::unique_ptr<Database> db = openSharedStore(url, benchNow());
     const QString card = QStringLiteral("9%1").arg(counter, 11, 10, QLatin1Char('0'));
     const QString level = db->scalar("SELECT lv FROM mber WHERE id = ?", {card}).toString();
@@ -74,7 +77,12 @@ int runCounter(const QString& url, int counter, int out) {
     QElapsedTimer timer;
     int statements = 0;
     db->observeStatements([&](const QString&) { ++statements; });
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < kSalesPerCounter; ++i) {
+        if (const qint64 due = qint64(i) * pace; pace > 0 && clock.elapsed() < due) {
+            QThread::msleep(ulong(due - clock.elapsed()));
+        }
         timer.start();
         const SaleOutcome o = postGoodsSale(*db, Operator{"admin", "111111111111"}, sale);
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -90,7 +98,7 @@ int runCounter(const QString& url, int counter, int out) {
     return ::write(out, ms.data(), std::size_t(bytes)) == bytes ? 0 : 1;
 }
 
-void countersPosting(const QString& base, int counters) {
+void countersPosting(const QString& base, int counters, int pace = 0) {
     const QString url = freshSchema(base, QStringLiteral("bench_posting"));
     {
         std::unique_ptr<Database> db = openSharedStore(url, benchNow());
@@ -121,7 +129,7 @@ void countersPosting(const QString& base, int counters) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(pipes[c][0]);
-            _exit(runCounter(url, c, pipes[c][1]));
+            _exit(runCounter(url, c, pace, pipes[c][1]));
         }
         close(pipes[c][1]);
         pids.push_back(pid);
@@ -149,9 +157,10 @@ void countersPosting(const QString& base, int counters) {
         failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     const double seconds = double(wall.nsecsElapsed()) / 1e9;
-    std::printf("SharedStore/GoodsSale/lines:%d/counters:%d  postings=%zu  failed_counters=%d  "
-                "postings_per_s=%.0f  median_ms=%.2f  p90_ms=%.2f  p99_ms=%.2f  max_ms=%.2f\n",
-                kLines, counters, all.size(), failed, double(all.size()) / seconds,
+    std::printf("SharedStore/GoodsSale/lines:%d/counters:%d/pace_ms:%d  postings=%zu  "
+                "failed_counters=%d  postings_per_s=%.0f  median_ms=%.2f  p90_ms=%.2f  "
+                "p99_ms=%.2f  max_ms=%.2f\n",
+                kLines, counters, pace, all.size(), failed, double(all.size()) / seconds,
                 percentile(all, 0.5), percentile(all, 0.9), percentile(all, 0.99),
                 percentile(all, 1.0));
 }
@@ -229,6 +238,9 @@ int main(int argc, char** argv) {
         // One counter alone, then four at once: the difference is the waiting for each other.
         countersPosting(base, 1);
         countersPosting(base, kMaxCounters);
+        // Each counter posting every 20 ms: far busier than a shop, yet not flat out.
+        countersPosting(base, 1, 20);
+        countersPosting(base, kMaxCounters, 20);
         if (!qEnvironmentVariableIsSet("NORVEX_BENCH_POSTING_ONLY")) {
             lookups(base, std::min<qint64>(1000000, benchMaxMembers()));
         }

@@ -33,6 +33,24 @@ namespace {
 
 const QString kCard = QStringLiteral("800000000001");
 
+Recharge rechargeOf(int yuan, const QDateTime& at) {
+    Recharge r;
+    r.cardNumber = kCard;
+    r.paid = Money::yuan(yuan);
+    r.credit = Money::yuan(yuan);
+    r.now = at;
+    return r;
+}
+
+// A plain sale paid from the member's balance.
+DirectSale spendingOf(int yuan, const QDateTime& at) {
+    DirectSale sale;
+    sale.cardNumber = kCard;
+    sale.amount = Money::yuan(yuan);
+    sale.now = at;
+    return sale;
+}
+
 class SharedStore : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,12 +63,7 @@ protected:
         m.name = QStringLiteral("共享会员");
         m.level = QString::fromUtf8(kDefaultLevelName);
         ASSERT_TRUE(registerMember(db(), test::actor(), m, QString(), QString(), now()));
-        Recharge r;
-        r.cardNumber = kCard;
-        r.paid = Money::yuan(100);
-        r.credit = Money::yuan(100);
-        r.now = now();
-        ASSERT_TRUE(postRecharge(db(), test::actor(), r));
+        ASSERT_TRUE(postRecharge(db(), test::actor(), rechargeOf(100, now())));
     }
 
     Database& db() { return store->db(); }
@@ -84,6 +97,20 @@ int exitCode(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Four counter processes, each on its own connection to the store at `url`, running
+// work(store, counter) and exiting with what it returns.
+template <typename Work>
+std::vector<pid_t> fourCounters(const QString& url, const QDateTime& at, Work work) {
+    std::vector<pid_t> counters;
+    for (int i = 0; i < 4; ++i) {
+        counters.push_back(spawn([&] {
+            std::unique_ptr<Database> own = openSharedStore(url, at);
+            return work(*own, i);
+        }));
+    }
+    return counters;
+}
+
 // Waits for every counter and adds up what each posted; one that failed spoils the sum.
 int postedByAll(const std::vector<pid_t>& counters) {
     int posted = 0;
@@ -98,26 +125,15 @@ int postedByAll(const std::vector<pid_t>& counters) {
 
 TEST_F(SharedStore, CountersSpendingOneBalancePostExactlyWhatItAffords) {
     // Four processes each spend 7 yuan at a time from a 100 yuan balance until refused.
-    const QString url = store->url();
     const QDateTime at = now();
-    std::vector<pid_t> counters;
-    for (int i = 0; i < 4; ++i) {
-        counters.push_back(spawn([&] {
-            std::unique_ptr<Database> own = openSharedStore(url, at);
-            int posted = 0;
-            for (;;) {
-                DirectSale sale;
-                sale.cardNumber = kCard;
-                sale.amount = Money::yuan(7);
-                sale.now = at;
-                const DirectSaleOutcome o = postDirectSale(*own, test::actor(), sale);
-                if (!o) {
-                    return o.refusal() == DirectSaleRefusal::BalanceShort ? posted : 102;
-                }
-                ++posted;
+    const auto counters = fourCounters(store->url(), at, [&](Database& own, int) {
+        for (int posted = 0;; ++posted) {
+            const DirectSaleOutcome o = postDirectSale(own, test::actor(), spendingOf(7, at));
+            if (!o) {
+                return o.refusal() == DirectSaleRefusal::BalanceShort ? posted : 102;
             }
-        }));
-    }
+        }
+    });
     EXPECT_EQ(postedByAll(counters), 14); // 14 × 7 = 98
     EXPECT_EQ(count("con"), 14);
     EXPECT_DOUBLE_EQ(balance().toDouble(), 2.0);
@@ -127,30 +143,16 @@ TEST_F(SharedStore, CountersSpendingOneBalancePostExactlyWhatItAffords) {
 
 TEST_F(SharedStore, RechargesAndSalesOfOneMemberAtFourCountersAddUp) {
     // Each counter recharges 1 yuan and spends 1 yuan from the balance, 25 times over.
-    const QString url = store->url();
     const QDateTime at = now();
-    std::vector<pid_t> counters;
-    for (int i = 0; i < 4; ++i) {
-        counters.push_back(spawn([&] {
-            std::unique_ptr<Database> own = openSharedStore(url, at);
-            for (int round = 0; round < 25; ++round) {
-                Recharge r;
-                r.cardNumber = kCard;
-                r.paid = Money::yuan(1);
-                r.credit = Money::yuan(1);
-                r.now = at;
-                DirectSale sale;
-                sale.cardNumber = kCard;
-                sale.amount = Money::yuan(1);
-                sale.now = at;
-                if (!postRecharge(*own, test::actor(), r) ||
-                    !postDirectSale(*own, test::actor(), sale)) {
-                    return 102;
-                }
+    const auto counters = fourCounters(store->url(), at, [&](Database& own, int) {
+        for (int round = 0; round < 25; ++round) {
+            if (!postRecharge(own, test::actor(), rechargeOf(1, at)) ||
+                !postDirectSale(own, test::actor(), spendingOf(1, at))) {
+                return 102;
             }
-            return 1;
-        }));
-    }
+        }
+        return 1;
+    });
     EXPECT_EQ(postedByAll(counters), 4);
     EXPECT_DOUBLE_EQ(balance().toDouble(), 100.0);
     EXPECT_EQ(count("con"), 100);
@@ -168,45 +170,42 @@ TEST_F(SharedStore, CountersSellingTheSameGoodsSellExactlyTheStock) {
         ASSERT_TRUE(addGoods(db(), test::actor(), test::goods(spid, 2, 0, 30), now()));
     }
     Settings(db()).writeSetting("kc", "no"); // stock limits the sale
-    const QString url = store->url();
-    const QDateTime at = now();
-    std::vector<pid_t> counters;
+    const auto cardOf = [](int counter) { return QStringLiteral("80000000010%1").arg(counter); };
     for (int i = 0; i < 4; ++i) {
-        const QString card = QStringLiteral("80000000010%1").arg(i);
         Member m;
-        m.id = card;
+        m.id = cardOf(i);
         m.name = QStringLiteral("收银台会员%1").arg(i);
         m.level = QString::fromUtf8(kDefaultLevelName);
         ASSERT_TRUE(registerMember(db(), test::actor(), m, QString(), QString(), now()));
-        counters.push_back(spawn([&, i, card] {
-            std::unique_ptr<Database> own = openSharedStore(url, at);
-            QList<CartLine> lines;
-            for (const char* spid : {"G1", "G2"}) {
-                lines << priceLine(*findGoods(*own, spid), Money::yuan(100), Money::yuan(1), 2);
-            }
-            if (i % 2) {
-                std::reverse(lines.begin(), lines.end());
-            }
-            GoodsSale sale;
-            sale.cart = Cart::ofLines(card, lines);
-            sale.payment = SalePayment::cash(Money::yuan(10));
-            sale.now = at;
-            sale.decimals = 2;
-            int posted = 0;
-            for (;;) {
-                // Both checked and written, so the write's own refusal is what stops most.
-                const SaleCheck check = checkGoodsSale(*own, test::actor(), sale);
-                const SaleOutcome o =
-                    check ? writeGoodsSale(*own, check.value()) : SaleOutcome::refused(check);
-                if (!o) {
-                    return o.refusal() == SaleRefusal::StockShort ? posted : 102;
-                }
-                if (++posted > 30) {
-                    return 103; // sold past the stock
-                }
-            }
-        }));
     }
+    const QDateTime at = now();
+    const auto counters = fourCounters(store->url(), at, [&](Database& own, int i) {
+        QList<CartLine> lines;
+        for (const char* spid : {"G1", "G2"}) {
+            lines << priceLine(*findGoods(own, spid), Money::yuan(100), Money::yuan(1), 2);
+        }
+        if (i % 2) {
+            std::reverse(lines.begin(), lines.end());
+        }
+        GoodsSale sale;
+        sale.cart = Cart::ofLines(cardOf(i), lines);
+        sale.payment = SalePayment::cash(Money::yuan(10));
+        sale.now = at;
+        sale.decimals = 2;
+        for (int posted = 0;; ++posted) {
+            // The check reads outside the transaction; what another counter sold since then is
+            // refused by the write's own conditional update.
+            const SaleCheck check = checkGoodsSale(own, test::actor(), sale);
+            const SaleOutcome o =
+                check ? writeGoodsSale(own, check.value()) : SaleOutcome::refused(check);
+            if (!o) {
+                return o.refusal() == SaleRefusal::StockShort ? posted : 102;
+            }
+            if (posted >= 30) {
+                return 103; // sold past the stock
+            }
+        }
+    });
     EXPECT_EQ(postedByAll(counters), 30);
     EXPECT_EQ(count("con"), 30);
     EXPECT_EQ(count("xiangxi"), 60);

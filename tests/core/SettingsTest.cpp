@@ -20,6 +20,15 @@ TEST(Settings, ReadWriteAndMissingKeys) {
 
     store.db().execute("UPDATE sysinfo SET keyvalue = NULL WHERE infokey = 'bt1'");
     EXPECT_EQ(settings.readSetting("bt1"), "");
+
+    // Several at once read as each alone does, in the order asked, repeats and gaps included.
+    const QStringList keys = {"fdmc", "nokey", "bt1", "printer", "kc", "fdmc"};
+    QStringList each;
+    for (const QString& key : keys) {
+        each << settings.readSetting(key);
+    }
+    EXPECT_EQ(settings.readSettings(keys), each);
+    EXPECT_EQ(each.first(), "小王's 理发店");
 }
 
 TEST(Settings, OnlyExactYesIsTrue) {

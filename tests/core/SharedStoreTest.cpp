@@ -354,6 +354,8 @@ TEST_F(SharedStore, EachCounterKeepsItsDeviceSettingsAndSharesTheShops) {
     EXPECT_EQ(b.readSetting("ckh"), "1");
     EXPECT_EQ(b.readSetting("printer"), "");
     EXPECT_EQ(b.readSetting("fdmc"), "共享小店") << "shop settings stay in the store";
+    EXPECT_EQ(a.readSettings({"printer", "fdmc", "ckh"}),
+              (QStringList{"柜台A打印机", "共享小店", "3"}));
     // The store's own rows of device settings are left alone.
     EXPECT_EQ(db().scalar("SELECT keyvalue FROM sysinfo WHERE infokey = 'ckh'").toString(), "1");
 }

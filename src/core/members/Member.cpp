@@ -58,6 +58,14 @@ std::optional<Member> findMember(const Database& db, const QString& cardNumber) 
     return memberFromRow(s);
 }
 
+std::optional<Member> findMemberLocked(Database& db, const QString& cardNumber) {
+    Statement s = db.queryLocked("SELECT * FROM mber WHERE id = ?", {cardNumber});
+    if (!s.next()) {
+        return std::nullopt;
+    }
+    return memberFromRow(s);
+}
+
 QString sexText(qint64 sex) {
     switch (sex) {
     case 1:

@@ -61,5 +61,7 @@ Member memberFromRow(const Statement& row);
 // "男", "女" or "未知" for the stored sex (1, 2, anything else).
 QString sexText(qint64 sex);
 std::optional<Member> findMember(const Database& db, const QString& cardNumber);
+// The member, its row locked until the posting's transaction ends (Database::queryLocked).
+std::optional<Member> findMemberLocked(Database& db, const QString& cardNumber);
 
 } // namespace norvex

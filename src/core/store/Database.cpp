@@ -864,6 +864,10 @@ Statement Database::query(const QString& sql, std::initializer_list<QVariant> va
     return s;
 }
 
+Statement Database::queryLocked(const QString& sql, std::initializer_list<QVariant> values) {
+    return query(pg_ ? sql + QStringLiteral(" FOR UPDATE") : sql, values);
+}
+
 Statement Database::query(const QString& sql, std::initializer_list<QVariant> values) const {
     Statement s = prepare(sql);
     s.bindAll(values);

@@ -135,8 +135,9 @@ public:
         // One writer at a time: what the transaction reads stays true until it commits.
         WholeStore,
         // Alongside other LockedRows writers, and never alongside a WholeStore one. Such a
-        // transaction locks the rows it decides on (Database::lockRows) before reading them, in
-        // the order members, goods; updates conditionally; and leaves members' cards, names and
+        // transaction locks the rows it decides on (Database::queryLocked, lockRows) as it
+        // first reads them, in the order members, goods; updates conditionally; and leaves members'
+        // cards, names and
         // phones alone (the change feed numbers those under the whole store). The per-day
         // totals are added at its commit, so the day's row is held only that long.
         LockedRows,
@@ -222,6 +223,9 @@ public:
     // order so that two writers never wait for each other in a circle. Only a shared store needs
     // it; the store file's writer already holds everything. `table` and `key` are names in code.
     void lockRows(const char* table, const char* key, const QStringList& keys);
+    // A read whose rows stay locked until the transaction ends, as lockRows locks them: on a
+    // shared store the query gets FOR UPDATE. `sql` reads one table.
+    Statement queryLocked(const QString& sql, std::initializer_list<QVariant> values);
 
     qint64 lastInsertId() const;
     bool inTransaction() const;

@@ -3,6 +3,7 @@
 #include "DataFolder.h"
 #include "Database.h"
 
+#include <QHash>
 #include <QSettings>
 #include <QStringList>
 
@@ -43,6 +44,38 @@ QString SettingsReader::readSetting(const QString& key) const {
     }
     Statement s = db_.query("SELECT keyvalue FROM sysinfo WHERE infokey = ?", {key});
     return s.next() ? s.text("keyvalue") : QString();
+}
+
+QStringList SettingsReader::readSettings(const QStringList& keys) const {
+    QStringList values;
+    QStringList inStore;
+    for (const QString& key : keys) {
+        values << QString();
+        if (machineFileFor(db_, key).isEmpty()) {
+            inStore << key;
+        } else {
+            values.last() = readSetting(key);
+        }
+    }
+    if (inStore.isEmpty()) {
+        return values;
+    }
+    Statement s = db_.prepare(QStringLiteral("SELECT infokey, keyvalue FROM sysinfo WHERE infokey "
+                                             "IN (%1)")
+                                  .arg(parameterList(inStore.size())));
+    for (qsizetype i = 0; i < inStore.size(); ++i) {
+        s.bind(int(i + 1), inStore[i]);
+    }
+    QHash<QString, QString> found;
+    while (s.next()) {
+        found.insert(s.text("infokey"), s.text("keyvalue"));
+    }
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (machineFileFor(db_, keys[i]).isEmpty()) {
+            values[i] = found.value(keys[i]);
+        }
+    }
+    return values;
 }
 
 void Settings::writeSetting(const QString& key, const QString& value) {

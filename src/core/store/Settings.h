@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -19,6 +20,8 @@ public:
     QString readSetting(const QString& key) const;
     // Only the exact text "yes" is true.
     bool isYes(const QString& key) const { return readSetting(key) == QLatin1String("yes"); }
+    // Several keys' values, in their order, as readSetting gives each, in one read of the store.
+    QStringList readSettings(const QStringList& keys) const;
 
 private:
     const Database& db_;

@@ -97,10 +97,9 @@ DirectSaleOutcome writeDirectSale(Database& db, const CheckedDirectSale& c) {
     requireRight(c.actor, Right::Sale);
     // Counters on a shared store post sales alongside each other, each holding its member.
     Transaction tx(db, Transaction::Scope::LockedRows);
-    db.lockRows("mber", "id", {sale.cardNumber});
 
     // The member may have changed since the check; the ceiling is decided before any write.
-    if (const std::optional<Member> member = findMember(db, sale.cardNumber)) {
+    if (const std::optional<Member> member = findMemberLocked(db, sale.cardNumber)) {
         if (const char* beyond = ceilingRefusal(*member, saleFigures(c))) {
             return DirectSaleOutcome::refused(ceilingReason(beyond), beyond);
         }

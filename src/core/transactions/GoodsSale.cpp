@@ -140,8 +140,10 @@ SaleCheck checkGoodsSale(const Database& db, const Operator& actor, const GoodsS
     c.sale = sale;
     c.actor = actor;
     c.amount = cart.total();
-    c.points = cart.points(yuanPerPointFromSetting(settings.readSetting("yuan")));
-    c.stockLimited = !settings.isYes("kc");
+    const QStringList values =
+        settings.readSettings({QStringLiteral("yuan"), QStringLiteral("kc")});
+    c.points = cart.points(yuanPerPointFromSetting(values[0]));
+    c.stockLimited = values[1] != QLatin1String("yes");
     const SalePayment& entered = sale.payment;
     if (!cart.withinCeiling() || !entered.cashHandedOver.withinCeiling() ||
         !entered.storedValueEntry.withinCeiling() || !entered.cashEntry.withinCeiling()) {
@@ -217,10 +219,9 @@ SaleOutcome writeGoodsSale(Database& db, const CheckedSale& c) {
     // Counters on a shared store post sales alongside each other: each locks its member, then
     // its goods last, so a sale holds another's goods only while it commits.
     Transaction tx(db, Transaction::Scope::LockedRows);
-    db.lockRows("mber", "id", {cardNumber});
 
     // The member may have changed since the check; the ceiling is decided before any write.
-    if (const std::optional<Member> member = findMember(db, cardNumber)) {
+    if (const std::optional<Member> member = findMemberLocked(db, cardNumber)) {
         if (const char* beyond =
                 ceilingRefusal(*member, {-c.storedValuePaid, c.points, c.amount, Money()})) {
             return SaleOutcome::refused(ceilingReason(beyond), beyond);

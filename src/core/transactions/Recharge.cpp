@@ -93,10 +93,9 @@ RechargeOutcome writeRecharge(Database& db, const Operator& actor, const Recharg
     const Money credit = r.credit;
     // Counters on a shared store recharge alongside sales, each holding its member.
     Transaction tx(db, Transaction::Scope::LockedRows);
-    db.lockRows("mber", "id", {r.cardNumber});
 
     // The member may have changed since the check; the ceiling is decided before any write.
-    const std::optional<Member> current = findMember(db, r.cardNumber);
+    const std::optional<Member> current = findMemberLocked(db, r.cardNumber);
     if (!r.paid.withinCeiling() || !credit.withinCeiling() ||
         (current && ceilingRefusal(*current, rechargeFigures(r)) != nullptr)) {
         return RechargeOutcome::refused(RechargeRefusal::AmountOutOfRange, kAmountOutOfRange);

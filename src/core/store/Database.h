@@ -135,11 +135,10 @@ public:
         // One writer at a time: what the transaction reads stays true until it commits.
         WholeStore,
         // Alongside other LockedRows writers, and never alongside a WholeStore one. Such a
-        // transaction locks the rows it decides on (Database::queryLocked, lockRows) as it
-        // first reads them, in the order members, goods; updates conditionally; and leaves members'
-        // cards, names and
-        // phones alone (the change feed numbers those under the whole store). The per-day
-        // totals are added at its commit, so the day's row is held only that long.
+        // transaction locks the rows it decides on as it first reads them (queryLocked,
+        // lockRows), members before goods, and updates conditionally. It leaves members'
+        // cards, names and phones alone: the change feed numbers those under the whole store.
+        // The per-day totals are added at its commit, so the day's row is held only that long.
         LockedRows,
     };
     explicit Transaction(Database& db, Scope scope = Scope::WholeStore);

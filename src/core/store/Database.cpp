@@ -864,6 +864,25 @@ Statement Database::query(const QString& sql, std::initializer_list<QVariant> va
     return s;
 }
 
+namespace {
+
+Statement boundList(Statement s, const QStringList& values) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        s.bind(int(i + 1), values[i]);
+    }
+    return s;
+}
+
+} // namespace
+
+Statement Database::queryList(const QString& sql, const QStringList& values) {
+    return boundList(prepare(sql.arg(parameterList(values.size()))), values);
+}
+
+Statement Database::queryList(const QString& sql, const QStringList& values) const {
+    return boundList(prepare(sql.arg(parameterList(values.size()))), values);
+}
+
 Statement Database::queryLocked(const QString& sql, std::initializer_list<QVariant> values) {
     return query(pg_ ? sql + QStringLiteral(" FOR UPDATE") : sql, values);
 }
@@ -981,15 +1000,10 @@ void Database::lockRows(const char* table, const char* key, const QStringList& k
         return;
     }
     constexpr qsizetype kKeysPerStatement = 500;
+    const QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 IN (%3) ORDER BY %2 FOR UPDATE")
+                            .arg(QLatin1String(table), QLatin1String(key), QStringLiteral("%1"));
     for (qsizetype from = 0; from < keys.size(); from += kKeysPerStatement) {
-        const qsizetype count = std::min(kKeysPerStatement, keys.size() - from);
-        Statement lock =
-            prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IN (%3) ORDER BY %2 "
-                                   "FOR UPDATE")
-                        .arg(QLatin1String(table), QLatin1String(key), parameterList(count)));
-        for (qsizetype i = 0; i < count; ++i) {
-            lock.bind(int(i + 1), keys[from + i]);
-        }
+        Statement lock = queryList(sql, keys.mid(from, kKeysPerStatement));
         while (lock.next()) {
         }
     }

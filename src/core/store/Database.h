@@ -209,6 +209,10 @@ public:
     // The same for readers: a statement that would write to the store is refused.
     Statement prepare(const QString& sql) const;
     Statement query(const QString& sql, std::initializer_list<QVariant> values = {}) const;
+    // `sql` with "%1" where a list of values goes ("… WHERE spid IN (%1)"), the values bound in
+    // their order; the store file takes at most 999.
+    Statement queryList(const QString& sql, const QStringList& values);
+    Statement queryList(const QString& sql, const QStringList& values) const;
     QVariant scalar(const QString& sql, std::initializer_list<QVariant> values = {}) const;
 
     // Copies every page into a new store file at `to` (which must exist and be empty), encrypted

@@ -50,29 +50,25 @@ QStringList SettingsReader::readSettings(const QStringList& keys) const {
     QStringList values;
     QStringList inStore;
     for (const QString& key : keys) {
-        values << QString();
-        if (machineFileFor(db_, key).isEmpty()) {
+        const bool own = !machineFileFor(db_, key).isEmpty();
+        values << (own ? readSetting(key) : QString());
+        if (!own) {
             inStore << key;
-        } else {
-            values.last() = readSetting(key);
         }
     }
     if (inStore.isEmpty()) {
         return values;
     }
-    Statement s = db_.prepare(QStringLiteral("SELECT infokey, keyvalue FROM sysinfo WHERE infokey "
-                                             "IN (%1)")
-                                  .arg(parameterList(inStore.size())));
-    for (qsizetype i = 0; i < inStore.size(); ++i) {
-        s.bind(int(i + 1), inStore[i]);
-    }
     QHash<QString, QString> found;
+    Statement s = db_.queryList(
+        QStringLiteral("SELECT infokey, keyvalue FROM sysinfo WHERE infokey IN (%1)"), inStore);
     while (s.next()) {
         found.insert(s.text("infokey"), s.text("keyvalue"));
     }
+    // A machine's own key is never a row of the store, so only the store's keys are found.
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        if (machineFileFor(db_, keys[i]).isEmpty()) {
-            values[i] = found.value(keys[i]);
+        if (const auto it = found.constFind(keys[i]); it != found.constEnd()) {
+            values[i] = *it;
         }
     }
     return values;

@@ -100,12 +100,8 @@ bool Cart::stockCovered(const Database& db) const {
     constexpr qsizetype kGoodsPerRead = 500;
     const QList<QString> codes = goodsOrder();
     for (qsizetype from = 0; from < codes.size(); from += kGoodsPerRead) {
-        const QList<QString> chunk = codes.mid(from, kGoodsPerRead);
-        Statement goods = db.prepare(QStringLiteral("SELECT spid, kc FROM sp WHERE spid IN (%1)")
-                                         .arg(parameterList(chunk.size())));
-        for (qsizetype i = 0; i < chunk.size(); ++i) {
-            goods.bind(int(i + 1), chunk[i]);
-        }
+        Statement goods = db.queryList(QStringLiteral("SELECT spid, kc FROM sp WHERE spid IN (%1)"),
+                                       codes.mid(from, kGoodsPerRead));
         while (goods.next()) {
             if (!stockCovers(Money::fromReal(goods.real("kc")), quantityOf(goods.text("spid")))) {
                 return false;

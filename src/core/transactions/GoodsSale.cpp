@@ -79,11 +79,8 @@ bool takeStock(Database& db, const Cart& cart, const QStringList& codes, bool li
     if (!limited || taken == codes.size()) {
         return true;
     }
-    Statement present = db.prepare(QStringLiteral("SELECT count(*) AS n FROM sp WHERE spid IN (%1)")
-                                       .arg(parameterList(codes.size())));
-    for (qsizetype i = 0; i < codes.size(); ++i) {
-        present.bind(int(i + 1), codes[i]);
-    }
+    Statement present =
+        db.queryList(QStringLiteral("SELECT count(*) AS n FROM sp WHERE spid IN (%1)"), codes);
     return present.next() && present.integer("n") <= taken;
 }
 

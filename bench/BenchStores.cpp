@@ -2,8 +2,10 @@
 
 #include "StoreGenerator.h"
 
+#include "core/catalogue/Goods.h"
 #include "core/store/Database.h"
 #include "core/store/Schema.h"
+#include "core/transactions/GoodsSale.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +109,20 @@ void generate(const QString& path, qint64 members) {
 }
 
 } // namespace
+
+GoodsSale benchGoodsSale(Database& db, const QString& card, const QString& level, int lines) {
+    Cart cart(card, QString(), level);
+    for (Statement goods = db.query("SELECT spid FROM sp ORDER BY spid LIMIT ?", {lines});
+         goods.next();) {
+        cart.add(db, *findGoods(db, goods.text("spid")), Money::yuan(1), 2);
+    }
+    GoodsSale sale;
+    sale.cart = cart;
+    sale.payment = SalePayment::storedValue(QString());
+    sale.now = benchNow();
+    sale.decimals = 2;
+    return sale;
+}
 
 qint64 benchMaxMembers() {
     bool ok = false;

@@ -20,6 +20,7 @@ struct sqlite3_stmt;
 namespace norvex {
 
 class Database;
+struct GoodsSale;
 
 // NORVEX_BENCH_MAX_MEMBERS, or no limit when it is unset: leaves out the larger stores.
 qint64 benchMaxMembers();
@@ -33,6 +34,11 @@ QString benchStorePath(qint64 members);
 // Opens the cached store of `members` members, generating it first when it is missing or its
 // schema differs from the one this build creates.
 std::unique_ptr<Database> openBenchStore(qint64 members);
+
+// The sale the posting benchmarks time: one unit of each of the first `lines` goods by code, to
+// `card` of `level`, paid from the balance without a password. Fewer lines when the store has
+// fewer goods.
+GoodsSale benchGoodsSale(Database& db, const QString& card, const QString& level, int lines);
 
 // The engine used directly on a store file, for the best it gives beside the program's figure:
 // a connection of its own keyed and tuned as the program's (page cache included), statements

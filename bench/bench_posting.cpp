@@ -123,25 +123,13 @@ void goodsSale(benchmark::State& state, qint64 members, int lineCount) {
     }
     const QString card = pick.text("id");
     const QString level = pick.text("lv");
-    QStringList codes;
-    Statement goods = db->query("SELECT spid FROM sp ORDER BY spid LIMIT ?", {lineCount});
-    while (goods.next()) {
-        codes.append(goods.text("spid"));
-    }
+    const GoodsSale sale = benchGoodsSale(*db, card, level, lineCount);
+    const Cart& cart = sale.cart;
+    const QStringList codes = cart.goodsOrder();
     if (codes.size() < lineCount) {
         state.SkipWithError("not enough goods in the store");
         return;
     }
-
-    Cart cart(card, QString(), level);
-    for (const QString& spid : codes) {
-        cart.add(*db, *findGoods(*db, spid), Money::yuan(1), 2);
-    }
-    GoodsSale sale;
-    sale.cart = cart;
-    sale.payment = SalePayment::storedValue(QString());
-    sale.now = benchNow();
-    sale.decimals = 2;
     const Money amount = cart.total();
     const qint64 points = cart.points(Money::yuan(1));
 

@@ -59,20 +59,7 @@ int runCounter(const QString& url, int counter, int pace, int out) {
     std::unique_ptr<Database> db = openSharedStore(url, benchNow());
     const QString card = QStringLiteral("9%1").arg(counter, 11, 10, QLatin1Char('0'));
     const QString level = db->scalar("SELECT lv FROM mber WHERE id = ?", {card}).toString();
-    Cart cart(card, QString(), level);
-    Statement goods = db->query("SELECT spid FROM sp ORDER BY spid LIMIT ?", {kLines});
-    QStringList codes;
-    while (goods.next()) {
-        codes.append(goods.text("spid"));
-    }
-    for (const QString& spid : codes) {
-        cart.add(*db, *findGoods(*db, spid), Money::yuan(1), 2);
-    }
-    GoodsSale sale;
-    sale.cart = cart;
-    sale.payment = SalePayment::storedValue(QString());
-    sale.now = benchNow();
-    sale.decimals = 2;
+    const GoodsSale sale = benchGoodsSale(*db, card, level, kLines);
     std::vector<double> ms;
     QElapsedTimer timer;
     int statements = 0;

@@ -4,9 +4,12 @@
 #include "TestPrompter.h"
 
 #include "core/Clock.h"
+#include "core/store/StoreLocation.h"
 #include "ui/AppContext.h"
 
 #include <QTemporaryDir>
+
+#include <stdexcept>
 
 namespace norvex::test {
 
@@ -21,6 +24,24 @@ struct Counter {
     explicit Counter(const QString& permissions = "111111111111",
                      std::initializer_list<std::pair<const char*, QString>> settings = {}) {
         seedStore(dir.path(), "ui-test-key", clock.now());
+        start(permissions, settings);
+    }
+
+    // A counter whose data folder's store.conf names the shared store at `url`.
+    struct OnSharedStore {
+        QString url;
+    };
+    explicit Counter(const OnSharedStore& shared) {
+        if (const QString refused = writeSharedStoreUrl(dir.path(), shared.url);
+            !refused.isEmpty()) {
+            throw std::runtime_error(refused.toStdString());
+        }
+        start("111111111111", {});
+    }
+
+private:
+    void start(const QString& permissions,
+               std::initializer_list<std::pair<const char*, QString>> settings) {
         ctx.openStore();
         for (const auto& [key, value] : settings) {
             ctx.settings().writeSetting(key, value);

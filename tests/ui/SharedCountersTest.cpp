@@ -1,6 +1,7 @@
 // Two copies of the program, each with its own data folder, set to one shared store: what one
 // counter registers, recharges and sells, the other sees at once.
 
+#include "Counter.h"
 #include "TempStore.h"
 #include "TestPrompter.h"
 
@@ -27,18 +28,8 @@ using namespace norvex;
 namespace {
 
 // One copy of the program on its own data folder, whose store.conf names the shared store.
-struct SharedCounter {
-    QTemporaryDir dir;
-    FixedClock clock{QDateTime(QDate(2026, 5, 20), QTime(9, 0, 0))};
-    test::TestPrompter prompter;
-    AppContext ctx{dir.path(), "ui-test-key", clock, prompter};
-
-    explicit SharedCounter(const QString& url) {
-        QVERIFY(writeSharedStoreUrl(dir.path(), url).isEmpty());
-        ctx.openStore();
-        ctx.session().loadStartupValues(ctx.settings());
-        ctx.session().recordLogin({"admin", "111111111111"}, clock.now(), ctx.settings());
-    }
+struct SharedCounter : test::Counter {
+    explicit SharedCounter(const QString& url) : Counter(OnSharedStore{url}) {}
     double balance(const QString& card) {
         return ctx.store().scalar("SELECT ye FROM mber WHERE id = ?", {card}).toDouble();
     }
